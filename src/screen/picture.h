@@ -1,0 +1,45 @@
+// A stored full-screen image and the stored title row, in exactly the layout
+// of VGA colour text memory at B800h:0: cells row by row from row 1 column 1,
+// each cell two bytes, the character code (code page 437) then the attribute.
+//
+// Attribute byte: bits 0-3 foreground colour, bits 4-6 background colour,
+// bit 7 blink.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace screen {
+
+inline constexpr int kColumns = 80;
+inline constexpr int kRows = 25;
+inline constexpr int kCellCount = kColumns * kRows;  // 2000
+inline constexpr int kBytesPerCell = 2;
+
+// 2000 cells of character and attribute, 4000 bytes.
+struct Picture {
+  std::array<std::uint8_t, kCellCount * kBytesPerCell> bytes;
+
+  std::uint8_t character(int cell) const { return bytes[static_cast<std::size_t>(cell) * 2]; }
+  std::uint8_t attribute(int cell) const { return bytes[static_cast<std::size_t>(cell) * 2 + 1]; }
+  // row 1..25, column 1..80
+  static constexpr int cellAt(int row, int column) { return (row - 1) * kColumns + (column - 1); }
+};
+
+// One stored screen row: 80 cells, 160 bytes, in text memory row layout.
+struct TitleRow {
+  std::array<std::uint8_t, kColumns * kBytesPerCell> bytes;
+
+  std::uint8_t character(int cell) const { return bytes[static_cast<std::size_t>(cell) * 2]; }
+  std::uint8_t attribute(int cell) const { return bytes[static_cast<std::size_t>(cell) * 2 + 1]; }
+};
+
+inline constexpr int kPictureCount = 11;
+
+// The eleven pictures, index 0..10, and its title row. Generated at
+// build time from the editable sources in assets/pictures; read-only.
+extern const std::array<Picture, kPictureCount> kPictureBank;
+extern const TitleRow kTitleRow;
+
+}  // namespace screen
