@@ -1,0 +1,108 @@
+#include "pc/dos_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace pc {
+
+int dosErrorFromErrno(DosOperation operation, int host_errno) {
+  switch (host_errno) {
+    case ENOENT: return kDosFileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP: return kDosPathNotFound;
+    case EMFILE:
+    case ENFILE: return kDosTooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EROFS: return kDosAccessDenied;
+    case EBADF: return kDosInvalidHandle;
+    default: break;
+  }
+  // Anything else is the device failing under the call: a read fault on a
+  // read, a seek error on a seek, a general failure otherwise.
+  switch (operation) {
+    case DosOperation::read: return kCriticalErrorBase + kCriticalReadFault;
+    case DosOperation::seek: return kCriticalErrorBase + kCriticalSeekError;
+    default: return kCriticalErrorBase + kCriticalGeneralFailure;
+  }
+}
+
+DosFiles::DosFiles(std::filesystem::path current_directory)
+    : current_directory_(std::move(current_directory)), descriptors_(kMaxHandles, -1) {}
+
+DosFiles::~DosFiles() {
+  for (int fd : descriptors_) {
+    if (fd >= 0) ::close(fd);
+  }
+}
+
+int DosFiles::openCount() const {
+  int n = 0;
+  for (int fd : descriptors_) n += fd >= 0 ? 1 : 0;
+  return n;
+}
+
+int* DosFiles::hostDescriptor(int handle) {
+  const int slot = handle - kFirstHandle;
+  if (slot < 0 || slot >= kMaxHandles || descriptors_[static_cast<std::size_t>(slot)] < 0) return nullptr;
+  return &descriptors_[static_cast<std::size_t>(slot)];
+}
+
+DosResult DosFiles::open(std::string_view name) {
+  // A DOS file name names a file of the current directory; a name that would
+  // lead elsewhere on the host is not a file DOS could find there.
+  if (name.empty() || name.find('/') != std::string_view::npos || name == "." || name == "..") {
+    return {kDosPathNotFound, 0};
+  }
+  if (const int err = injected(DosOperation::open)) return {dosErrorFromErrno(DosOperation::open, err), 0};
+  std::size_t slot = 0;
+  while (slot < descriptors_.size() && descriptors_[slot] >= 0) ++slot;
+  if (slot == descriptors_.size()) return {kDosTooManyOpenFiles, 0};
+
+  const std::filesystem::path path = current_directory_ / std::string(name);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {dosErrorFromErrno(DosOperation::open, errno), 0};
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    ::close(fd);
+    return {kDosAccessDenied, 0};
+  }
+  descriptors_[slot] = fd;
+  return {0, static_cast<int>(slot) + kFirstHandle};
+}
+
+DosResult DosFiles::readByte(int handle, std::uint8_t* byte) {
+  int* fd = hostDescriptor(handle);
+  if (fd == nullptr) return {kDosInvalidHandle, 0};
+  if (const int err = injected(DosOperation::read)) return {dosErrorFromErrno(DosOperation::read, err), 0};
+  for (;;) {
+    const ssize_t n = ::read(*fd, byte, 1);
+    if (n >= 0) return {0, static_cast<int>(n)};
+    if (errno != EINTR) return {dosErrorFromErrno(DosOperation::read, errno), 0};
+  }
+}
+
+DosResult DosFiles::seek(int handle, std::uint32_t offset) {
+  int* fd = hostDescriptor(handle);
+  if (fd == nullptr) return {kDosInvalidHandle, 0};
+  if (const int err = injected(DosOperation::seek)) return {dosErrorFromErrno(DosOperation::seek, err), 0};
+  if (::lseek(*fd, static_cast<off_t>(offset), SEEK_SET) < 0) return {dosErrorFromErrno(DosOperation::seek, errno), 0};
+  return {0, 0};
+}
+
+DosResult DosFiles::close(int handle) {
+  int* fd = hostDescriptor(handle);
+  if (fd == nullptr) return {kDosInvalidHandle, 0};
+  if (const int err = injected(DosOperation::close)) return {dosErrorFromErrno(DosOperation::close, err), 0};
+  const int result = ::close(*fd);
+  *fd = -1;
+  if (result != 0 && errno != EINTR) return {dosErrorFromErrno(DosOperation::close, errno), 0};
+  return {0, 0};
+}
+
+}  // namespace pc

@@ -1,0 +1,80 @@
+// DOS file calls (INT 21h): open an existing file by name in the current
+// directory, read, set the position, close. Each returns the DOS error number
+// on failure, as the carry flag and AX would:
+//
+//     2  file not found            3  path not found
+//     4  too many open files       5  access denied (also: a directory)
+//     6  invalid handle
+//   150 + code  a critical device error that the program has routed to a
+//               failing call instead of the Abort/Retry/Fail prompt; code
+//               is the INT 24h error code: 6 seek error, 11 read fault,
+//               12 general failure, ...
+//
+// Files are host files below the machine's current directory. A name is
+// taken as one file name in that directory, never as a path elsewhere.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pc {
+
+inline constexpr int kDosFileNotFound = 2;
+inline constexpr int kDosPathNotFound = 3;
+inline constexpr int kDosTooManyOpenFiles = 4;
+inline constexpr int kDosAccessDenied = 5;
+inline constexpr int kDosInvalidHandle = 6;
+inline constexpr int kCriticalErrorBase = 150;
+inline constexpr int kCriticalSeekError = 6;
+inline constexpr int kCriticalReadFault = 11;
+inline constexpr int kCriticalGeneralFailure = 12;
+
+enum class DosOperation { open, read, seek, close };
+
+// A test's hook into the host side of a DOS call: return a host errno to make
+// that call fail as if the host had reported it, or 0 to let it run.
+using DosFaultInjector = std::function<int(DosOperation)>;
+
+struct DosResult {
+  int error = 0;       // 0 on success, else the DOS error number
+  int value = 0;       // handle for open, bytes read for read
+  bool ok() const { return error == 0; }
+};
+
+// The DOS error number for a host errno from the given call.
+int dosErrorFromErrno(DosOperation operation, int host_errno);
+
+class DosFiles {
+ public:
+  explicit DosFiles(std::filesystem::path current_directory);
+  ~DosFiles();
+  DosFiles(const DosFiles&) = delete;
+  DosFiles& operator=(const DosFiles&) = delete;
+
+  DosResult open(std::string_view name);
+  // Reads up to one byte into *byte; value is 1, or 0 at the end of the file.
+  DosResult readByte(int handle, std::uint8_t* byte);
+  DosResult seek(int handle, std::uint32_t offset);
+  DosResult close(int handle);
+
+  void setFaultInjector(DosFaultInjector injector) { inject_ = std::move(injector); }
+  int openCount() const;
+
+ private:
+  static constexpr int kFirstHandle = 5;  // 0..4 are the standard devices
+  static constexpr int kMaxHandles = 15;  // FILES=20 less the five standard ones
+
+  int injected(DosOperation operation) const { return inject_ ? inject_(operation) : 0; }
+  int* hostDescriptor(int handle);
+
+  std::filesystem::path current_directory_;
+  std::vector<int> descriptors_;  // host descriptor per DOS handle slot, -1 when free
+  DosFaultInjector inject_;
+};
+
+}  // namespace pc

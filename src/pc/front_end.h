@@ -1,0 +1,76 @@
+// The door between the machine and whoever watches it: an SDL2 window, a
+// terminal, or a headless test. The machine calls a front end only at sync
+// points, when emulated time crosses the start of a display frame, and only
+// through this interface; front ends know nothing else of the machine.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "pc/bios_keyboard.h"
+#include "pc/emulated_time.h"
+#include "pc/vga_dac.h"
+#include "pc/vga_text.h"
+
+namespace pc {
+
+// A colour register write that completed during a frame, with the beam
+// position at which it happened. A write at character clock `column` of
+// line `line` shows from that point of the line on; one at column 80 or
+// later (in horizontal blanking) shows from line + 1.
+struct DacWrite {
+  int line;
+  int column;
+  std::uint8_t index;
+  DacColour colour;
+};
+
+// One displayed frame as the adapter scanned it out: the colour registers as
+// they stood when line 0 began, the writes made while the frame was scanned,
+// and the text memory and cursor at the frame's end.
+struct Frame {
+  std::int64_t number = 0;  // frame index since power-on
+  EmulatedTime start;
+  TextMemory text{};
+  DacRegisters dac_at_start{};
+  std::vector<DacWrite> dac_writes;
+  CursorState cursor;
+  // Blink: attribute bit 7 and the cursor show for 16 frames and hide for 16.
+  bool blinkVisible() const { return (number / 16) % 2 == 0; }
+  // Colour registers as they stood after all of the frame's writes.
+  DacRegisters dacAtEnd() const;
+};
+
+// What a front end may do to the machine at a sync point.
+class HostInput {
+ public:
+  virtual ~HostInput() = default;
+  virtual void pressKey(Keystroke key) = 0;
+  virtual void pressBreak() = 0;
+  // End the program at the next machine operation, with exit status 255.
+  virtual void requestClose() = 0;
+};
+
+class FrontEnd {
+ public:
+  virtual ~FrontEnd() = default;
+
+  // The frame that has just been scanned out.
+  virtual void presentFrame(const Frame& frame) = 0;
+  // Mono samples at kAudioSampleRate, rendered up to the sync point.
+  virtual void playAudio(std::span<const std::int16_t> samples) = 0;
+  // Host input that has arrived since the last sync point.
+  virtual void pollInput(EmulatedTime now, HostInput& input) = 0;
+  // Hold emulated time back to real time (an interactive front end sleeps
+  // until the host clock has caught up with `now`); headless returns at once.
+  virtual void holdTime(EmulatedTime now) = 0;
+  // Bytes the program wrote to DOS standard output.
+  virtual void standardOutput(std::string_view bytes) = 0;
+  // Whether the front end wants samples at all.
+  virtual bool wantsAudio() const { return false; }
+};
+
+}  // namespace pc

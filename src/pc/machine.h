@@ -1,0 +1,166 @@
+// The emulated PC the viewer runs on: clock, VGA text memory and DAC, input
+// status register, BIOS keyboard, timer tick, DOS files and the AdLib card.
+//
+// Every operation that took time on the real machine charges its cost from
+// the speed model and advances the clock; on the way, timer ticks fall due
+// (the user tick hook runs while interrupts are enabled) and display frames
+// end (sync points: the front end gets the frame, the audio and a chance to
+// hand in input and hold time back).
+//
+// Ports modelled: 3C7h, 3C8h, 3C9h (DAC), 3DAh (input status), 388h, 389h
+// (AdLib). Other ports read FFh and ignore writes, as an empty ISA bus does.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "pc/bios_keyboard.h"
+#include "pc/dos_file.h"
+#include "pc/emulated_time.h"
+#include "pc/front_end.h"
+#include "pc/opl2_ports.h"
+#include "pc/program_exit.h"
+#include "pc/speed_model.h"
+#include "pc/vga_dac.h"
+#include "pc/vga_text.h"
+#include "pc/vga_timing.h"
+
+namespace pc {
+
+inline constexpr std::uint16_t kPortDacReadIndex = 0x3C7;
+inline constexpr std::uint16_t kPortDacWriteIndex = 0x3C8;
+inline constexpr std::uint16_t kPortDacData = 0x3C9;
+inline constexpr std::uint16_t kPortInputStatus = 0x3DA;
+inline constexpr std::uint16_t kPortAdlibIndex = 0x388;
+inline constexpr std::uint16_t kPortAdlibData = 0x389;
+
+// The PIT's channel 0 at its power-on divisor: 1,193,182 / 65,536 Hz, about
+// 18.2 ticks a second. Tick n falls due at n * 65536 / 1193182 seconds.
+inline constexpr std::int64_t kPitInputHz = 1'193'182;
+inline constexpr std::int64_t kPitDivisor = 65'536;
+constexpr EmulatedTime tickTime(std::int64_t tick) {
+  return {timeOfCount(tick, kPitInputHz, kPitDivisor * kNsPerSecond)};
+}
+
+struct MachineConfig {
+  SpeedModel speed = kPc486Speed;
+  std::filesystem::path current_directory = ".";
+  bool sound = false;  // run the FM emulator and hand samples to the front end
+};
+
+// A front end that watches nothing: for tests that drive the machine alone.
+class NullFrontEnd final : public FrontEnd {
+ public:
+  void presentFrame(const Frame&) override {}
+  void playAudio(std::span<const std::int16_t>) override {}
+  void pollInput(EmulatedTime, HostInput&) override {}
+  void holdTime(EmulatedTime) override {}
+  void standardOutput(std::string_view) override {}
+};
+
+class Machine {
+ public:
+  Machine(const MachineConfig& config, FrontEnd& front_end);
+  ~Machine();
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  EmulatedTime now() const { return now_; }
+  const SpeedModel& speed() const { return speed_; }
+
+  // Ports.
+  std::uint8_t in(std::uint16_t port);
+  void out(std::uint16_t port, std::uint8_t value);
+  // A loop that reads 3DAh until (value & mask) == expected: returns at the
+  // first read that sees it, with the clock where that read left it.
+  void waitInputStatus(std::uint8_t mask, std::uint8_t expected);
+
+  // Text memory at B800h, each byte charged as an ISA video access.
+  void readVideo(int offset, std::span<std::uint8_t> out);
+  void writeVideo(int offset, std::span<const std::uint8_t> bytes);
+  const TextMemory& textMemory() const { return text_; }
+
+  // Video BIOS (INT 10h).
+  void setVideoMode3();  // 80x25 colour text: blanks in 07h, default palette, cursor home
+  void setCursorShape(std::uint8_t start_line, std::uint8_t end_line);
+  void setCursorPosition(int row, int column);  // 0-based
+  const CursorState& cursor() const { return cursor_; }
+
+  // BIOS keyboard (INT 16h).
+  bool keyAvailable();       // AH=01h
+  Keystroke readKeystroke(); // AH=00h: waits for a keystroke
+  BiosKeyboard& keyboard() { return keyboard_; }
+
+  // Timer tick (INT 1Ch) and the interrupt flag.
+  using TickHook = std::function<void()>;
+  void setUserTickHook(TickHook hook) { tick_hook_ = std::move(hook); }
+  void clearUserTickHook() { tick_hook_ = nullptr; }
+  bool hasUserTickHook() const { return static_cast<bool>(tick_hook_); }
+  void disableInterrupts();  // CLI
+  void enableInterrupts();   // STI: a tick held back is served now
+  bool interruptsEnabled() const { return interrupts_enabled_; }
+  std::int64_t ticksElapsed() const { return next_tick_ - 1; }
+
+  // Busy-waiting: the clock moves on by `duration_ns`.
+  void wait(std::int64_t duration_ns);
+
+  // DOS (INT 21h).
+  DosResult dosOpen(std::string_view name);
+  DosResult dosReadByte(int handle, std::uint8_t* byte);
+  DosResult dosSeek(int handle, std::uint32_t offset);
+  DosResult dosClose(int handle);
+  DosFiles& dosFiles() { return dos_; }
+  void writeStandardOutput(std::string_view bytes);
+  [[noreturn]] void terminate(int status);
+
+  // The AdLib card and the DAC, for front ends' tests and tools.
+  Opl2Ports& opl2() { return opl2_; }
+  const VgaDac& dac() const { return dac_; }
+  // The frame being scanned out now (its writes so far).
+  const Frame& currentFrame() const { return frame_; }
+
+  // Host input, also usable directly by tests between operations.
+  void pressKey(Keystroke key) { keyboard_.push(key); }
+  void pressBreak() { keyboard_.pressBreak(); }
+  void requestClose() { close_requested_ = true; }
+
+ private:
+  class Input;
+
+  void charge(std::int64_t cost_ns);
+  void advanceTo(EmulatedTime target);
+  void syncFrame(std::int64_t frame_number);
+  void runTick();
+  void checkClose();
+
+  SpeedModel speed_;
+  FrontEnd& front_end_;
+  std::unique_ptr<Input> input_;
+  EmulatedTime now_{};
+
+  TextMemory text_{};
+  CursorState cursor_;
+  VgaDac dac_;
+  BiosKeyboard keyboard_;
+  DosFiles dos_;
+  Opl2Ports opl2_;
+
+  TickHook tick_hook_;
+  std::int64_t next_tick_ = 1;
+  bool interrupts_enabled_ = true;
+  bool tick_pending_ = false;
+  bool in_tick_ = false;
+
+  Frame frame_;
+  std::vector<std::int16_t> audio_;
+
+  bool close_requested_ = false;
+  bool close_delivered_ = false;
+};
+
+}  // namespace pc

@@ -1,0 +1,29 @@
+// The FM sound of the AdLib card: an emulator of the Yamaha YM3812 (OPL2)
+// that turns register writes into samples. The machine feeds it every write
+// in emulated-time order and asks it for the samples between writes, so each
+// register change lands on its own sample.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string_view>
+
+namespace pc {
+
+// Mono 16-bit samples at this rate reach the front ends.
+inline constexpr std::int64_t kAudioSampleRate = 44'100;
+
+class Opl2Emulator {
+ public:
+  virtual ~Opl2Emulator() = default;
+  virtual void reset() = 0;
+  virtual void write(std::uint8_t reg, std::uint8_t value) = 0;
+  // Renders the next out.size() mono samples.
+  virtual void render(std::span<std::int16_t> out) = 0;
+};
+
+// The emulator the machine uses for its sound.
+std::unique_ptr<Opl2Emulator> makeOpl2Emulator();
+
+}  // namespace pc

@@ -1,0 +1,67 @@
+// The VGA DAC: 256 colour registers of 6-bit red, green and blue.
+//
+//   3C7h  write  read index: the register that 3C9h reads next
+//   3C8h  write  write index: the register that 3C9h writes next
+//   3C9h  r/w    data: three accesses carry red, green, blue of the selected
+//                register; after the third the index moves on to the next
+//                register (wrapping 255 -> 0)
+//
+// A write takes effect when the third (blue) component arrives: the first two
+// are held in a latch until then. Writing either index restarts the
+// three-access sequence. Only the low 6 bits of a written value are kept.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace pc {
+
+// A 6-bit colour component, 0..63. Its own type so that an 8-bit value
+// cannot slip in where the DAC holds 6 bits.
+struct Dac6 {
+  std::uint8_t value = 0;
+  constexpr Dac6() = default;
+  constexpr explicit Dac6(std::uint8_t v) : value(static_cast<std::uint8_t>(v & 0x3F)) {}
+  friend constexpr bool operator==(Dac6, Dac6) = default;
+  // 6-bit to 8-bit as the DAC's output levels: round(v * 255 / 63).
+  constexpr std::uint8_t to8Bit() const { return static_cast<std::uint8_t>((value * 255 + 31) / 63); }
+};
+
+struct DacColour {
+  Dac6 red, green, blue;
+  friend constexpr bool operator==(const DacColour&, const DacColour&) = default;
+};
+
+using DacRegisters = std::array<DacColour, 256>;
+
+// The palette that mode set loads: the 64 colours of the EGA palette in
+// registers 0..63 (each component 0, 21, 42 or 63 from the rgbRGB bits), the
+// 16-step grey ramp and the colour wheel of the IBM VGA BIOS above.
+DacRegisters defaultVgaPalette();
+
+class VgaDac {
+ public:
+  VgaDac() : registers_(defaultVgaPalette()) {}
+
+  void writeReadIndex(std::uint8_t index);   // port 3C7h
+  void writeWriteIndex(std::uint8_t index);  // port 3C8h
+  std::uint8_t readData();                   // port 3C9h read
+  // Port 3C9h write. Returns true when this access completed a register.
+  bool writeData(std::uint8_t value);
+
+  // The register the last completed write went to.
+  std::uint8_t lastWrittenIndex() const { return last_written_; }
+  const DacRegisters& registers() const { return registers_; }
+  void loadDefaultPalette();
+
+ private:
+  DacRegisters registers_;
+  std::uint8_t read_index_ = 0;
+  std::uint8_t write_index_ = 0;
+  int read_component_ = 0;
+  int write_component_ = 0;
+  std::array<std::uint8_t, 3> write_latch_{};
+  std::uint8_t last_written_ = 0;
+};
+
+}  // namespace pc
