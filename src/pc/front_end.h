@@ -71,6 +71,9 @@ class FrontEnd {
   virtual void standardOutput(std::string_view bytes) = 0;
   // Whether the front end wants samples at all.
   virtual bool wantsAudio() const { return false; }
+  // The program has ended with `status`; `final_state` is the screen, the
+  // colour registers and the cursor it left (dac_writes empty). Called once.
+  virtual void programEnded(const Frame& final_state, int status) = 0;
 };
 
 }  // namespace pc

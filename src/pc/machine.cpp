@@ -253,4 +253,14 @@ void Machine::writeStandardOutput(std::string_view bytes) { front_end_.standardO
 
 void Machine::terminate(int status) { throw ProgramExit{status}; }
 
+void Machine::programEnded(int status) {
+  Frame final_state;
+  final_state.number = beamAt(now_).frame;
+  final_state.start = now_;
+  final_state.text = text_;
+  final_state.dac_at_start = dac_.registers();
+  final_state.cursor = cursor_;
+  front_end_.programEnded(final_state, status);
+}
+
 }  // namespace pc

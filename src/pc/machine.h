@@ -61,6 +61,7 @@ class NullFrontEnd final : public FrontEnd {
   void pollInput(EmulatedTime, HostInput&) override {}
   void holdTime(EmulatedTime) override {}
   void standardOutput(std::string_view) override {}
+  void programEnded(const Frame&, int) override {}
 };
 
 class Machine {
@@ -117,6 +118,9 @@ class Machine {
   DosFiles& dosFiles() { return dos_; }
   void writeStandardOutput(std::string_view bytes);
   [[noreturn]] void terminate(int status);
+  // Called once by the program's entry after it has ended: hands the front
+  // end the final screen.
+  void programEnded(int status);
 
   // The AdLib card and the DAC, for front ends' tests and tools.
   Opl2Ports& opl2() { return opl2_; }

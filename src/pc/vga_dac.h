@@ -34,6 +34,12 @@ struct DacColour {
 
 using DacRegisters = std::array<DacColour, 256>;
 
+// In text mode the attribute colours 0..15 reach the DAC through the
+// attribute controller's palette registers, which the BIOS sets to these
+// colour registers (the EGA-compatible default).
+inline constexpr std::array<std::uint8_t, 16> kAttributeColourRegister = {0,  1,  2,  3,  4,  5,  20, 7,
+                                                                         56, 57, 58, 59, 60, 61, 62, 63};
+
 // The palette that mode set loads: the 64 colours of the EGA palette in
 // registers 0..63 (each component 0, 21, 42 or 63 from the rgbRGB bits), the
 // 16-step grey ramp and the colour wheel of the IBM VGA BIOS above.
