@@ -1,0 +1,192 @@
+#include "frontends/headless/capture_script.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+
+#include "pc/pc_keys.h"
+
+namespace frontends {
+
+namespace {
+
+constexpr std::int64_t kTypeIntervalNs = 100 * pc::kNsPerMs;
+
+std::string lowerCase(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::vector<std::string_view> splitWords(std::string_view line) {
+  std::vector<std::string_view> words;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i]))) ++i;
+    const std::size_t start = i;
+    while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i]))) ++i;
+    if (i > start) words.push_back(line.substr(start, i - start));
+  }
+  return words;
+}
+
+// Seconds as a decimal number with up to nine decimals, exactly.
+std::optional<pc::EmulatedTime> parseSeconds(std::string_view text) {
+  const std::size_t dot = text.find('.');
+  const std::string_view whole = text.substr(0, dot);
+  const std::string_view fraction = dot == std::string_view::npos ? std::string_view{} : text.substr(dot + 1);
+  if (whole.empty() && fraction.empty()) return std::nullopt;
+  if (whole.size() > 9 || fraction.size() > 9) return std::nullopt;
+  auto digits = [](std::string_view s) { return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; }); };
+  if (!digits(whole) || !digits(fraction)) return std::nullopt;
+  std::int64_t seconds = 0;
+  if (!whole.empty()) std::from_chars(whole.data(), whole.data() + whole.size(), seconds);
+  std::int64_t ns = 0;
+  for (std::size_t i = 0; i < 9; ++i) ns = ns * 10 + (i < fraction.size() ? fraction[i] - '0' : 0);
+  return pc::EmulatedTime{seconds * pc::kNsPerSecond + ns};
+}
+
+std::optional<CaptureKind> parseCaptureKind(std::string_view word) {
+  const std::string w = lowerCase(word);
+  if (w == "screen") return CaptureKind::screen;
+  if (w == "cells") return CaptureKind::cells;
+  if (w == "dac") return CaptureKind::dac;
+  if (w == "png") return CaptureKind::png;
+  return std::nullopt;
+}
+
+std::optional<pc::Keystroke> parseFunctionKey(std::string_view name, pc::KeyModifier modifier) {
+  if (name.size() < 2 || name[0] != 'f') return std::nullopt;
+  int n = 0;
+  const auto [end, error] = std::from_chars(name.data() + 1, name.data() + name.size(), n);
+  if (error != std::errc{} || end != name.data() + name.size() || n < 1 || n > 10) return std::nullopt;
+  return pc::functionKey(n, modifier);
+}
+
+}  // namespace
+
+std::optional<ScriptKey> parseKeyName(std::string_view name) {
+  if (name.size() == 1) {
+    if (const auto key = pc::printableKeystroke(name[0])) return ScriptKey{*key};
+    return std::nullopt;
+  }
+  const std::string lower = lowerCase(name);
+  struct Named {
+    std::string_view name;
+    pc::Keystroke key;
+  };
+  static constexpr Named kNamed[] = {
+      {"up", pc::kKeyUp},         {"down", pc::kKeyDown},       {"left", pc::kKeyLeft},
+      {"right", pc::kKeyRight},   {"pgup", pc::kKeyPageUp},     {"pgdn", pc::kKeyPageDown},
+      {"home", pc::kKeyHome},     {"end", pc::kKeyEnd},         {"esc", pc::kKeyEscape},
+      {"enter", pc::kKeyEnter},   {"space", pc::kKeySpace},     {"backspace", pc::kKeyBackspace},
+      {"tab", pc::kKeyTab},
+  };
+  for (const Named& named : kNamed) {
+    if (lower == named.name) return ScriptKey{named.key};
+  }
+  if (lower == "break") return ScriptKey{pc::Keystroke{}, true};
+  struct Prefix {
+    std::string_view text;
+    pc::KeyModifier modifier;
+  };
+  static constexpr Prefix kPrefixes[] = {
+      {"alt+", pc::KeyModifier::alt}, {"ctrl+", pc::KeyModifier::ctrl}, {"shift+", pc::KeyModifier::shift}};
+  pc::KeyModifier modifier = pc::KeyModifier::none;
+  std::string_view rest = lower;
+  for (const Prefix& prefix : kPrefixes) {
+    if (rest.starts_with(prefix.text)) {
+      modifier = prefix.modifier;
+      rest.remove_prefix(prefix.text.size());
+      break;
+    }
+  }
+  if (const auto key = parseFunctionKey(rest, modifier)) return ScriptKey{*key};
+  return std::nullopt;
+}
+
+std::variant<CaptureScript, ScriptError> parseCaptureScript(std::string_view text) {
+  CaptureScript script;
+  std::vector<CaptureEvent> end_captures;
+  bool until_given = false;
+  int line_number = 0;
+  while (!text.empty()) {
+    ++line_number;
+    const std::size_t newline = text.find('\n');
+    std::string_view line = text.substr(0, newline);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    text = newline == std::string_view::npos ? std::string_view{} : text.substr(newline + 1);
+    if (const std::size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
+    const std::vector<std::string_view> words = splitWords(line);
+    if (words.empty()) continue;
+    auto fail = [line_number](std::string message) { return ScriptError{line_number, std::move(message)}; };
+    const std::string command = lowerCase(words[0]);
+
+    if (command == "until") {
+      if (words.size() != 2) return fail("usage: until T");
+      const auto t = parseSeconds(words[1]);
+      if (!t) return fail("not a time in seconds: '" + std::string(words[1]) + "'");
+      if (until_given) return fail("until given twice");
+      until_given = true;
+      script.until = *t;
+      continue;
+    }
+    if (command == "wav") {
+      if (words.size() != 2) return fail("usage: wav FILE");
+      if (script.wav_file) return fail("wav given twice");
+      script.wav_file = std::string(words[1]);
+      continue;
+    }
+    if (command != "at") return fail("unknown command '" + std::string(words[0]) + "' (at, wav, until)");
+    if (words.size() < 3) return fail("usage: at T key|type|screen|cells|dac|png ...");
+
+    const bool at_end = lowerCase(words[1]) == "end";
+    std::optional<pc::EmulatedTime> time;
+    if (!at_end) {
+      time = parseSeconds(words[1]);
+      if (!time) return fail("not a time in seconds: '" + std::string(words[1]) + "'");
+    }
+    const std::string what = lowerCase(words[2]);
+    if (const auto kind = parseCaptureKind(what)) {
+      if (words.size() != 4) return fail("usage: at T " + what + " FILE");
+      CaptureEvent capture{time, *kind, std::string(words[3])};
+      (at_end ? end_captures : script.captures).push_back(std::move(capture));
+      continue;
+    }
+    if (at_end) return fail("only screen, cells, dac and png can be written at end");
+    if (what == "key") {
+      if (words.size() < 4) return fail("usage: at T key K [K...]");
+      KeyEvent event{*time, {}};
+      for (std::size_t i = 3; i < words.size(); ++i) {
+        const auto key = parseKeyName(words[i]);
+        if (!key) return fail("unknown key '" + std::string(words[i]) + "'");
+        event.keys.push_back(*key);
+      }
+      script.key_events.push_back(std::move(event));
+      continue;
+    }
+    if (what == "type") {
+      // The text is the rest of the line after "type", spaces inside kept.
+      const std::size_t start = static_cast<std::size_t>(words[2].data() + words[2].size() - line.data()) + 1;
+      const std::string_view typed = start < line.size() ? line.substr(start) : std::string_view{};
+      if (typed.empty()) return fail("usage: at T type TEXT");
+      pc::EmulatedTime t = *time;
+      for (char c : typed) {
+        const auto key = pc::printableKeystroke(c);
+        if (!key) return fail("cannot type this character (code " + std::to_string(static_cast<unsigned char>(c)) + ")");
+        script.key_events.push_back(KeyEvent{t, {ScriptKey{*key}}});
+        t = t + kTypeIntervalNs;
+      }
+      continue;
+    }
+    return fail("unknown action '" + std::string(words[2]) + "' (key, type, screen, cells, dac, png)");
+  }
+  std::stable_sort(script.key_events.begin(), script.key_events.end(),
+                   [](const KeyEvent& a, const KeyEvent& b) { return a.time < b.time; });
+  std::stable_sort(script.captures.begin(), script.captures.end(),
+                   [](const CaptureEvent& a, const CaptureEvent& b) { return *a.time < *b.time; });
+  script.captures.insert(script.captures.end(), end_captures.begin(), end_captures.end());
+  return script;
+}
+
+}  // namespace frontends

@@ -1,0 +1,62 @@
+// The script of a headless run: keys to press and outputs to write at given
+// emulated times. One command a line, `#` starts a comment:
+//
+//   at T key K [K...]         keystrokes put into the keyboard buffer together
+//   at T type TEXT            the characters of TEXT, one every 0.1 s from T on
+//   at T screen|cells|dac|png FILE
+//   at end screen|cells|dac|png FILE
+//   wav FILE                  all sound of the run
+//   until T                   stop the run at T (default 600)
+//
+// T is emulated seconds from program start, a decimal number. Key names are
+// case-insensitive: Up Down Left Right PgUp PgDn Home End Esc Enter Space
+// Backspace Tab F1..F10 (with Alt+, Ctrl+ or Shift+ before a function key),
+// Break; a single printable character stands for itself, case kept.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "pc/bios_keyboard.h"
+#include "pc/emulated_time.h"
+
+namespace frontends {
+
+enum class CaptureKind { screen, cells, dac, png };
+
+struct ScriptKey {
+  pc::Keystroke keystroke;
+  bool is_break = false;
+};
+
+struct KeyEvent {
+  pc::EmulatedTime time;
+  std::vector<ScriptKey> keys;
+};
+
+struct CaptureEvent {
+  std::optional<pc::EmulatedTime> time;  // none: at the end of the program
+  CaptureKind kind;
+  std::string file;
+};
+
+struct CaptureScript {
+  std::vector<KeyEvent> key_events;       // in time order
+  std::vector<CaptureEvent> captures;     // in time order, end captures last
+  std::optional<std::string> wav_file;
+  pc::EmulatedTime until{600 * pc::kNsPerSecond};
+};
+
+struct ScriptError {
+  int line;
+  std::string message;
+};
+
+std::variant<CaptureScript, ScriptError> parseCaptureScript(std::string_view text);
+std::optional<ScriptKey> parseKeyName(std::string_view name);
+
+}  // namespace frontends

@@ -1,0 +1,52 @@
+// The headless front end: no window, no terminal, no sleeping. Emulated time
+// runs as fast as the host allows; keys come from a capture script, and the
+// screen, colour registers, frames and sound go to files where it asks.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "frontends/headless/capture_script.h"
+#include "pc/front_end.h"
+
+namespace frontends {
+
+class HeadlessFrontEnd final : public pc::FrontEnd {
+ public:
+  // echo_standard_output: also pass the program's standard output to the
+  // host's, as zuv-capture does.
+  HeadlessFrontEnd(CaptureScript script, bool echo_standard_output);
+
+  void presentFrame(const pc::Frame& frame) override;
+  void playAudio(std::span<const std::int16_t> samples) override;
+  void pollInput(pc::EmulatedTime now, pc::HostInput& input) override;
+  void holdTime(pc::EmulatedTime) override {}
+  void standardOutput(std::string_view bytes) override;
+  bool wantsAudio() const override { return script_.wav_file.has_value(); }
+  void programEnded(const pc::Frame& final_state, int status) override;
+
+  bool timedOut() const { return timed_out_; }
+  const std::string& standardOutputText() const { return standard_output_; }
+  // Messages about output files that could not be written.
+  const std::vector<std::string>& outputErrors() const { return output_errors_; }
+
+ private:
+  void capture(const CaptureEvent& event, const pc::Frame& screen_state, const pc::Frame& last_frame);
+
+  CaptureScript script_;
+  std::size_t next_key_event_ = 0;
+  std::size_t next_capture_ = 0;
+  pc::Frame last_frame_;
+  bool have_frame_ = false;
+  std::vector<std::int16_t> audio_;
+  bool timed_out_ = false;
+  bool echo_standard_output_;
+  std::string standard_output_;
+  std::vector<std::string> output_errors_;
+};
+
+// Text memory as 25 lines of UTF-8, each code page 437 glyph as its Unicode
+// character, trailing blanks kept.
+std::string screenAsText(const pc::TextMemory& text);
+
+}  // namespace frontends

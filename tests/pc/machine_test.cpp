@@ -1,0 +1,169 @@
+// The machine's timing and devices: the facts of the hardware the viewer
+// relies on, each checked here because comments drift and tests do not.
+#include "pc/machine.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace pc {
+namespace {
+
+TEST(VgaTiming, FrameLineAndRetraceComeOutAsMode3ProgramsThem) {
+  // 449 lines of 100 character clocks at 28.322 MHz / 9: 14.268 ms, 70.09 Hz.
+  EXPECT_EQ(frameStartTime(1).ns, 14'268'061);  // 14,268,060.2 ns, rounded up
+  EXPECT_EQ(frameStartTime(70).ns / kNsPerMs, 998);
+  EXPECT_EQ(timeOfCharacterClock(kCharacterClocksPerLine).ns, 31'778);  // 31.47 kHz lines
+  EXPECT_EQ(beamAt(frameStartTime(3)).frame, 3);
+  EXPECT_EQ(beamAt(frameStartTime(3)).line, 0);
+
+  struct Case {
+    int line, column;
+    std::uint8_t status;
+  };
+  const Case cases[] = {
+      {0, 0, 0},  {0, 79, 0}, {0, 80, kStatusDisplayDisabled}, {399, 99, kStatusDisplayDisabled},
+      {400, 0, kStatusDisplayDisabled}, {411, 99, kStatusDisplayDisabled},
+      {412, 0, kStatusDisplayDisabled | kStatusVerticalRetrace},
+      {413, 99, kStatusDisplayDisabled | kStatusVerticalRetrace}, {414, 0, kStatusDisplayDisabled},
+      {448, 99, kStatusDisplayDisabled},
+  };
+  for (const Case& c : cases) {
+    const EmulatedTime t = timeOfCharacterClock(10 * kCharacterClocksPerFrame + c.line * 100 + c.column);
+    EXPECT_EQ(inputStatusAt(t), c.status) << c.line << ":" << c.column;
+  }
+}
+
+TEST(VgaTiming, WaitingOnTheStatusRegisterStopsAtTheFirstReadThatSeesTheBits) {
+  NullFrontEnd fe;
+  Machine m(MachineConfig{}, fe);
+  m.waitInputStatus(kStatusVerticalRetrace, kStatusVerticalRetrace);
+  EXPECT_EQ(beamAt(m.now()).line, kRetraceFirstLine);
+  const EmulatedTime retrace_start = m.now();
+  // The reads are 1 us apart: the loop sees the retrace within 1 us of its start.
+  EXPECT_LT(m.now() - timeOfCharacterClock(kRetraceFirstLine * 100), kNsPerUs + 1);
+  m.waitInputStatus(kStatusVerticalRetrace, 0);
+  EXPECT_EQ(beamAt(m.now()).line, kRetraceLastLine + 1);
+  EXPECT_GT(m.now() - retrace_start, 2 * 31'000);
+  m.waitInputStatus(kStatusDisplayDisabled, 0);
+  EXPECT_EQ(beamAt(m.now()).line, 0);
+  EXPECT_EQ(beamAt(m.now()).frame, 1);
+}
+
+TEST(VgaDac, ThreeDataWritesCompleteARegisterAndTheIndexMovesOn) {
+  NullFrontEnd fe;
+  Machine m(MachineConfig{}, fe);
+  m.out(kPortDacWriteIndex, 62);
+  m.out(kPortDacData, 10);
+  m.out(kPortDacData, 20);
+  // Red and green wait in the latch until blue arrives.
+  EXPECT_EQ(m.dac().registers()[62], (DacColour{Dac6(63), Dac6(63), Dac6(21)}));
+  m.out(kPortDacData, 0xFF);  // only 6 bits are kept
+  EXPECT_EQ(m.dac().registers()[62], (DacColour{Dac6(10), Dac6(20), Dac6(63)}));
+  m.out(kPortDacData, 1);
+  m.out(kPortDacData, 2);
+  m.out(kPortDacData, 3);
+  EXPECT_EQ(m.dac().registers()[63], (DacColour{Dac6(1), Dac6(2), Dac6(3)}));
+  ASSERT_EQ(m.currentFrame().dac_writes.size(), 2u);
+  EXPECT_EQ(m.currentFrame().dac_writes[0].index, 62);
+
+  m.out(kPortDacReadIndex, 62);
+  EXPECT_EQ(m.in(kPortDacData), 10);
+  EXPECT_EQ(m.in(kPortDacData), 20);
+  EXPECT_EQ(m.in(kPortDacData), 63);
+  EXPECT_EQ(m.in(kPortDacData), 1);  // register 63 follows
+}
+
+TEST(VgaDac, DefaultPaletteShowsTheSixteenTextColours) {
+  const DacRegisters p = defaultVgaPalette();
+  auto at = [&p](int c) { return p[kAttributeColourRegister[static_cast<std::size_t>(c)]]; };
+  EXPECT_EQ(at(0), (DacColour{Dac6(0), Dac6(0), Dac6(0)}));
+  EXPECT_EQ(at(6), (DacColour{Dac6(42), Dac6(21), Dac6(0)}));   // brown
+  EXPECT_EQ(at(7), (DacColour{Dac6(42), Dac6(42), Dac6(42)}));
+  EXPECT_EQ(at(8), (DacColour{Dac6(21), Dac6(21), Dac6(21)}));
+  EXPECT_EQ(at(14), (DacColour{Dac6(63), Dac6(63), Dac6(21)}));  // yellow, register 62
+  EXPECT_EQ(at(15), (DacColour{Dac6(63), Dac6(63), Dac6(63)}));
+  EXPECT_EQ(Dac6(63).to8Bit(), 255);
+  EXPECT_EQ(Dac6(21).to8Bit(), 85);
+  EXPECT_EQ(Dac6(1).to8Bit(), 4);
+}
+
+TEST(Timer, TicksFallDueAt18Point2HzAndWaitWhileInterruptsAreOff) {
+  NullFrontEnd fe;
+  Machine m(MachineConfig{}, fe);
+  std::vector<std::int64_t> tick_times;
+  m.setUserTickHook([&] { tick_times.push_back(m.now().ns); });
+  m.wait(kNsPerSecond);
+  ASSERT_EQ(tick_times.size(), 18u);
+  EXPECT_EQ(tick_times[0], 54'925'402);  // 65536 / 1193182 s = 54,925,401.6 ns, rounded up
+  EXPECT_EQ(tickTime(1193182).ns, 65'536 * kNsPerSecond);
+
+  tick_times.clear();
+  m.disableInterrupts();
+  m.wait(200 * kNsPerMs);
+  EXPECT_TRUE(tick_times.empty());
+  m.enableInterrupts();
+  // A held-back tick is served at once; the interrupt controller latches only one.
+  ASSERT_EQ(tick_times.size(), 1u);
+  EXPECT_EQ(tick_times[0], m.now().ns);
+}
+
+TEST(Keyboard, FifteenKeysFitAndBreakLeavesOneEmptyKeystroke) {
+  NullFrontEnd fe;
+  Machine m(MachineConfig{}, fe);
+  for (int i = 0; i < 16; ++i) m.pressKey(Keystroke{static_cast<std::uint8_t>('a' + i), 0});
+  EXPECT_EQ(m.keyboard().size(), BiosKeyboard::kCapacity);
+  EXPECT_EQ(m.readKeystroke().ascii, 'a');
+  m.pressBreak();
+  EXPECT_TRUE(m.keyboard().breakFlag());
+  EXPECT_TRUE(m.keyAvailable());
+  EXPECT_EQ(m.readKeystroke(), (Keystroke{0, 0}));
+  EXPECT_FALSE(m.keyAvailable());
+}
+
+TEST(Machine, ACloseRequestEndsTheProgramAtTheNextOperationOnce) {
+  NullFrontEnd fe;
+  Machine m(MachineConfig{}, fe);
+  m.requestClose();
+  try {
+    m.in(kPortInputStatus);
+    FAIL() << "no exit";
+  } catch (const ProgramExit& exit) {
+    EXPECT_EQ(exit.status, 255);
+  }
+  EXPECT_NO_THROW(m.out(kPortAdlibIndex, 0xB0));  // clean-up after the end still works
+}
+
+TEST(Machine, ModeSetBlanksTheScreenAndReloadsThePalette) {
+  NullFrontEnd fe;
+  Machine m(MachineConfig{}, fe);
+  const std::uint8_t cell[2] = {'X', 0x1E};
+  m.writeVideo(100, cell);
+  m.out(kPortDacWriteIndex, 0);
+  for (int i = 0; i < 3; ++i) m.out(kPortDacData, 50);
+  m.setCursorPosition(10, 10);
+  m.setVideoMode3();
+  EXPECT_EQ(m.textMemory()[100], 0x20);
+  EXPECT_EQ(m.textMemory()[101], 0x07);
+  EXPECT_EQ(m.dac().registers()[0], (DacColour{}));
+  EXPECT_EQ(m.cursor().row, 0);
+  m.setCursorShape(6, 7);  // the CGA underline, scaled to the 16-line cell
+  EXPECT_EQ(m.cursor().start_line, 14);
+  EXPECT_EQ(m.cursor().end_line, 15);
+  m.setCursorShape(0x20, 0x20);
+  EXPECT_TRUE(m.cursor().hidden());
+}
+
+TEST(AdLib, PortsHoldTheRegistersAndLogTimedWrites) {
+  NullFrontEnd fe;
+  Machine m(MachineConfig{}, fe);
+  m.opl2().setLogging(true);
+  m.out(kPortAdlibIndex, 0xA0);
+  m.out(kPortAdlibData, 0x41);
+  EXPECT_EQ(m.opl2().registers()[0xA0], 0x41);
+  ASSERT_EQ(m.opl2().log().size(), 1u);
+  EXPECT_EQ(m.opl2().log()[0].time.ns, 2 * m.speed().port_access_ns);
+}
+
+}  // namespace
+}  // namespace pc

@@ -1,0 +1,97 @@
+#include "run_viewer.h"
+
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "driver/program.h"
+#include "frontends/headless/capture_script.h"
+#include "frontends/headless/headless.h"
+#include "pc/machine.h"
+
+namespace testing_support {
+
+TempDir::TempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "zuv-test-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ignored);
+  std::filesystem::remove_all(path_, ignored);
+}
+
+std::string crlfLines(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& line : lines) out += line + "\r\n";
+  return out;
+}
+
+std::vector<std::string> numberedLines(int count) {
+  std::vector<std::string> lines;
+  for (int n = 1; n <= count; ++n) lines.push_back("Line " + std::to_string(n));
+  return lines;
+}
+
+void writeFile(const std::filesystem::path& path, std::string_view bytes) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string readFile(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+std::string rowText(const pc::TextMemory& text, int row) {
+  std::string out;
+  for (int column = 0; column < pc::kTextColumns; ++column) {
+    out.push_back(static_cast<char>(text[static_cast<std::size_t>(((row - 1) * pc::kTextColumns + column) * 2)]));
+  }
+  return out;
+}
+
+RunResult runViewer(const std::filesystem::path& directory, std::string_view script_text,
+                    const std::vector<std::string>& args, const pc::SpeedModel& speed,
+                    const std::function<void(pc::Machine&)>& prepare) {
+  auto parsed = frontends::parseCaptureScript(script_text);
+  if (const auto* error = std::get_if<frontends::ScriptError>(&parsed)) {
+    throw std::runtime_error("bad test script, line " + std::to_string(error->line) + ": " + error->message);
+  }
+  auto& script = std::get<frontends::CaptureScript>(parsed);
+  // Output files named in the script are relative to the run's directory.
+  for (auto& capture : script.captures) {
+    if (std::filesystem::path(capture.file).is_relative()) capture.file = (directory / capture.file).string();
+  }
+  if (script.wav_file && std::filesystem::path(*script.wav_file).is_relative()) {
+    script.wav_file = (directory / *script.wav_file).string();
+  }
+  const bool sound = script.wav_file.has_value();
+  frontends::HeadlessFrontEnd front_end(std::move(script), false);
+  pc::MachineConfig config;
+  config.speed = speed;
+  config.current_directory = directory;
+  config.sound = sound;
+  pc::Machine machine(config, front_end);
+  if (prepare) prepare(machine);
+  RunResult result;
+  result.status = driver::runProgram(machine, args);
+  machine.programEnded(result.status);
+  result.timed_out = front_end.timedOut();
+  result.standard_output = front_end.standardOutputText();
+  result.output_errors = front_end.outputErrors();
+  result.final_text = machine.textMemory();
+  result.final_cursor = machine.cursor();
+  result.final_dac = machine.dac().registers();
+  result.end_time_ns = machine.now().ns;
+  result.keys_left = machine.keyboard().size();
+  return result;
+}
+
+}  // namespace testing_support
