@@ -3,10 +3,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "article/article.h"
 #include "article/layout.h"
-#include "console/console.h"
 #include "driver/dispatch.h"
+#include "driver/program_state.h"
 
 namespace driver {
 
@@ -14,46 +13,50 @@ namespace {
 
 constexpr std::uint8_t kCursorHidden = 0x20;
 
-// Everything the program keeps for the run. Start-up gives each field its
-// starting value, in the order the steps below set them.
-struct Program {
-  pc::Machine* machine = nullptr;
-  console::Console console;
-  article::Article article;
-  std::uint8_t lastKey = 0;
-};
-
 void startUp(Program& program, std::span<const std::string> /*args*/) {
   pc::Machine& machine = *program.machine;
   console::startConsole(program.console, machine);
   article::openArticle(program.article, machine);
   console::setCursorShape(program.console, kCursorHidden, kCursorHidden);
+  runIntro(program);
   console::setTextMode(program.console);
   console::setCursorShape(program.console, kCursorHidden, kCursorHidden);
   while (!article::indexStep(program.article)) {
   }
+  screen::buildSineTable(program.raster);
+  program.raster.keyWordBuffer = screen::kStartingKeyWords;
+  program.raster.rasterChannel = screen::kRasterRed;
+  program.viewer = viewer::Viewer{&machine, &program.console, &program.article, viewer::ViewerState{}};
+  viewer::showFirstSection(program.viewer);
 }
 
-void dispatchExtendedKey(Program& /*program*/, std::uint8_t second_code) {
+void dispatchExtendedKey(Program& program, std::uint8_t second_code) {
+  viewer::Viewer& v = program.viewer;
   switch (extendedKeyAction(second_code)) {
-    case ExtendedKeyAction::none:
-    case ExtendedKeyAction::up:
-    case ExtendedKeyAction::down:
-    case ExtendedKeyAction::pageUp:
-    case ExtendedKeyAction::pageDown:
-    case ExtendedKeyAction::home:
-    case ExtendedKeyAction::end:
-    case ExtendedKeyAction::previousSection:
-    case ExtendedKeyAction::nextSection: break;
+    case ExtendedKeyAction::up: viewer::onUp(v); break;
+    case ExtendedKeyAction::down: viewer::onDown(v); break;
+    case ExtendedKeyAction::pageUp: viewer::onPageUp(v); break;
+    case ExtendedKeyAction::pageDown: viewer::onPageDown(v); break;
+    case ExtendedKeyAction::home: viewer::onHome(v); break;
+    case ExtendedKeyAction::end: viewer::onEnd(v); break;
+    case ExtendedKeyAction::previousSection: viewer::previousSection(v); break;
+    case ExtendedKeyAction::nextSection: viewer::nextSection(v); break;
+    case ExtendedKeyAction::none: break;
   }
 }
 
 // One pass of the main loop; false once Esc has been read.
 bool mainLoopPass(Program& program) {
   console::Console& console = program.console;
+  const std::int16_t level = screen::musicLevel(program.playerStatus);
+  if (screen::rasterWordTyped(program.raster)) screen::drawRasterFrame(*program.machine, program.raster, level);
   if (!console::keyWaiting(console)) return true;
   program.lastKey = upCase(console::readKey(console));
-  if (program.lastKey == 0) {
+  if (program.lastKey == kSpace) {
+    screen::cycleRasterChannel(program.raster);
+  } else if (program.lastKey != 0) {
+    screen::pushTypedKey(program.raster, console, program.lastKey);
+  } else {
     // An extended key: of the codes waiting behind its first code only the
     // last acts, as read.
     do {
@@ -64,8 +67,6 @@ bool mainLoopPass(Program& program) {
   while (console::keyWaiting(console)) console::readKey(console);
   return program.lastKey != kEscape;
 }
-
-void runExit(Program& program) { program.machine->terminate(0); }
 
 }  // namespace
 
@@ -80,7 +81,6 @@ int runProgram(pc::Machine& machine, std::span<const std::string> args) {
   } catch (const pc::ProgramExit& exit) {
     return exit.status;
   }
-  return 0;
 }
 
 }  // namespace driver

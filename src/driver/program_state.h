@@ -1,0 +1,36 @@
+// Everything the program keeps for the run, as plain state. Start-up gives
+// each field its starting value, in the order its steps set them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "article/article.h"
+#include "console/console.h"
+#include "pc/machine.h"
+#include "screen/palette.h"
+#include "screen/raster.h"
+#include "viewer/viewer.h"
+
+namespace driver {
+
+struct Program {
+  pc::Machine* machine = nullptr;
+  console::Console console;
+  article::Article article;
+  screen::Palette savedPalette{};
+  screen::RasterState raster;
+  viewer::Viewer viewer;
+  // The player's status as the latest pass copied it.
+  std::array<std::uint8_t, screen::kPlayerStatusSize> playerStatus{};
+  std::uint8_t lastKey = 0;
+};
+
+// The title animation: four phases, 194 steps, each ending with one
+// indexStep of the article file.
+void runIntro(Program& program);
+
+// The closing sequence after Esc; ends the program with status 0.
+[[noreturn]] void runExit(Program& program);
+
+}  // namespace driver
