@@ -59,7 +59,8 @@ std::string rowText(const pc::TextMemory& text, int row) {
 
 RunResult runViewer(const std::filesystem::path& directory, std::string_view script_text,
                     const std::vector<std::string>& args, const pc::SpeedModel& speed,
-                    const std::function<void(pc::Machine&)>& prepare) {
+                    const std::function<void(pc::Machine&)>& prepare,
+                    const std::function<void(const pc::Frame&)>& frame_observer) {
   auto parsed = frontends::parseCaptureScript(script_text);
   if (const auto* error = std::get_if<frontends::ScriptError>(&parsed)) {
     throw std::runtime_error("bad test script, line " + std::to_string(error->line) + ": " + error->message);
@@ -74,6 +75,7 @@ RunResult runViewer(const std::filesystem::path& directory, std::string_view scr
   }
   const bool sound = script.wav_file.has_value();
   frontends::HeadlessFrontEnd front_end(std::move(script), false);
+  if (frame_observer) front_end.setFrameObserver(frame_observer);
   pc::MachineConfig config;
   config.speed = speed;
   config.current_directory = directory;

@@ -55,6 +55,7 @@ std::string rowText(const pc::TextMemory& text, int row);
 // output file names in the script land there too).
 RunResult runViewer(const std::filesystem::path& directory, std::string_view script,
                     const std::vector<std::string>& args = {}, const pc::SpeedModel& speed = pc::kPc486Speed,
-                    const std::function<void(pc::Machine&)>& prepare = {});
+                    const std::function<void(pc::Machine&)>& prepare = {},
+                    const std::function<void(const pc::Frame&)>& frame_observer = {});
 
 }  // namespace testing_support

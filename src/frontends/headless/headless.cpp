@@ -58,6 +58,7 @@ HeadlessFrontEnd::HeadlessFrontEnd(CaptureScript script, bool echo_standard_outp
 void HeadlessFrontEnd::presentFrame(const pc::Frame& frame) {
   last_frame_ = frame;
   have_frame_ = true;
+  if (frame_observer_) frame_observer_(frame);
 }
 
 void HeadlessFrontEnd::playAudio(std::span<const std::int16_t> samples) {

@@ -3,6 +3,7 @@
 // screen, colour registers, frames and sound go to files where it asks.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,9 @@ class HeadlessFrontEnd final : public pc::FrontEnd {
   bool wantsAudio() const override { return script_.wav_file.has_value(); }
   void programEnded(const pc::Frame& final_state, int status) override;
 
+  // Called with every frame as it is presented (for tests that look at
+  // each frame's colour register writes).
+  void setFrameObserver(std::function<void(const pc::Frame&)> observer) { frame_observer_ = std::move(observer); }
   bool timedOut() const { return timed_out_; }
   const std::string& standardOutputText() const { return standard_output_; }
   // Messages about output files that could not be written.
@@ -39,6 +43,7 @@ class HeadlessFrontEnd final : public pc::FrontEnd {
   pc::Frame last_frame_;
   bool have_frame_ = false;
   std::vector<std::int16_t> audio_;
+  std::function<void(const pc::Frame&)> frame_observer_;
   bool timed_out_ = false;
   bool echo_standard_output_;
   std::string standard_output_;

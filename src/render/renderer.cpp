@@ -1,0 +1,156 @@
+#include "render/renderer.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <vector>
+
+#include "pc/vga_dac.h"
+#include "pc/vga_text.h"
+#include "pc/vga_timing.h"
+#include "render/vga_font.h"
+
+namespace render {
+
+namespace {
+
+constexpr int kCellWidth = 9;
+constexpr int kCellHeight = kGlyphRows;
+constexpr std::uint16_t kFullCellRow = 0x1FF;
+
+static_assert(kFrameWidth == pc::kTextColumns * kCellWidth);
+static_assert(kFrameHeight == pc::kTextRows * kCellHeight);
+static_assert(kFrameHeight == pc::kDisplayedLines);
+
+std::uint32_t pixelColour(const pc::DacColour& colour) {
+  return (std::uint32_t{colour.red.to8Bit()} << 16) | (std::uint32_t{colour.green.to8Bit()} << 8) |
+         std::uint32_t{colour.blue.to8Bit()};
+}
+
+// For each colour register, the attribute colours (bit n: colour n) that the
+// attribute controller sends to it; most registers feed none.
+constexpr std::array<std::uint16_t, 256> kAttributeColoursOfRegister = [] {
+  std::array<std::uint16_t, 256> colours{};
+  for (std::size_t colour = 0; colour < pc::kAttributeColourRegister.size(); ++colour)
+    colours[pc::kAttributeColourRegister[colour]] |= static_cast<std::uint16_t>(1u << colour);
+  return colours;
+}();
+
+// The 16 attribute colours as pixels, as the beam currently sees them. Only
+// a write to one of their registers changes them.
+struct AttributeColours {
+  std::array<std::uint32_t, 16> pixel;
+
+  explicit AttributeColours(const pc::DacRegisters& registers) {
+    for (std::size_t colour = 0; colour < pixel.size(); ++colour)
+      pixel[colour] = pixelColour(registers[pc::kAttributeColourRegister[colour]]);
+  }
+
+  void apply(const pc::DacWrite& write) {
+    const unsigned fed = kAttributeColoursOfRegister[write.index];
+    if (fed == 0) return;
+    const std::uint32_t value = pixelColour(write.colour);
+    for (std::size_t colour = 0; colour < pixel.size(); ++colour)
+      if ((fed >> colour) & 1u) pixel[colour] = value;
+  }
+};
+
+// Where on the screen a register write first shows: from its own character
+// clock while the line is being displayed, from the start of the next line
+// when it came in horizontal blanking (character clocks 80-99). Writes from
+// line 400 on fall in vertical blanking and never show in this frame.
+struct ScreenPoint {
+  int line;
+  int column;
+};
+
+ScreenPoint firstShownAt(const pc::DacWrite& write) {
+  if (write.column >= pc::kDisplayedCharacterClocks) return {std::min(write.line, kFrameHeight) + 1, 0};
+  return {write.line, write.column};
+}
+
+bool shownBy(const pc::DacWrite& write, int line, int column) {
+  const ScreenPoint point = firstShownAt(write);
+  return point.line < line || (point.line == line && point.column <= column);
+}
+
+// The frame's register writes in the order they were made, passed as the
+// beam reaches the point where each shows. A write listed after a later
+// point of the screen than its own shows from wherever the beam then is.
+class WriteStream {
+ public:
+  explicit WriteStream(const std::vector<pc::DacWrite>& writes) : writes_(writes) {}
+
+  void applyDue(int line, int column, AttributeColours& colours) {
+    while (next_ < writes_.size() && shownBy(writes_[next_], line, column)) colours.apply(writes_[next_++]);
+  }
+
+  // The column of this line at which the next write shows, or the end of
+  // the line when it shows on a later line (or never, from line 400 on).
+  int nextChangeColumn(int line) const {
+    if (next_ == writes_.size()) return pc::kTextColumns;
+    const ScreenPoint point = firstShownAt(writes_[next_]);
+    return point.line == line ? point.column : pc::kTextColumns;
+  }
+
+ private:
+  const std::vector<pc::DacWrite>& writes_;
+  std::size_t next_ = 0;
+};
+
+// The rows of the cursor's cell that it fills this frame. The CRTC compares
+// the 5-bit start (0Ah bits 0-4) and end (0Bh bits 0-4) with the cell's row
+// counter, so an end above the start, or a start past the cell, fills none.
+struct CursorCells {
+  int row = -1;
+  int column = -1;
+  int first_line = 0;
+  int last_line = -1;
+
+  bool fills(int text_row, int glyph_line) const {
+    return text_row == row && glyph_line >= first_line && glyph_line <= last_line;
+  }
+};
+
+CursorCells cursorCells(const pc::CursorState& cursor, bool blink_visible) {
+  if (cursor.hidden() || !blink_visible) return {};
+  return {cursor.row, cursor.column, cursor.start_line & 0x1F, cursor.end_line & 0x1F};
+}
+
+void drawCellRow(std::uint32_t* out, std::uint16_t row_bits, std::uint32_t foreground, std::uint32_t background) {
+  for (int x = 0; x < kCellWidth; ++x) out[x] = ((row_bits >> (kCellWidth - 1 - x)) & 1u) != 0 ? foreground : background;
+}
+
+}  // namespace
+
+void renderFrame(const pc::Frame& frame, FrameImage& image) {
+  AttributeColours colours(frame.dac_at_start);
+  WriteStream writes(frame.dac_writes);
+  const bool blink_visible = frame.blinkVisible();
+  const CursorCells cursor = cursorCells(frame.cursor, blink_visible);
+
+  for (int line = 0; line < kFrameHeight; ++line) {
+    const int text_row = line / kCellHeight;
+    const int glyph_line = line % kCellHeight;
+    const int cursor_column = cursor.fills(text_row, glyph_line) ? cursor.column : -1;
+    const std::uint8_t* cells = frame.text.data() + static_cast<std::ptrdiff_t>(text_row) * pc::kTextColumns * 2;
+    std::uint32_t* out = image.pixels.data() + static_cast<std::ptrdiff_t>(line) * kFrameWidth;
+
+    int column = 0;
+    while (column < pc::kTextColumns) {
+      writes.applyDue(line, column, colours);
+      const int run_end = writes.nextChangeColumn(line);
+      for (; column < run_end; ++column) {
+        const std::uint8_t code = cells[column * 2];
+        const std::uint8_t attribute = cells[column * 2 + 1];
+        const std::uint32_t foreground = colours.pixel[attribute & 0x0F];
+        const std::uint32_t background = colours.pixel[(attribute >> 4) & 0x07];
+        const bool glyph_shown = (attribute & 0x80) == 0 || blink_visible;
+        std::uint16_t row_bits = glyph_shown ? glyphRow9(code, glyph_line) : 0;
+        if (column == cursor_column) row_bits = kFullCellRow;
+        drawCellRow(out + column * kCellWidth, row_bits, foreground, background);
+      }
+    }
+  }
+}
+
+}  // namespace render

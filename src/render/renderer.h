@@ -1,0 +1,36 @@
+// The shared renderer: one displayed frame of VGA 80x25 colour text mode as
+// 720x400 pixels, for every front end that draws pixels.
+//
+// Each of the 80x25 cells is 9x16 pixels: the glyph of its character code
+// (render/vga_font.h, with the ninth-column rule), foreground in attribute
+// bits 0-3, background in bits 4-6. Bit 7 blinks the foreground: while the
+// frame's blink phase hides it the glyph is drawn as background. The colours
+// go through the attribute controller (pc::kAttributeColourRegister) to the
+// colour registers, per scanline: each line uses the registers as they stood
+// when the beam drew it, so a register rewritten between lines (the raster
+// bar) or in mid-line shows exactly where the beam was.
+//
+// The hardware cursor fills its cell's rows from the shape's start line to
+// its end line (none when the end is above the start) in the cell's
+// foreground colour, blinking with the frame's blink phase; a start line with
+// bit 5 set hides it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "pc/front_end.h"
+
+namespace render {
+
+inline constexpr int kFrameWidth = 720;
+inline constexpr int kFrameHeight = 400;
+
+struct FrameImage {
+  std::array<std::uint32_t, kFrameWidth * kFrameHeight> pixels;  // 0x00RRGGBB, row by row
+};
+
+// Draws every pixel of the image; nothing of its old content remains.
+void renderFrame(const pc::Frame& frame, FrameImage& image);
+
+}  // namespace render

@@ -1,0 +1,118 @@
+// The typed words, the raster bar and the exit, through the real main loop.
+#include <gtest/gtest.h>
+
+#include "e2e_util.h"
+#include "screen/picture.h"
+
+namespace {
+
+using testing_support::crlfLines;
+using testing_support::numberedLines;
+using testing_support::rowText;
+using testing_support::runViewer;
+using testing_support::TempDir;
+
+class EffectsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { testing_support::writeFile(dir_ / "zuv-05.txt", crlfLines(numberedLines(960))); }
+  TempDir dir_;
+};
+
+constexpr double kSecond = 1e9;
+
+struct RegisterZeroLog {
+  int frames_with_writes = 0;
+  int frames_starting_coloured = 0;
+};
+
+TEST_F(EffectsTest, QuiltSwitchesTheBarOnAndTheNextOrdinaryKeyOff) {
+  // Frames between 11 s and 12 s (bar on), and between 13.5 s and 14.5 s (off).
+  RegisterZeroLog on, off;
+  auto observe = [&](const pc::Frame& frame) {
+    const double t = static_cast<double>(frame.start.ns) / kSecond;
+    RegisterZeroLog* log = t > 11 && t < 12 ? &on : t > 13.5 && t < 14.5 ? &off : nullptr;
+    if (log == nullptr) return;
+    bool wrote = false;
+    for (const pc::DacWrite& w : frame.dac_writes) wrote = wrote || w.index == 0;
+    log->frames_with_writes += wrote ? 1 : 0;
+    log->frames_starting_coloured += frame.dac_at_start[0] == pc::DacColour{} ? 0 : 1;
+  };
+  const auto result =
+      runViewer(dir_.path(), "at 10 type QuIlt\nat 12.5 key Space\nat 13 key x\nuntil 15\n", {}, pc::kPc486Speed, {}, observe);
+  EXPECT_TRUE(result.timed_out);
+  EXPECT_GT(on.frames_with_writes, 60);  // one bar a frame
+  EXPECT_EQ(on.frames_starting_coloured, 0);
+  EXPECT_EQ(off.frames_with_writes, 0);
+}
+
+TEST_F(EffectsTest, FableWritesTheReplyDownTheScreenEdges) {
+  const auto result = runViewer(dir_.path(), "at 10 type fable\nat 11 cells shot.cells\nuntil 11.5\n");
+  const pc::TextMemory text = e2e::cellsFile(dir_ / "shot.cells");
+  std::string left, right;
+  for (int row = 1; row <= 5; ++row) {
+    left.push_back(rowText(text, row)[0]);
+    right.push_back(rowText(text, row)[79]);
+  }
+  EXPECT_EQ(left.substr(0, 3), "You");
+  EXPECT_EQ(right, "rang?");
+  EXPECT_EQ(text[1], 0x0E);  // written in colour 14, the text colour
+}
+
+TEST_F(EffectsTest, ExitRunsItsSequenceAndLeavesTheEndScreen) {
+  bool saw_exit_picture = false;
+  bool saw_blank_after_it = false;
+  pc::DacColour text_colour_written_back{};
+  auto observe = [&](const pc::Frame& frame) {
+    if (frame.start.ns < 10 * 1'000'000'000LL) return;
+    const auto& exit_picture = screen::kPictureBank[5].bytes;
+    if (std::equal(exit_picture.begin(), exit_picture.end(), frame.text.begin())) saw_exit_picture = true;
+    bool blank = true;
+    for (std::size_t i = 0; i < frame.text.size(); i += 2) blank = blank && frame.text[i] == 0x20;
+    if (saw_exit_picture && blank) saw_blank_after_it = true;
+    for (const pc::DacWrite& w : frame.dac_writes) {
+      if (w.index == 62 && !saw_blank_after_it) text_colour_written_back = w.colour;
+    }
+  };
+  const auto result =
+      runViewer(dir_.path(), "at 10 key Esc\nat 12 key a b c\nuntil 30\n", {}, pc::kPc486Speed, {}, observe);
+  EXPECT_FALSE(result.timed_out);
+  EXPECT_EQ(result.status, 0);
+  // 64 + 64 fade steps of 30 ms, a 2.1 s hold and 25 moves of 25 ms: 6.565 s
+  // of delays, plus the palette writes and moves.
+  const double exit_seconds = static_cast<double>(result.end_time_ns) / kSecond - 10;
+  EXPECT_GT(exit_seconds, 6.565);
+  EXPECT_LT(exit_seconds, 6.8);
+  EXPECT_TRUE(saw_exit_picture);
+  EXPECT_TRUE(saw_blank_after_it);
+  EXPECT_EQ(text_colour_written_back, (pc::DacColour{pc::Dac6(62), pc::Dac6(62), pc::Dac6(62)}));
+  // The end picture in the default palette, the underline cursor at column 1, row 21.
+  EXPECT_TRUE(std::equal(screen::kPictureBank[9].bytes.begin(), screen::kPictureBank[9].bytes.end(),
+                         result.final_text.begin()));
+  EXPECT_EQ(result.final_dac, pc::defaultVgaPalette());
+  EXPECT_EQ(result.final_cursor.row, 20);
+  EXPECT_EQ(result.final_cursor.column, 0);
+  EXPECT_EQ(result.final_cursor.start_line, 14);
+  EXPECT_EQ(result.final_cursor.end_line, 15);
+  EXPECT_EQ(result.keys_left, 3);  // keys pressed during the exit are never read
+}
+
+TEST_F(EffectsTest, TheIntroLeavesEveryRegisterBlackOverTheFinishedTitleScreen) {
+  pc::Frame last_intro_frame;
+  bool found = false;
+  auto observe = [&](const pc::Frame& frame) {
+    // The intro ends with the mode set, which blanks the screen: keep the
+    // last frame that still shows the title row on row 20.
+    if (rowText(frame.text, 20).find("N       E       W") != std::string::npos) {
+      last_intro_frame = frame;
+      found = true;
+    }
+  };
+  runViewer(dir_.path(), "until 5\n", {}, pc::kPc486Speed, {}, observe);
+  ASSERT_TRUE(found);
+  const pc::DacRegisters end = last_intro_frame.dacAtEnd();
+  for (int i = 0; i < 64; ++i) EXPECT_EQ(end[static_cast<std::size_t>(i)], pc::DacColour{}) << i;
+  EXPECT_NE(rowText(last_intro_frame.text, 22).find("- ZUV Issue #5 -"), std::string::npos);
+  EXPECT_NE(rowText(last_intro_frame.text, 23).find("August 29th,1995"), std::string::npos);
+}
+
+}  // namespace
