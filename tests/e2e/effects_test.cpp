@@ -1,7 +1,7 @@
 // The typed words, the raster bar and the exit, through the real main loop.
 #include <gtest/gtest.h>
 
-#include "e2e_util.h"
+#include "screen_reading.h"
 #include "screen/picture.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // looked at afterwards.
 #include <gtest/gtest.h>
 
-#include "e2e_util.h"
+#include "screen_reading.h"
 
 namespace {
 
