@@ -1,0 +1,70 @@
+// The VGA colour registers (the DAC) as the viewer uses them.
+//
+//   3C7h  write  read index: the register 3C9h reads next
+//   3C8h  write  write index: the register 3C9h writes next
+//   3C9h  r/w    data: red, green, blue of the selected register, 6 bits each;
+//                a written register shows its new colour at the blue write
+//   3DAh  read   input status: bit 3 vertical retrace, bit 0 display disabled
+//
+// In 80x25 colour text mode the attribute colours 0..15 show through
+// registers 0, 1, 2, 3, 4, 5, 20, 7 and 56..63 (the VGA BIOS's default
+// attribute palette), so registers 0..63 hold every colour the screen can
+// show. Colour 14, in which the viewer writes all of its text, shows through
+// register 62 (TextColour); colour 0, the background of every stored picture
+// cell, through register 0 (the raster bar's register).
+//
+// Colour effects never rewrite text memory: they act on these registers.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "pc/machine.h"
+
+namespace screen {
+
+// Intensities 0..63 (6 bits).
+struct DacColour {
+  std::uint8_t red = 0;
+  std::uint8_t green = 0;
+  std::uint8_t blue = 0;
+  friend constexpr bool operator==(const DacColour&, const DacColour&) = default;
+};
+
+inline constexpr int kPaletteSize = 64;
+// Registers 0..63.
+using Palette = std::array<DacColour, kPaletteSize>;
+
+// TextColour: the register that shows attribute colour 14.
+inline constexpr std::uint8_t kTextColour = 62;
+// The raster bar's register: attribute colour 0.
+inline constexpr std::uint8_t kRasterRegister = 0;
+
+// rasterChannel values.
+inline constexpr std::uint8_t kRasterRed = 1;
+inline constexpr std::uint8_t kRasterGreen = 2;
+inline constexpr std::uint8_t kRasterBlue = 3;
+
+DacColour getDacColour(pc::Machine& machine, std::uint8_t index);
+// No waiting: the register changes at the blue write.
+void setDacColour(pc::Machine& machine, std::uint8_t index, std::uint8_t red, std::uint8_t green, std::uint8_t blue);
+
+// savedPalette := registers 0..63, each selected by its own read index write.
+void savePalette(pc::Machine& machine, Palette& savedPalette);
+// Registers 0..63 := savedPalette scaled by level / 63 (0..63), truncating.
+// No waiting: the caller paces successive levels.
+void setPaletteLevel(pc::Machine& machine, const Palette& savedPalette, std::uint8_t level);
+
+// TextColour up a grey ramp 0, 2, .., 62, one step per vertical retrace,
+// ending at (62, 62, 62).
+void fadeTextIn(pc::Machine& machine);
+// TextColour down a grey ramp 63, 61, .., 1, one step per vertical retrace,
+// ending at (1, 1, 1).
+void fadeTextOut(pc::Machine& machine);
+
+// Register 0 := `intensity` (0..63) in rasterChannel (1 red, 2 green,
+// 3 blue), the other components 0. One index write and three data writes,
+// short enough to land within one horizontal blanking interval.
+void setRasterColour(pc::Machine& machine, std::uint8_t rasterChannel, std::uint8_t intensity);
+
+}  // namespace screen
