@@ -35,6 +35,9 @@ void runExit(Program& program) {
   pc::Machine& machine = *program.machine;
   article::closeArticle(program.article);
   screen::savePalette(machine, program.savedPalette);
+  // The player fades the tune out by itself from its tick, over about 3.5 s,
+  // while the screen fades.
+  music::fadeOutMusic(program.player);
   fadePalette(program, false);
   screen::showPicture(machine, article::kSectionTable.exitPicture);
   fadePalette(program, true);
@@ -45,6 +48,8 @@ void runExit(Program& program) {
     screen::copyCells(machine, screen::kScreenBuffer, 0, screen::kColumns, 24 * screen::kColumns);
     console::delayMs(program.console, kSlideStepMs);
   }
+  music::stopMusic(program.player);
+  music::freeLoadedModule(program.player);
   console::setTextMode(program.console);
   console::setCursorShape(program.console, kUnderlineStart, kUnderlineEnd);
   screen::showPicture(machine, kEndPicture);

@@ -6,6 +6,7 @@
 #include "article/layout.h"
 #include "driver/dispatch.h"
 #include "driver/program_state.h"
+#include "music/music_module.h"
 
 namespace driver {
 
@@ -13,14 +14,18 @@ namespace {
 
 constexpr std::uint8_t kCursorHidden = 0x20;
 
-void startUp(Program& program, std::span<const std::string> /*args*/) {
+void startUp(Program& program, std::span<const std::string> args) {
   pc::Machine& machine = *program.machine;
   console::startConsole(program.console, machine);
+  music::playerStartUp(program.player, machine, args,
+                       [&program](std::string_view text) { console::writeText(program.console, text); });
   article::openArticle(program.article, machine);
   console::setCursorShape(program.console, kCursorHidden, kCursorHidden);
   runIntro(program);
   console::setTextMode(program.console);
   console::setCursorShape(program.console, kCursorHidden, kCursorHidden);
+  music::startModule(program.player, music::kMusicModule);
+  music::playLoadedModule(program.player);
   while (!article::indexStep(program.article)) {
   }
   screen::buildSineTable(program.raster);
@@ -48,6 +53,7 @@ void dispatchExtendedKey(Program& program, std::uint8_t second_code) {
 // One pass of the main loop; false once Esc has been read.
 bool mainLoopPass(Program& program) {
   console::Console& console = program.console;
+  program.playerStatus = music::getPlayerStatus(program.player);
   const std::int16_t level = screen::musicLevel(program.playerStatus);
   if (screen::rasterWordTyped(program.raster)) screen::drawRasterFrame(*program.machine, program.raster, level);
   if (!console::keyWaiting(console)) return true;
@@ -79,6 +85,10 @@ int runProgram(pc::Machine& machine, std::span<const std::string> args) {
     }
     runExit(*program);
   } catch (const pc::ProgramExit& exit) {
+    // The exit sequence has stopped the music already; an abnormal end
+    // (an article-file error, Ctrl-Break, the window closed) has not, and a
+    // program that has ended leaves no note hanging.
+    music::stopMusic(program->player);
     return exit.status;
   }
 }

@@ -7,6 +7,7 @@
 
 #include "article/article.h"
 #include "console/console.h"
+#include "music/music_player.h"
 #include "pc/machine.h"
 #include "screen/palette.h"
 #include "screen/raster.h"
@@ -17,12 +18,13 @@ namespace driver {
 struct Program {
   pc::Machine* machine = nullptr;
   console::Console console;
+  music::MusicPlayer player;
   article::Article article;
   screen::Palette savedPalette{};
   screen::RasterState raster;
   viewer::Viewer viewer;
   // The player's status as the latest pass copied it.
-  std::array<std::uint8_t, screen::kPlayerStatusSize> playerStatus{};
+  music::PlayerStatus playerStatus{};
   std::uint8_t lastKey = 0;
 };
 
