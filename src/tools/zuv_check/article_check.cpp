@@ -1,0 +1,266 @@
+#include "tools/zuv_check/article_check.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "article/article.h"
+#include "pc/cp437.h"
+
+namespace tools {
+
+namespace {
+
+constexpr std::uint8_t kBel = 7;
+constexpr std::uint8_t kBs = 8;
+constexpr std::uint8_t kTab = 9;
+constexpr std::uint8_t kLf = 10;
+constexpr std::uint8_t kCr = 13;
+
+// The viewer writes each line from column 1 and cuts it to 79 characters: a
+// character in column 80 would move the console's cursor on, and on row 25
+// that scrolls the whole screen.
+constexpr std::size_t kShownColumns = 79;
+// The line index holds 16-bit offsets: a line starting further on cannot be
+// sought on the original PC.
+constexpr std::size_t kOffsetRoom = 65536;
+constexpr int kMostLines = article::kLineIndexRoom;
+
+constexpr int lastShownLine() {
+  int last = 0;
+  for (int n = 1; n <= article::kSectionCount; ++n) last = std::max<int>(last, article::kSectionTable.section(n).endLine);
+  return last;
+}
+constexpr int kFewestLines = lastShownLine();
+
+// The article as the viewer's line index sees it: line n (from 1) starts at
+// starts[n - 1]. A start at or past the end of the file is no line.
+struct LineMap {
+  std::span<const std::uint8_t> bytes;
+  std::vector<std::size_t> starts;
+
+  int lineCount() const { return static_cast<int>(starts.size()); }
+  std::size_t start(int line) const { return starts[static_cast<std::size_t>(line - 1)]; }
+  // The line the byte at `offset` is read with by the index scan.
+  int lineOf(std::size_t offset) const {
+    return static_cast<int>(std::upper_bound(starts.begin(), starts.end(), offset) - starts.begin());
+  }
+  // A line's bytes from its start up to, not including, its CR.
+  std::string_view text(int line) const {
+    const auto* first = reinterpret_cast<const char*>(bytes.data()) + start(line);
+    const auto* end = reinterpret_cast<const char*>(bytes.data() + bytes.size());
+    return {first, static_cast<std::size_t>(std::find(first, end, static_cast<char>(kCr)) - first)};
+  }
+};
+
+LineMap mapLines(std::span<const std::uint8_t> bytes) {
+  LineMap map{bytes, {0}};
+  for (std::size_t p = 0; p < bytes.size(); ++p) {
+    if (bytes[p] == kCr) map.starts.push_back(p + 2);
+  }
+  while (!map.starts.empty() && map.starts.back() >= bytes.size()) map.starts.pop_back();
+  return map;
+}
+
+std::string hexByte(std::uint8_t byte) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%02Xh", byte);
+  return text;
+}
+
+std::string withThousands(std::size_t value) {
+  std::string digits = std::to_string(value);
+  for (std::size_t i = digits.size(); i > 3; i -= 3) digits.insert(i - 3, ",");
+  return digits;
+}
+
+// Text for the report: control bytes and the backslash as escapes, bytes
+// from 7Fh up as the code page 437 glyph the reader sees, in UTF-8.
+std::string printable(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    if (byte == '\\') {
+      out += "\\\\";
+    } else if (byte < 0x20) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\x%02X", byte);
+      out += escape;
+    } else if (byte < 0x7F) {
+      out += c;
+    } else {
+      pc::appendUtf8(out, pc::cp437ToUnicode(byte));
+    }
+  }
+  return out;
+}
+
+// A line as the reader sees it, cut to the window's 79 columns, without the
+// blanks around it.
+std::string shownText(std::string_view line_text) {
+  std::string_view shown = line_text.substr(0, std::min(line_text.size(), kShownColumns));
+  const std::size_t first = shown.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  shown = shown.substr(first, shown.find_last_not_of(' ') - first + 1);
+  return printable(shown);
+}
+
+void checkLineEnds(const LineMap& map, std::string_view file_name, std::vector<Problem>& problems) {
+  const std::span<const std::uint8_t> bytes = map.bytes;
+  const bool has_cr = std::find(bytes.begin(), bytes.end(), kCr) != bytes.end();
+  const bool has_lf = std::find(bytes.begin(), bytes.end(), kLf) != bytes.end();
+  if (!has_cr && has_lf) {
+    const std::string name(file_name);
+    problems.push_back({0, ProblemKind::lfLineEndsOnly,
+                        "line ends are LF alone, with no CR: the viewer ends lines only at CR and sees the "
+                        "whole file as one single line; convert it to CR LF, e.g. `unix2dos " + name +
+                            "` or `sed -i 's/$/\\r/' " + name + "`"});
+  } else {
+    for (std::size_t p = 0; p < bytes.size(); ++p) {
+      if (bytes[p] == kCr && (p + 1 == bytes.size() || bytes[p + 1] != kLf)) {
+        problems.push_back({map.lineOf(p), ProblemKind::crWithoutLf,
+                            p + 1 == bytes.size()
+                                ? std::string("CR not followed by LF at the end of the file; end it with CR LF")
+                                : "CR not followed by LF: the viewer takes the byte after a CR for its LF and "
+                                  "never shows it (here " + hexByte(bytes[p + 1]) + "); end the line with CR LF"});
+      }
+      if (bytes[p] == kLf && (p == 0 || bytes[p - 1] != kCr)) {
+        problems.push_back({map.lineOf(p), ProblemKind::lfWithoutCr,
+                            "LF without CR: the viewer ends lines only at CR and reads this line and the next "
+                            "as one; end the line with CR LF"});
+      }
+    }
+  }
+  if (!bytes.empty() && bytes.back() != kCr && bytes.back() != kLf) {
+    problems.push_back({map.lineCount(), ProblemKind::lastLineUnended, "last line not ended by CR LF"});
+  }
+}
+
+void checkLineCount(const LineMap& map, std::vector<Problem>& problems) {
+  const int count = map.lineCount();
+  const std::string needed =
+      "the issue needs " + std::to_string(kFewestLines) + " to " + std::to_string(kMostLines) + " lines";
+  if (count < kFewestLines) {
+    problems.push_back({count, ProblemKind::tooFewLines,
+                        (count == 0 ? std::string("the file is empty")
+                                    : "the file ends at line " + std::to_string(count)) +
+                            "; " + needed + " (the last section shows lines up to " + std::to_string(kFewestLines) +
+                            ")"});
+  } else if (count > kMostLines) {
+    problems.push_back({kMostLines + 1, ProblemKind::tooManyLines,
+                        "the file has " + std::to_string(count) + " lines and the line index holds " +
+                            std::to_string(kMostLines) + "; " + needed});
+  }
+}
+
+// What the console does with the bytes the viewer writes of a shown line.
+void checkShownBytes(int line, int section, std::string_view written, std::vector<Problem>& problems) {
+  const std::string where = " (section " + std::to_string(section) + ")";
+  for (std::size_t i = 0; i < written.size(); ++i) {
+    const auto byte = static_cast<std::uint8_t>(written[i]);
+    const std::string at = " at column " + std::to_string(i + 1) + where + ": ";
+    switch (byte) {
+      case kBel:
+        problems.push_back({line, ProblemKind::consoleControlByte, "BEL (07h)" + at + "the console beeps and shows nothing"});
+        break;
+      case kBs:
+        problems.push_back({line, ProblemKind::consoleControlByte,
+                            "BS (08h)" + at + "the console moves the cursor back a column instead of showing it"});
+        break;
+      case kLf:
+        problems.push_back({line, ProblemKind::consoleControlByte,
+                            "LF (0Ah)" + at + "the console moves the cursor down a row, over the next line of "
+                                              "the window (on the bottom row it scrolls the screen)"});
+        break;
+      case kTab:
+        problems.push_back({line, ProblemKind::tab,
+                            "tab" + at + "the console shows it as a circle glyph (09h), not as spaces; expand "
+                                         "tabs to spaces, e.g. `expand -t 8`"});
+        break;
+      default: break;
+    }
+  }
+}
+
+void checkShownLine(const LineMap& map, int line, int section, std::vector<Problem>& problems) {
+  const std::string where = " (section " + std::to_string(section) + ")";
+  const std::size_t start = map.start(line);
+  if (start >= kOffsetRoom) {
+    problems.push_back({line, ProblemKind::shownLinePast64K,
+                        "shown line starts at byte " + withThousands(start) + ", past 65,535" + where +
+                            ": its 16-bit line offset cannot reach it; shorten the text before it"});
+  }
+  const std::string_view text = map.text(line);
+  if (text.size() > kShownColumns) {
+    problems.push_back({line, ProblemKind::shownLineTooLong,
+                        "shown line of " + std::to_string(text.size()) + " characters" + where + "; cut: \"" +
+                            printable(text.substr(kShownColumns)) + "\""});
+  }
+  if (!text.empty() && text.front() != ' ') {
+    problems.push_back({line, ProblemKind::textUnderMarker,
+                        "shown line has text in column 1" + where +
+                            ": the scroll markers cover it; start the line with a space"});
+  }
+  checkShownBytes(line, section, text.substr(0, std::min(text.size(), kShownColumns)), problems);
+}
+
+SectionView viewOf(const LineMap& map, int number) {
+  const article::Section s = article::kSectionTable.section(number);
+  SectionView view{number, s, s.startLine <= map.lineCount(), s.endLine <= map.lineCount(), {}, {}};
+  if (view.firstPresent) view.firstText = shownText(map.text(s.startLine));
+  if (view.lastPresent) view.lastText = shownText(map.text(s.endLine));
+  return view;
+}
+
+}  // namespace
+
+ArticleReport checkArticle(std::span<const std::uint8_t> bytes, std::string_view file_name) {
+  const LineMap map = mapLines(bytes);
+  ArticleReport report{map.lineCount(), {}, {}};
+  checkLineEnds(map, file_name, report.problems);
+  checkLineCount(map, report.problems);
+  for (int number = 1; number <= article::kSectionCount; ++number) {
+    const article::Section s = article::kSectionTable.section(number);
+    for (int line = s.startLine; line <= std::min<int>(s.endLine, map.lineCount()); ++line) {
+      checkShownLine(map, line, number, report.problems);
+    }
+    report.sections.push_back(viewOf(map, number));
+  }
+  std::stable_sort(report.problems.begin(), report.problems.end(),
+                   [](const Problem& a, const Problem& b) { return a.line < b.line; });
+  return report;
+}
+
+std::string formatReport(const ArticleReport& report, std::string_view file_name) {
+  const std::string name(file_name);
+  std::string out;
+  for (const Problem& problem : report.problems) {
+    out += name + (problem.line > 0 ? ":" + std::to_string(problem.line) : std::string()) + ": " +
+           problem.message + "\n";
+  }
+  out += "Section map (lines as the reader sees them):\n";
+  for (const SectionView& view : report.sections) {
+    const article::Section& s = view.section;
+    char heading[112];
+    std::snprintf(heading, sizeof heading, "  section %d: lines %d..%d, header on rows 1..%d, text on rows %d..25\n",
+                  view.number, s.startLine, s.endLine, static_cast<int>(s.headerRows), s.headerRows + 1);
+    out += heading;
+    auto shownLine = [&out, &report](const char* which, int line, bool present, const std::string& text) {
+      char label[32];
+      std::snprintf(label, sizeof label, "    %s %4d: ", which, line);
+      out += label;
+      out += present ? "\"" + text + "\"" : "missing (the file ends at line " + std::to_string(report.lineCount) + ")";
+      out += "\n";
+    };
+    shownLine("first", s.startLine, view.firstPresent, view.firstText);
+    shownLine("last ", s.endLine, view.lastPresent, view.lastText);
+  }
+  const std::size_t count = report.problems.size();
+  out += name + ": " +
+         (report.fitToPublish()
+              ? "fit to publish (" + std::to_string(report.lineCount) + " lines)"
+              : "NOT fit to publish: " + std::to_string(count) + (count == 1 ? " problem" : " problems")) +
+         "\n";
+  return out;
+}
+
+}  // namespace tools

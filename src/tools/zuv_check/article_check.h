@@ -1,0 +1,66 @@
+// The editor's check of an article file against the layout: what the
+// viewer will make of each byte before a reader sees it.
+//
+// Lines are numbered as the viewer numbers them. Its line index ends a line
+// at every CR and starts the next one two bytes later, taking the byte after
+// the CR for the LF without looking at it; an LF on its own ends nothing. A
+// line as the reader sees it is read from its start up to its CR and cut to
+// 79 characters, and the scroll markers sit over its column 1.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "article/layout.h"
+
+namespace tools {
+
+enum class ProblemKind {
+  lfLineEndsOnly,       // no CR at all: the whole file is one line
+  lfWithoutCr,
+  crWithoutLf,
+  lastLineUnended,
+  tooFewLines,
+  tooManyLines,
+  shownLineTooLong,
+  shownLinePast64K,
+  textUnderMarker,
+  consoleControlByte,   // BEL, BS or LF inside a shown line
+  tab,
+};
+
+struct Problem {
+  int line;  // 0: the file as a whole
+  ProblemKind kind;
+  std::string message;
+};
+
+// One section as the reader meets it: its first and last line as shown.
+struct SectionView {
+  int number;
+  article::Section section;
+  bool firstPresent;  // false: the file ends before the line
+  bool lastPresent;
+  std::string firstText;  // trimmed, control bytes escaped
+  std::string lastText;
+};
+
+struct ArticleReport {
+  int lineCount;
+  std::vector<Problem> problems;  // by line, the whole file's first
+  std::vector<SectionView> sections;
+  bool fitToPublish() const { return problems.empty(); }
+};
+
+// file_name only goes into the advice the report gives (how to convert it).
+ArticleReport checkArticle(std::span<const std::uint8_t> bytes, std::string_view file_name);
+
+// Plain text: one problem a line as FILE:LINE: MESSAGE, the section map, then
+// a one-line verdict.
+std::string formatReport(const ArticleReport& report, std::string_view file_name);
+
+}  // namespace tools
