@@ -102,15 +102,18 @@ void setFrequency(HscPlayerState& p, const ChipWriter& chip, int channel, std::u
 }
 
 // Six-voice mode: channels 6..8 strike the drums through BDh (bass drum;
-// hi-hat with the two tom-toms' bits; cymbal with the snare's).
-void strikeDrum(HscPlayerState& p, const ChipWriter& chip, int channel) {
+// hi-hat with the two tom-toms' bits; cymbal with the snare's), each first
+// released; every note in this mode then writes BDh.
+void writeRhythm(HscPlayerState& p, const ChipWriter& chip, int channel) {
   struct Drum {
     std::uint8_t release, strike;
   };
   constexpr std::array<Drum, 3> kDrums = {{{0x10, 0x30}, {0x01, 0x21}, {0x02, 0x22}}};
-  const Drum& drum = kDrums[static_cast<std::size_t>(channel - kFirstDrumChannel)];
-  writeTune(p, chip, kRegRhythm, p.rhythm & ~drum.release);
-  p.rhythm = static_cast<std::uint8_t>(p.rhythm | drum.strike);
+  if (channel >= kFirstDrumChannel) {
+    const Drum& drum = kDrums[static_cast<std::size_t>(channel - kFirstDrumChannel)];
+    writeTune(p, chip, kRegRhythm, p.rhythm & ~drum.release);
+    p.rhythm = static_cast<std::uint8_t>(p.rhythm | drum.strike);
+  }
   writeTune(p, chip, kRegRhythm, p.rhythm);
 }
 
@@ -129,7 +132,7 @@ void playNote(HscPlayerState& p, const ChipWriter& chip, int channel, int note) 
   ch.keyBlock = static_cast<std::uint8_t>(block * 4 + (drum ? 0 : kKeyOn));
   writeTune(p, chip, kRegKeyBlock + channel, 0);
   setFrequency(p, chip, channel, ch.frequency);
-  if (drum) strikeDrum(p, chip, channel);
+  if (p.sixVoice) writeRhythm(p, chip, channel);
   p.triggers[static_cast<std::size_t>(channel)] = 255;
   p.lastNote[static_cast<std::size_t>(channel)] = static_cast<std::uint8_t>(note);
 }
@@ -187,8 +190,11 @@ bool isPattern(std::uint8_t entry) { return entry < kOrderJump; }
 bool isJump(std::uint8_t entry) { return entry >= kOrderJump && entry != kOrderEnd; }
 
 // Follows end markers and jumps from the current order position to the
-// pattern to play. A jump that lands on anything but a pattern counts as the
-// end of the list; a list that leads nowhere plays nothing (false).
+// pattern to play, on the same tick. Where AdPlug's player would read outside
+// its pattern table, this one goes on as the list means: an end marker onto
+// a jump follows the jump, a jump that lands on anything but a pattern is
+// the end of the list, and a list that leads nowhere (one that starts with an
+// end marker, jumps in a circle) plays nothing (false).
 bool findPattern(HscPlayerState& p) {
   bool restarted = false;
   std::uint8_t entry = p.orders[p.orderPosition];
@@ -273,8 +279,8 @@ void fadeLevels(HscPlayerState& p, const ChipWriter& chip) {
 }  // namespace
 
 std::string_view moduleProblem(std::span<const std::uint8_t> bytes) {
-  if (bytes.size() < kMinModuleSize) return "too short for an HSC module (at least 2739 bytes: instruments, order list and one pattern)";
-  if (bytes.size() > kMaxModuleSize) return "too long for an HSC module (at most 59188 bytes: fifty patterns)";
+  if (bytes.size() < kMinModuleSize) return "too short: a module has at least 2739 bytes (instruments, order list, a pattern)";
+  if (bytes.size() > kMaxModuleSize) return "too long: a module has at most 59188 bytes (fifty patterns)";
   return {};
 }
 

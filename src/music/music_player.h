@@ -83,8 +83,9 @@ PlayerStatus playerStatusOf(const HscPlayerState& core);
 void fadeOutMusic(MusicPlayer& player);
 
 // Releases the user tick hook (the machine then has none, as before
-// startModule), keys every channel off with its levels down, and marks the
-// player stopped. Safe at any time, twice, or before any start: this is also
+// startModule: the machine cannot hand back a hook set earlier, and the
+// viewer sets none), keys every channel off with its levels down and its
+// release fastest, and marks the player stopped. Safe at any time, twice, or before any start: this is also
 // what the program's entry calls on an abnormal end (article-file error,
 // Ctrl-Break, window closed) so that no note is left hanging.
 void stopMusic(MusicPlayer& player);

@@ -1,0 +1,147 @@
+// The player bound to the machine: the user timer tick, the AdLib ports,
+// the start-up line, and what stopping leaves behind.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "module_builder.h"
+#include "music/music_player.h"
+#include "pc/machine.h"
+#include "tools/zuv_music/music_trace.h"
+
+namespace music_test {
+namespace {
+
+ModuleBuilder everyTickModule() {
+  ModuleBuilder m(1);
+  m.cell(0, 0, 0, note(4, 0), 0xF0);  // speed 1: a row every tick
+  for (int row = 1; row < 64; ++row) m.cell(0, row, row % 9, note(3, row % 12));
+  return m;
+}
+
+class MachinePlayerTest : public ::testing::Test {
+ protected:
+  MachinePlayerTest() : machine(pc::MachineConfig{}, front_end) {
+    music::playerStartUp(player, machine, {}, [this](std::string_view text) { console += text; });
+  }
+  pc::NullFrontEnd front_end;
+  pc::Machine machine;
+  music::MusicPlayer player;
+  std::string console;
+};
+
+TEST_F(MachinePlayerTest, PlaysFromTheUserTick18Point2TimesAnEmulatedSecond) {
+  const ModuleBuilder m = everyTickModule();
+  music::startModule(player, m.bytes());
+  music::playLoadedModule(player);
+  ASSERT_TRUE(machine.hasUserTickHook());
+  const std::int64_t first = machine.ticksElapsed();
+  machine.wait(10 * pc::kNsPerSecond);
+  const std::int64_t ticks = machine.ticksElapsed() - first;
+  EXPECT_EQ(ticks, 182);  // 10 s at 1193182 / 65536 Hz
+  EXPECT_EQ(music::getPlayerStatus(player)[10], ticks);
+}
+
+TEST_F(MachinePlayerTest, TicksWaitWhileInterruptsAreDisabled) {
+  const ModuleBuilder m = everyTickModule();
+  music::startModule(player, m.bytes());
+  machine.wait(pc::kNsPerSecond);
+  const int before = music::getPlayerStatus(player)[10];
+  machine.disableInterrupts();
+  machine.wait(pc::kNsPerSecond);
+  EXPECT_EQ(music::getPlayerStatus(player)[10], before);
+  machine.enableInterrupts();  // the tick held back is served now
+  EXPECT_EQ(music::getPlayerStatus(player)[10], before + 1);
+}
+
+TEST_F(MachinePlayerTest, WritesTheChipOnlyThroughThePortsAsTheCoreDoes) {
+  const ModuleBuilder m = everyTickModule();
+  machine.opl2().setLogging(true);
+  music::startModule(player, m.bytes());
+  // The start: all 256 registers to 0 through the ports, then the core's writes.
+  const std::vector<pc::Opl2Write>& log = machine.opl2().log();
+  ASSERT_GE(log.size(), 256u);
+  for (int reg = 0; reg < 256; ++reg) {
+    EXPECT_EQ(log[static_cast<std::size_t>(reg)].reg, reg);
+    EXPECT_EQ(log[static_cast<std::size_t>(reg)].value, 0);
+  }
+  const std::int64_t start_tick = machine.ticksElapsed();
+  machine.wait(3 * pc::kNsPerSecond);
+  const auto ticks = static_cast<int>(machine.ticksElapsed() - start_tick);
+  // Each write stamped with the tick whose handler made it (0: the start).
+  std::vector<std::string> lines;
+  int tick = 0;
+  for (std::size_t i = 256; i < log.size(); ++i) {
+    while (log[i].time >= pc::tickTime(start_tick + tick + 1)) ++tick;
+    lines.push_back(zuv_music::writeLine(tick, log[i].reg, log[i].value));
+  }
+  std::vector<std::string> expected = zuv_music::traceWrites(m.bytes(), ticks);
+  ASSERT_EQ(expected.front(), "0 init");  // the 256 writes above
+  expected.erase(expected.begin());
+  EXPECT_EQ(lines, expected);
+  EXPECT_EQ(zuv_music::registerLine(ticks, machine.opl2().registers()), zuv_music::traceRegisters(m.bytes(), ticks).back());
+}
+
+TEST_F(MachinePlayerTest, StopReleasesTheHookAndLeavesNoNoteHanging) {
+  const ModuleBuilder m = everyTickModule();
+  music::startModule(player, m.bytes());
+  machine.wait(pc::kNsPerSecond);
+  music::fadeOutMusic(player);
+  machine.wait(pc::kNsPerSecond);
+  EXPECT_EQ(music::getPlayerStatus(player)[0], 2);
+  music::stopMusic(player);
+  music::freeLoadedModule(player);
+  EXPECT_FALSE(machine.hasUserTickHook());
+  const auto& registers = machine.opl2().registers();
+  for (int c = 0; c < 9; ++c) EXPECT_EQ(registers[0xB0 + static_cast<std::size_t>(c)] & 0x20, 0) << c;
+  EXPECT_EQ(registers[0xBD], 0);
+  const music::PlayerStatus stopped = music::getPlayerStatus(player);
+  EXPECT_EQ(stopped[0], 0);
+  machine.wait(pc::kNsPerSecond);
+  EXPECT_EQ(music::getPlayerStatus(player), stopped);
+  music::stopMusic(player);  // again, as an abnormal end after the exit would
+  EXPECT_EQ(machine.opl2().registers(), registers);
+}
+
+TEST_F(MachinePlayerTest, StartingAgainStopsTheFirstAndStartsAfresh) {
+  const ModuleBuilder m = everyTickModule();
+  music::startModule(player, m.bytes());
+  machine.wait(pc::kNsPerSecond);
+  music::fadeOutMusic(player);
+  machine.wait(pc::kNsPerSecond);
+  music::startModule(player, m.bytes());
+  const music::PlayerStatus status = music::getPlayerStatus(player);
+  EXPECT_EQ(status[0], 1);
+  EXPECT_EQ(status[10], 0);
+  EXPECT_EQ(zuv_music::registerLine(0, machine.opl2().registers()), zuv_music::traceRegisters(m.bytes(), 0).front());
+}
+
+TEST_F(MachinePlayerTest, StopBeforeAnyStartAndBytesThatAreNoModuleAreHarmless) {
+  music::stopMusic(player);
+  EXPECT_FALSE(machine.hasUserTickHook());
+  music::startModule(player, std::vector<std::uint8_t>(100, 0));
+  EXPECT_FALSE(machine.hasUserTickHook());
+  EXPECT_EQ(music::getPlayerStatus(player)[0], 0);
+}
+
+TEST(PlayerStartUpTest, WritesTheVersionLineOnlyWhenTheLastArgumentIsExactlySlashHash) {
+  pc::NullFrontEnd front_end;
+  pc::Machine machine(pc::MachineConfig{}, front_end);
+  struct Case {
+    std::vector<std::string> args;
+    bool writes;
+  };
+  const std::vector<Case> cases = {{{}, false},          {{"/#"}, true},         {{"x", "/#"}, true},
+                                   {{"/#", "x"}, false}, {{"/# "}, false},       {{"/#x"}, false},
+                                   {{"#"}, false},       {{"-#"}, false}};
+  for (const Case& c : cases) {
+    music::MusicPlayer player;
+    std::string written;
+    music::playerStartUp(player, machine, c.args, [&](std::string_view text) { written += text; });
+    EXPECT_EQ(written, c.writes ? "- " + std::string(music::kPlayerVersion) + "\r\n" : "") << c.args.size();
+  }
+}
+
+}  // namespace
+}  // namespace music_test
