@@ -44,6 +44,7 @@ void startModule(MusicPlayer& player, std::span<const std::uint8_t> module) {
   stopMusic(player);
   if (!startHsc(player.core, module, adlibOf(*player.machine))) return;
   MusicPlayer* self = &player;
+  player.previousHook = player.machine->userTickHook();
   player.machine->setUserTickHook([self] { tickHsc(self->core, adlibOf(*self->machine)); });
   player.hooked = true;
 }
@@ -84,7 +85,8 @@ void fadeOutMusic(MusicPlayer& player) { fadeOutHsc(player.core); }
 void stopMusic(MusicPlayer& player) {
   if (player.machine == nullptr) return;
   if (player.hooked) {
-    player.machine->clearUserTickHook();
+    player.machine->setUserTickHook(std::move(player.previousHook));
+    player.previousHook = nullptr;
     player.hooked = false;
   }
   stopHsc(player.core, adlibOf(*player.machine));

@@ -57,6 +57,7 @@ struct MusicPlayer {
   pc::Machine* machine = nullptr;
   HscPlayerState core;
   bool hooked = false;  // the user tick hook is ours
+  pc::Machine::TickHook previousHook;  // the handler startModule replaced, given back by stopMusic
 };
 
 // The player's start-up: binds it to the machine, stopped; when the last
@@ -82,11 +83,10 @@ PlayerStatus playerStatusOf(const HscPlayerState& core);
 // Starts the fade to silence over 63 ticks and returns at once.
 void fadeOutMusic(MusicPlayer& player);
 
-// Releases the user tick hook (the machine then has none, as before
-// startModule: the machine cannot hand back a hook set earlier, and the
-// viewer sets none), keys every channel off with its levels down and its
-// release fastest, and marks the player stopped. Safe at any time, twice, or before any start: this is also
-// what the program's entry calls on an abnormal end (article-file error,
+// Gives the user tick hook back to the handler startModule found there,
+// keys every channel off with its levels down and its release fastest, and
+// marks the player stopped. Safe at any time, twice, or before any start:
+// this is also what the program's entry calls on an abnormal end (article-file error,
 // Ctrl-Break, window closed) so that no note is left hanging.
 void stopMusic(MusicPlayer& player);
 

@@ -104,6 +104,17 @@ TEST_F(MachinePlayerTest, StopReleasesTheHookAndLeavesNoNoteHanging) {
   EXPECT_EQ(machine.opl2().registers(), registers);
 }
 
+TEST_F(MachinePlayerTest, StopGivesTheTickBackToTheHandlerThatWasThere) {
+  int earlier_handler_ticks = 0;
+  machine.setUserTickHook([&earlier_handler_ticks] { ++earlier_handler_ticks; });
+  music::startModule(player, everyTickModule().bytes());
+  machine.wait(pc::kNsPerSecond);
+  EXPECT_EQ(earlier_handler_ticks, 0);
+  music::stopMusic(player);
+  machine.wait(pc::kNsPerSecond);
+  EXPECT_EQ(earlier_handler_ticks, 18);
+}
+
 TEST_F(MachinePlayerTest, StartingAgainStopsTheFirstAndStartsAfresh) {
   const ModuleBuilder m = everyTickModule();
   music::startModule(player, m.bytes());
