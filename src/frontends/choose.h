@@ -1,0 +1,49 @@
+// Choosing the front end for an interactive run of zuv, from the settings
+// in the environment (the viewer itself reads no command-line arguments):
+//
+//   ZUV_FRONTEND    window | terminal | auto (default): which front end
+//   ZUV_ASPECT      4:3 | 1:1 (default): the window shows the 720x400 frame
+//                   with the aspect of a VGA monitor (720x540 per multiple)
+//                   or with square pixels
+//   ZUV_SCALE       1..16: the window's first size as a whole multiple of
+//                   the frame (default: the largest that fits the desktop)
+//   ZUV_FULLSCREEN  1 | 0 (default): start the window full screen
+//   ZUV_COLOURS     24bit | 256: the terminal's colours (default: 24-bit
+//                   when COLORTERM is truecolor or 24bit, else 256)
+//
+// Automatic choice: the window when a display is available (DISPLAY or
+// WAYLAND_DISPLAY is set, or SDL's video starts with a real driver) and
+// the window opens; else the terminal when standard input and output are a
+// terminal; else no front end, with a message saying why.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "frontends/terminal/terminal_front_end.h"
+#include "frontends/window/window_front_end.h"
+#include "pc/front_end.h"
+
+namespace frontends {
+
+enum class FrontEndKind { automatic, window, terminal };
+
+struct FrontEndSettings {
+  FrontEndKind kind = FrontEndKind::automatic;
+  window::WindowSettings window;
+  terminal::TerminalSettings terminal;
+};
+
+// Looks up an environment variable: null when it is not set.
+using EnvironmentLookup = std::function<const char*(const char*)>;
+
+// The settings the environment gives; nothing, with `error` naming the
+// variable and the values it takes, when one holds a value it does not take.
+std::optional<FrontEndSettings> readFrontEndSettings(const EnvironmentLookup& lookup, std::string* error);
+
+// The front end to run on; null, with `error` set, when none can be used.
+std::unique_ptr<pc::FrontEnd> chooseFrontEnd(const FrontEndSettings& settings, std::string* error);
+
+}  // namespace frontends

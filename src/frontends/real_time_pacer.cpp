@@ -1,0 +1,40 @@
+#include "frontends/real_time_pacer.h"
+
+#include <ctime>
+
+namespace frontends {
+
+PacingStep pacingStep(const PacingBase& base, std::int64_t host_now_ns, pc::EmulatedTime now) {
+  const std::int64_t due_ns = base.host_ns + (now - base.emulated);
+  if (host_now_ns - due_ns > kMaxLagNs) return {host_now_ns, true};
+  return {due_ns, false};
+}
+
+std::int64_t hostMonotonicNs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * pc::kNsPerSecond + ts.tv_nsec;
+}
+
+void RealTimePacer::hold(pc::EmulatedTime now) {
+  const std::int64_t host_now_ns = hostMonotonicNs();
+  if (!based_) {
+    base_ = {host_now_ns, now};
+    based_ = true;
+    return;
+  }
+  const PacingStep step = pacingStep(base_, host_now_ns, now);
+  if (step.rebase) {
+    base_ = {host_now_ns, now};
+    return;
+  }
+  if (step.sleep_until_host_ns <= host_now_ns) return;
+  timespec until{};
+  until.tv_sec = static_cast<time_t>(step.sleep_until_host_ns / pc::kNsPerSecond);
+  until.tv_nsec = static_cast<long>(step.sleep_until_host_ns % pc::kNsPerSecond);
+  // A signal (a resize, a request to end) cuts the sleep short; the next
+  // sync point sleeps the rest.
+  clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr);
+}
+
+}  // namespace frontends

@@ -1,0 +1,219 @@
+#include "frontends/terminal/terminal_front_end.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "frontends/same_picture.h"
+#include "pc/cp437.h"
+
+namespace frontends::terminal {
+
+namespace {
+
+// An ESC with nothing after it for this long is the Esc key: terminals send
+// a whole sequence at once, well within two display frames.
+constexpr std::int64_t kInputQuietNs = 25 * pc::kNsPerMs;
+// While waiting for a too small terminal to grow, look again this often.
+constexpr int kGrowPollMs = 100;
+
+constexpr std::string_view kClearScreen = "\x1b[0m\x1b[2J";
+
+bool isBlankGlyph(char32_t glyph) { return glyph == U' ' || glyph == U'\u00A0'; }
+
+std::string number(int value) { return std::to_string(value); }
+
+}  // namespace
+
+ColourMode colourModeFor(const char* colorterm) {
+  if (colorterm != nullptr && (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0)) {
+    return ColourMode::trueColour;
+  }
+  return ColourMode::palette256;
+}
+
+std::string tooSmallMessage(TerminalSize size) {
+  const std::string message = "zuv needs a terminal of at least 80x25 characters; this one is " +
+                              number(size.columns) + "x" + number(size.rows) + ". Enlarge it to go on.";
+  // Break between words so that no line is wider than the terminal.
+  const std::size_t width = static_cast<std::size_t>(std::max(size.columns, 1));
+  std::string out;
+  std::size_t line_length = 0;
+  std::size_t start = 0;
+  while (start < message.size()) {
+    std::size_t end = message.find(' ', start);
+    if (end == std::string::npos) end = message.size();
+    const std::string_view word = std::string_view(message).substr(start, end - start);
+    if (line_length > 0 && line_length + 1 + word.size() > width) {
+      out += "\r\n";
+      line_length = 0;
+    } else if (line_length > 0) {
+      out += ' ';
+      ++line_length;
+    }
+    out += word;
+    line_length += word.size();
+    start = end + 1;
+  }
+  return out;
+}
+
+std::string endScreenText(const pc::Frame& final_state, ColourMode mode) {
+  const PaintedScreen cells = screenCells(final_state, mode);
+  const std::uint32_t black = mode == ColourMode::trueColour ? 0u : nearestPaletteColour(0, 0, 0);
+  const auto isBlank = [&](const PaintedCell& cell) { return isBlankGlyph(cell.glyph) && cell.background == black; };
+
+  std::array<int, pc::kTextRows> row_lengths{};
+  int last_row = 0;
+  for (int row = 0; row < pc::kTextRows; ++row) {
+    int length = pc::kTextColumns;
+    while (length > 0 && isBlank(cells[static_cast<std::size_t>(row * pc::kTextColumns + length - 1)])) --length;
+    row_lengths[static_cast<std::size_t>(row)] = length;
+    if (length > 0) last_row = row;
+  }
+  const int cursor_row = std::clamp(final_state.cursor.row, 0, pc::kTextRows - 1);
+  const int cursor_column = std::clamp(final_state.cursor.column, 0, pc::kTextColumns - 1);
+  last_row = std::max(last_row, cursor_row);
+
+  std::string out;
+  for (int row = 0; row <= last_row; ++row) {
+    bool coloured = false;
+    PaintedCell pen{};
+    for (int column = 0; column < row_lengths[static_cast<std::size_t>(row)]; ++column) {
+      const PaintedCell& cell = cells[static_cast<std::size_t>(row * pc::kTextColumns + column)];
+      if (!coloured || cell.foreground != pen.foreground || cell.background != pen.background) {
+        appendColours(out, mode, cell.foreground, cell.background);
+        pen = cell;
+        coloured = true;
+      }
+      pc::appendUtf8(out, cell.glyph);
+    }
+    if (coloured) out += "\x1b[0m";
+    if (row < last_row) out += "\r\n";
+  }
+  out += '\r';
+  if (last_row > cursor_row) out += "\x1b[" + number(last_row - cursor_row) + "A";
+  if (cursor_column > 0) out += "\x1b[" + number(cursor_column) + "C";
+  return out;
+}
+
+std::string standardOutputText(std::string_view bytes) {
+  std::string out;
+  for (const char c : bytes) {
+    if (c == '\r' || c == '\n' || c == '\t' || (c >= 0x20 && c <= 0x7E)) {
+      out += c;
+    } else {
+      pc::appendUtf8(out, pc::cp437ToUnicode(static_cast<std::uint8_t>(c)));
+    }
+  }
+  return out;
+}
+
+std::unique_ptr<TerminalFrontEnd> TerminalFrontEnd::open(int in_fd, int out_fd, const TerminalSettings& settings,
+                                                         std::string* error) {
+  std::unique_ptr<TerminalSession> session = TerminalSession::open(in_fd, out_fd, error);
+  if (!session) return nullptr;
+  const ColourMode mode = settings.colour_mode.value_or(colourModeFor(std::getenv("COLORTERM")));
+  return std::unique_ptr<TerminalFrontEnd>(new TerminalFrontEnd(std::move(session), settings, mode));
+}
+
+TerminalFrontEnd::TerminalFrontEnd(std::unique_ptr<TerminalSession> session, const TerminalSettings& settings,
+                                   ColourMode mode)
+    : session_(std::move(session)), settings_(settings), painter_(mode), audio_(AudioOutput::open()) {
+  frame_bytes_.reserve(64 * 1024);
+}
+
+TerminalFrontEnd::~TerminalFrontEnd() { finish(nullptr, -1); }
+
+bool TerminalFrontEnd::fits(bool ask_again) {
+  if (size_known_ && !session_->takeResized() && !ask_again) return fits_;
+  const std::optional<TerminalSize> size = session_->size();
+  const bool changed = !size_known_ || size.has_value() != size_.has_value() ||
+                       (size && (size->columns != size_->columns || size->rows != size_->rows));
+  size_known_ = true;
+  if (!changed) return fits_;
+  size_ = size;
+  // A terminal that does not say its size is taken to be large enough.
+  fits_ = !size_ || (size_->columns >= pc::kTextColumns && size_->rows >= pc::kTextRows);
+  // After a change of size the terminal may have moved or cut what it
+  // showed: start again from a clear screen.
+  std::string bytes(kClearScreen);
+  if (!fits_) bytes += "\x1b[H" + tooSmallMessage(*size_);
+  session_->write(bytes);
+  painter_.invalidate();
+  painted_since_resize_ = false;
+  return fits_;
+}
+
+void TerminalFrontEnd::takeInput() {
+  const std::string bytes = session_->readAvailable();
+  if (!bytes.empty()) {
+    last_input_ns_ = hostMonotonicNs();
+    decoder_.feed(bytes, keys_);
+  }
+  if (decoder_.waiting() && hostMonotonicNs() - last_input_ns_ >= kInputQuietNs) decoder_.inputQuiet(keys_);
+  if (std::any_of(keys_.begin(), keys_.end(), [](const TerminalKey& k) { return k.kind == TerminalKey::Kind::breakKey; })) {
+    break_pressed_ = true;
+  }
+}
+
+void TerminalFrontEnd::waitToGrow() {
+  const std::int64_t deadline_ns = hostMonotonicNs() + settings_.grow_wait_ms * pc::kNsPerMs;
+  // Terminals send SIGWINCH when they are resized; look anyway, in case one
+  // does not.
+  while (!fits(true)) {
+    // The program is ending anyway: waiting would only hold up its end.
+    if (break_pressed_ || session_->endSignal() != 0) return;
+    const std::int64_t left_ns = deadline_ns - hostMonotonicNs();
+    if (left_ns <= 0) {
+      gave_up_on_size_ = true;
+      return;
+    }
+    session_->waitForInput(static_cast<int>(std::min<std::int64_t>(kGrowPollMs, left_ns / pc::kNsPerMs + 1)));
+    takeInput();
+  }
+  // Real time went on while emulated time stood still.
+  pacer_.rebase();
+}
+
+void TerminalFrontEnd::presentFrame(const pc::Frame& frame) {
+  if (finished_) return;
+  if (!fits() && !gave_up_on_size_) waitToGrow();
+  if (!fits()) return;
+  if (painted_since_resize_ && showsSamePicture(frame, last_frame_)) return;
+  frame_bytes_.clear();
+  painter_.paint(frame, frame_bytes_);
+  if (!frame_bytes_.empty()) session_->write(frame_bytes_);
+  last_frame_ = frame;
+  painted_since_resize_ = true;
+}
+
+void TerminalFrontEnd::playAudio(std::span<const std::int16_t> samples) { audio_->push(samples); }
+
+void TerminalFrontEnd::pollInput(pc::EmulatedTime, pc::HostInput& input) {
+  takeInput();
+  for (const TerminalKey& key : keys_) {
+    if (key.kind == TerminalKey::Kind::breakKey) {
+      input.pressBreak();
+    } else {
+      input.pressKey(key.keystroke);
+    }
+  }
+  keys_.clear();
+  if (session_->endSignal() != 0 || gave_up_on_size_) input.requestClose();
+}
+
+void TerminalFrontEnd::programEnded(const pc::Frame& final_state, int status) { finish(&final_state, status); }
+
+void TerminalFrontEnd::finish(const pc::Frame* final_state, int status) {
+  if (finished_) return;
+  finished_ = true;
+  session_->restore();
+  std::string after;
+  if (gave_up_on_size_ && size_) after += tooSmallMessage(*size_) + "\r\n";
+  after += standardOutputText(standard_output_);
+  if (final_state != nullptr && status == 0 && fits_) after += endScreenText(*final_state, painter_.mode());
+  session_->write(after);
+}
+
+}  // namespace frontends::terminal

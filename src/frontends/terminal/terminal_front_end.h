@@ -1,0 +1,106 @@
+// The terminal front end: the machine's text screen in a terminal emulator.
+//
+// The terminal is taken over for the run (terminal_session.h): raw mode, the
+// alternate screen, no cursor. Each display frame the screen painter writes
+// the cells that changed, in one write; keys are read each sync point and
+// decoded into BIOS keystrokes (key_decoder.h); Ctrl+C is the break key.
+// Sound goes to the audio device, and emulated time is held to real time.
+//
+// A terminal smaller than 80x25 gets a message instead of the screen, and
+// the program waits (emulated time stands still) until the terminal grows;
+// if it has not grown after the wait allowed, the program is ended and the
+// message stays on the terminal.
+//
+// At the end the terminal is restored. After a normal end (status 0) the
+// final screen is printed on the normal screen, with the cursor where the
+// program left it, so the shell's prompt follows on the end screen as the
+// DOS prompt did. What the program wrote to standard output (a runtime error
+// report) is printed after the terminal has been restored.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "frontends/audio/audio_output.h"
+#include "frontends/real_time_pacer.h"
+#include "frontends/terminal/key_decoder.h"
+#include "frontends/terminal/screen_painter.h"
+#include "frontends/terminal/terminal_session.h"
+#include "pc/front_end.h"
+
+namespace frontends::terminal {
+
+struct TerminalSettings {
+  std::optional<ColourMode> colour_mode;  // forced; otherwise as COLORTERM says
+  std::int64_t grow_wait_ms = 60'000;     // how long a too small terminal may take to grow
+};
+
+// 24-bit colour when COLORTERM is "truecolor" or "24bit", else 256 colours.
+ColourMode colourModeFor(const char* colorterm);
+
+// "zuv needs a terminal of at least 80x25 characters; this one is WxH.
+// Enlarge it to go on." broken into lines that fit `size`.
+std::string tooSmallMessage(TerminalSize size);
+
+// The final screen for the normal screen: the rows down to the cursor's row
+// or the last row that is not blank, whichever is lower, each trimmed of
+// trailing blank cells on black and ending with the colours reset, rows
+// ended by CR LF but the last; then the cursor moved back to where the
+// program left it.
+std::string endScreenText(const pc::Frame& final_state, ColourMode mode);
+
+// Standard output made safe for the terminal: CR, LF, tab and printable
+// ASCII as they are, every other byte as its code page 437 glyph.
+std::string standardOutputText(std::string_view bytes);
+
+class TerminalFrontEnd final : public pc::FrontEnd {
+ public:
+  // Takes over the terminal on the two descriptors; fails (null, `error`
+  // set) when they are not a terminal.
+  static std::unique_ptr<TerminalFrontEnd> open(int in_fd, int out_fd, const TerminalSettings& settings,
+                                                std::string* error);
+  ~TerminalFrontEnd() override;
+
+  void presentFrame(const pc::Frame& frame) override;
+  void playAudio(std::span<const std::int16_t> samples) override;
+  void pollInput(pc::EmulatedTime now, pc::HostInput& input) override;
+  void holdTime(pc::EmulatedTime now) override { pacer_.hold(now); }
+  void standardOutput(std::string_view bytes) override { standard_output_.append(bytes); }
+  bool wantsAudio() const override { return true; }
+  void programEnded(const pc::Frame& final_state, int status) override;
+
+ private:
+  TerminalFrontEnd(std::unique_ptr<TerminalSession> session, const TerminalSettings& settings, ColourMode mode);
+  // Whether the terminal holds 80x25, looking at its size again after a
+  // resize or when `ask_again`; a change clears it and shows the message
+  // or, once it fits, lets the next frame paint every cell.
+  bool fits(bool ask_again = false);
+  void waitToGrow();
+  void takeInput();
+  void finish(const pc::Frame* final_state, int status);
+
+  std::unique_ptr<TerminalSession> session_;
+  TerminalSettings settings_;
+  ScreenPainter painter_;
+  KeyDecoder decoder_;
+  std::vector<TerminalKey> keys_;
+  std::int64_t last_input_ns_ = 0;
+  bool size_known_ = false;
+  bool fits_ = true;
+  std::optional<TerminalSize> size_;
+  bool gave_up_on_size_ = false;
+  bool break_pressed_ = false;
+  std::string standard_output_;
+  std::string frame_bytes_;
+  pc::Frame last_frame_;  // the last frame painted
+  bool painted_since_resize_ = false;
+  RealTimePacer pacer_;
+  std::unique_ptr<AudioOutput> audio_;
+  bool finished_ = false;
+};
+
+}  // namespace frontends::terminal

@@ -1,0 +1,184 @@
+#include "frontends/terminal/terminal_session.h"
+
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace frontends::terminal {
+
+namespace {
+
+// Alternate screen on, cursor hidden, autowrap off (a cell written in the
+// last column of the last row must not scroll the screen), colours reset,
+// screen cleared.
+constexpr std::string_view kTakeOverBytes = "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b[0m\x1b[2J";
+constexpr char kRestoreBytes[] = "\x1b[0m\x1b[?25h\x1b[?7h\x1b[?1049l";
+
+constexpr std::size_t kMostInputPerRead = 4096;
+
+constexpr std::array<int, 3> kEndSignals = {SIGTERM, SIGHUP, SIGINT};
+constexpr std::array<int, 5> kCrashSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+
+// The state the signal handlers reach. Written only while no session is
+// active (before the handlers are installed), read by the handlers.
+struct Saved {
+  int in_fd = -1;
+  int out_fd = -1;
+  termios modes{};
+  struct sigaction end_actions[kEndSignals.size()]{};
+  struct sigaction crash_actions[kCrashSignals.size()]{};
+  struct sigaction resize_action{};
+};
+Saved g_saved;
+volatile std::sig_atomic_t g_active = 0;
+volatile std::sig_atomic_t g_end_signal = 0;
+volatile std::sig_atomic_t g_resized = 0;
+bool g_atexit_registered = false;
+
+// Async-signal-safe: write(2) and tcsetattr(3) only.
+void restoreTerminal() {
+  if (!g_active) return;
+  g_active = 0;
+  const char* bytes = kRestoreBytes;
+  std::size_t left = sizeof kRestoreBytes - 1;
+  while (left > 0) {
+    const ssize_t written = ::write(g_saved.out_fd, bytes, left);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) break;
+    bytes += written;
+    left -= static_cast<std::size_t>(written);
+  }
+  tcsetattr(g_saved.in_fd, TCSADRAIN, &g_saved.modes);
+}
+
+void onEndSignal(int signal_number) { g_end_signal = signal_number; }
+void onResize(int) { g_resized = 1; }
+void onCrash(int signal_number) {
+  const int saved_errno = errno;
+  restoreTerminal();
+  std::signal(signal_number, SIG_DFL);
+  errno = saved_errno;
+  // Delivered when the handler returns (the signal is blocked meanwhile);
+  // a fault re-executes and now meets the default action.
+  std::raise(signal_number);
+}
+
+void restoreAtExit() { restoreTerminal(); }
+
+void install(int signal_number, void (*handler)(int), struct sigaction* old, int flags) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = flags;
+  sigaction(signal_number, &action, old);
+}
+
+}  // namespace
+
+std::unique_ptr<TerminalSession> TerminalSession::open(int in_fd, int out_fd, std::string* error) {
+  if (g_active) {
+    *error = "the terminal is already in use by another front end";
+    return nullptr;
+  }
+  termios modes{};
+  if (!isatty(in_fd) || !isatty(out_fd) || tcgetattr(in_fd, &modes) != 0) {
+    *error = "standard input and output are not a terminal";
+    return nullptr;
+  }
+  g_saved.in_fd = in_fd;
+  g_saved.out_fd = out_fd;
+  g_saved.modes = modes;
+  g_end_signal = 0;
+  g_resized = 0;
+
+  // Raw mode: bytes as typed, no echo, no line editing, no signals from
+  // Ctrl+C or Ctrl+Z (Ctrl+C is the break key), no output processing; a
+  // read returns at once with what has arrived.
+  termios raw = modes;
+  raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INPCK | ISTRIP | IXON);
+  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  raw.c_cflag |= CS8;
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN | ISIG);
+  raw.c_cc[VMIN] = 0;
+  raw.c_cc[VTIME] = 0;
+
+  for (std::size_t i = 0; i < kEndSignals.size(); ++i) install(kEndSignals[i], onEndSignal, &g_saved.end_actions[i], 0);
+  for (std::size_t i = 0; i < kCrashSignals.size(); ++i) {
+    install(kCrashSignals[i], onCrash, &g_saved.crash_actions[i], SA_RESETHAND);
+  }
+  install(SIGWINCH, onResize, &g_saved.resize_action, 0);
+  if (!g_atexit_registered) {
+    std::atexit(restoreAtExit);
+    g_atexit_registered = true;
+  }
+  g_active = 1;
+  auto session = std::unique_ptr<TerminalSession>(new TerminalSession(in_fd, out_fd));
+  if (tcsetattr(in_fd, TCSAFLUSH, &raw) != 0) {
+    *error = std::string("cannot set the terminal's raw mode: ") + std::strerror(errno);
+    session->restore();
+    return nullptr;
+  }
+  session->write(kTakeOverBytes);
+  return session;
+}
+
+TerminalSession::~TerminalSession() { restore(); }
+
+void TerminalSession::restore() {
+  if (!g_active) return;
+  restoreTerminal();
+  for (std::size_t i = 0; i < kEndSignals.size(); ++i) sigaction(kEndSignals[i], &g_saved.end_actions[i], nullptr);
+  for (std::size_t i = 0; i < kCrashSignals.size(); ++i) sigaction(kCrashSignals[i], &g_saved.crash_actions[i], nullptr);
+  sigaction(SIGWINCH, &g_saved.resize_action, nullptr);
+}
+
+bool TerminalSession::restored() const { return !g_active; }
+
+int TerminalSession::endSignal() const { return g_end_signal; }
+
+bool TerminalSession::takeResized() {
+  const bool resized = g_resized != 0;
+  g_resized = 0;
+  return resized;
+}
+
+std::optional<TerminalSize> TerminalSession::size() const {
+  winsize ws{};
+  if (ioctl(out_fd_, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0 || ws.ws_row == 0) return std::nullopt;
+  return TerminalSize{ws.ws_col, ws.ws_row};
+}
+
+void TerminalSession::write(std::string_view bytes) const {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(out_fd_, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+std::string TerminalSession::readAvailable() const {
+  std::string bytes;
+  char buffer[256];
+  // A flood of input (a large paste) is taken a piece per sync point.
+  while (bytes.size() < kMostInputPerRead) {
+    const ssize_t got = ::read(in_fd_, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(got));
+  }
+  return bytes;
+}
+
+bool TerminalSession::waitForInput(int timeout_ms) const {
+  pollfd fd{in_fd_, POLLIN, 0};
+  return poll(&fd, 1, timeout_ms) > 0 && (fd.revents & POLLIN) != 0;
+}
+
+}  // namespace frontends::terminal

@@ -1,0 +1,68 @@
+// Ownership of a terminal for one run: raw mode, the alternate screen, the
+// cursor hidden and line wrap off, and the way back on every kind of end.
+//
+// Restoring writes SGR reset, cursor shown, wrap on and "leave the alternate
+// screen", then puts back the terminal modes saved at the start. It happens
+// once, whichever comes first:
+//   - the front end's end (the program ended, or the session is destroyed
+//     while an exception unwinds);
+//   - exit() without unwinding (an atexit hook);
+//   - a crash: SIGSEGV, SIGBUS, SIGFPE, SIGILL and SIGABRT restore with
+//     async-signal-safe calls only (write, tcsetattr), then re-raise the
+//     signal with its default action, so the process still dies of it.
+// SIGTERM, SIGHUP and SIGINT do not end the process here: they are noted,
+// and the front end asks the machine to end the program, which unwinds and
+// restores the ordinary way. SIGWINCH is noted for the size check.
+//
+// Only one session exists at a time: the signal handlers need one place to
+// find the saved modes.
+#pragma once
+
+#include <csignal>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace frontends::terminal {
+
+struct TerminalSize {
+  int columns;
+  int rows;
+};
+
+class TerminalSession {
+ public:
+  // Saves the modes of `in_fd` and takes over the terminal. Fails when
+  // `in_fd` is not a terminal or another session is open.
+  static std::unique_ptr<TerminalSession> open(int in_fd, int out_fd, std::string* error);
+  ~TerminalSession();
+  TerminalSession(const TerminalSession&) = delete;
+  TerminalSession& operator=(const TerminalSession&) = delete;
+
+  // Gives the terminal back as it was found. Safe to call more than once.
+  void restore();
+  bool restored() const;
+
+  // The signal that asked the program to end (SIGTERM, SIGHUP, SIGINT), 0
+  // if none has come.
+  int endSignal() const;
+  // Whether SIGWINCH has come since the last call.
+  bool takeResized();
+  std::optional<TerminalSize> size() const;
+
+  // Writes all the bytes (a frame at once), retrying after signals. A
+  // terminal that has gone away (SIGHUP) takes nothing further.
+  void write(std::string_view bytes) const;
+  // Reads what has arrived without waiting (raw mode: VMIN 0, VTIME 0).
+  std::string readAvailable() const;
+  // Waits up to `timeout_ms` for input, returning early on a signal.
+  bool waitForInput(int timeout_ms) const;
+
+ private:
+  TerminalSession(int in_fd, int out_fd) : in_fd_(in_fd), out_fd_(out_fd) {}
+  int in_fd_;
+  int out_fd_;
+};
+
+}  // namespace frontends::terminal

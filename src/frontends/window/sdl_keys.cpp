@@ -1,0 +1,159 @@
+#include "frontends/window/sdl_keys.h"
+
+#include <optional>
+
+#include "frontends/bios_key_forms.h"
+#include "pc/cp437.h"
+#include "pc/pc_keys.h"
+
+namespace frontends::window {
+
+namespace {
+
+KeyPress pressOf(std::optional<pc::Keystroke> keystroke) {
+  if (!keystroke) return {};
+  return {KeyPress::Kind::keystroke, *keystroke};
+}
+
+std::optional<CursorKey> cursorKeyOf(SDL_Keycode sym, bool num_lock) {
+  switch (sym) {
+    case SDLK_UP: return CursorKey::up;
+    case SDLK_DOWN: return CursorKey::down;
+    case SDLK_LEFT: return CursorKey::left;
+    case SDLK_RIGHT: return CursorKey::right;
+    case SDLK_HOME: return CursorKey::home;
+    case SDLK_END: return CursorKey::end;
+    case SDLK_PAGEUP: return CursorKey::pageUp;
+    case SDLK_PAGEDOWN: return CursorKey::pageDown;
+    case SDLK_INSERT: return CursorKey::insert;
+    case SDLK_DELETE: return CursorKey::del;
+    default: break;
+  }
+  // The numeric keypad is the cursor block while Num Lock is off; with it on
+  // its digits come as text.
+  if (num_lock) return std::nullopt;
+  switch (sym) {
+    case SDLK_KP_8: return CursorKey::up;
+    case SDLK_KP_2: return CursorKey::down;
+    case SDLK_KP_4: return CursorKey::left;
+    case SDLK_KP_6: return CursorKey::right;
+    case SDLK_KP_7: return CursorKey::home;
+    case SDLK_KP_1: return CursorKey::end;
+    case SDLK_KP_9: return CursorKey::pageUp;
+    case SDLK_KP_3: return CursorKey::pageDown;
+    case SDLK_KP_0: return CursorKey::insert;
+    case SDLK_KP_PERIOD: return CursorKey::del;
+    default: return std::nullopt;
+  }
+}
+
+int functionKeyNumber(SDL_Keycode sym) {
+  if (sym >= SDLK_F1 && sym <= SDLK_F12) return static_cast<int>(sym - SDLK_F1) + 1;
+  return 0;
+}
+
+}  // namespace
+
+std::uint8_t pcScanCode(SDL_Scancode scancode) {
+  // SDL scan codes are USB HID usages: letters 04h..1Dh in alphabetical
+  // order, then the top row, then Enter, Esc and so on.
+  static constexpr std::uint8_t kLetters[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
+                                                0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
+                                                0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
+  if (scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z) return kLetters[scancode - SDL_SCANCODE_A];
+  if (scancode >= SDL_SCANCODE_1 && scancode <= SDL_SCANCODE_0) {
+    return static_cast<std::uint8_t>(0x02 + (scancode - SDL_SCANCODE_1));
+  }
+  switch (scancode) {
+    case SDL_SCANCODE_RETURN: return 0x1C;
+    case SDL_SCANCODE_ESCAPE: return 0x01;
+    case SDL_SCANCODE_BACKSPACE: return 0x0E;
+    case SDL_SCANCODE_TAB: return 0x0F;
+    case SDL_SCANCODE_SPACE: return 0x39;
+    case SDL_SCANCODE_MINUS: return 0x0C;
+    case SDL_SCANCODE_EQUALS: return 0x0D;
+    case SDL_SCANCODE_LEFTBRACKET: return 0x1A;
+    case SDL_SCANCODE_RIGHTBRACKET: return 0x1B;
+    case SDL_SCANCODE_BACKSLASH:
+    case SDL_SCANCODE_NONUSHASH: return 0x2B;
+    case SDL_SCANCODE_SEMICOLON: return 0x27;
+    case SDL_SCANCODE_APOSTROPHE: return 0x28;
+    case SDL_SCANCODE_GRAVE: return 0x29;
+    case SDL_SCANCODE_COMMA: return 0x33;
+    case SDL_SCANCODE_PERIOD: return 0x34;
+    case SDL_SCANCODE_SLASH:
+    case SDL_SCANCODE_KP_DIVIDE: return 0x35;
+    case SDL_SCANCODE_NONUSBACKSLASH: return 0x56;
+    case SDL_SCANCODE_KP_MULTIPLY: return 0x37;
+    case SDL_SCANCODE_KP_MINUS: return 0x4A;
+    case SDL_SCANCODE_KP_PLUS: return 0x4E;
+    case SDL_SCANCODE_KP_ENTER: return 0x1C;
+    case SDL_SCANCODE_KP_7: return 0x47;
+    case SDL_SCANCODE_KP_8: return 0x48;
+    case SDL_SCANCODE_KP_9: return 0x49;
+    case SDL_SCANCODE_KP_4: return 0x4B;
+    case SDL_SCANCODE_KP_5: return 0x4C;
+    case SDL_SCANCODE_KP_6: return 0x4D;
+    case SDL_SCANCODE_KP_1: return 0x4F;
+    case SDL_SCANCODE_KP_2: return 0x50;
+    case SDL_SCANCODE_KP_3: return 0x51;
+    case SDL_SCANCODE_KP_0: return 0x52;
+    case SDL_SCANCODE_KP_PERIOD: return 0x53;
+    default: return 0;
+  }
+}
+
+bool suppressesText(const SDL_Keysym& key) { return (key.mod & KMOD_LALT) != 0; }
+
+KeyPress keyPressFor(const SDL_Keysym& key) {
+  const bool shift = (key.mod & KMOD_SHIFT) != 0;
+  const bool ctrl = (key.mod & KMOD_CTRL) != 0;
+  // The right Alt key is AltGr on many layouts: it types characters.
+  const bool alt = (key.mod & KMOD_LALT) != 0;
+  const pc::KeyModifier modifier = strongestModifier(shift, ctrl, alt);
+  const SDL_Keycode sym = key.sym;
+
+  if (sym == SDLK_RETURN && alt) return {KeyPress::Kind::toggleFullScreen, {}};
+  if ((ctrl && (sym == SDLK_c || sym == SDLK_PAUSE)) || sym == SDLK_CANCEL) return {KeyPress::Kind::breakKey, {}};
+  if (const std::optional<CursorKey> cursor = cursorKeyOf(sym, (key.mod & KMOD_NUM) != 0)) {
+    return pressOf(cursorKeystroke(*cursor, modifier));
+  }
+  if (const int n = functionKeyNumber(sym); n > 0) return pressOf(functionKeystroke(n, modifier));
+  switch (sym) {
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return pressOf(pc::kKeyEnter);
+    case SDLK_ESCAPE: return pressOf(pc::kKeyEscape);
+    case SDLK_BACKSPACE: return pressOf(pc::kKeyBackspace);
+    case SDLK_TAB: return pressOf(shift ? pc::Keystroke{0, 0x0F} : pc::kKeyTab);
+    default: break;
+  }
+  // Letters and digits with Alt or Ctrl type no text; the key's character in
+  // the layout names it, as the keyboard driver of a PC would.
+  if (sym >= 0 && sym < 0x80) {
+    const char c = static_cast<char>(sym);
+    if (alt) return pressOf(altKeystroke(c));
+    if (ctrl) return pressOf(ctrlLetterKeystroke(c));
+  }
+  return {};
+}
+
+std::vector<pc::Keystroke> textKeystrokes(std::string_view utf8, std::uint8_t scan) {
+  std::vector<pc::Keystroke> keys;
+  while (!utf8.empty()) {
+    const std::optional<pc::DecodedUtf8> decoded = pc::decodeUtf8(utf8);
+    if (!decoded) {
+      utf8.remove_prefix(1);
+      continue;
+    }
+    utf8.remove_prefix(decoded->length);
+    const char32_t c = decoded->character;
+    const std::optional<std::uint8_t> byte = pc::unicodeToCp437(c);
+    // Below 20h code page 437 holds pictures that no layout types.
+    if (!byte || *byte < 0x20) continue;
+    keys.push_back({*byte, scan});
+    scan = 0;
+  }
+  return keys;
+}
+
+}  // namespace frontends::window

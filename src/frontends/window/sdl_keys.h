@@ -1,0 +1,47 @@
+// SDL keyboard events as BIOS keystrokes.
+//
+// Two kinds of SDL event carry keys. Key presses (SDL_KEYDOWN, repeated by
+// SDL while a key is held) give the keys that type no text: the cursor
+// block, F1-F10 with Shift, Ctrl or Alt, Enter, Esc, Backspace, Tab, Ctrl
+// and Alt with letters, and the break key (Ctrl+C, Ctrl+Break). Text input
+// (SDL_TEXTINPUT) gives printable characters as the keyboard layout types
+// them; each becomes its code page 437 byte with the PC scan code of the key
+// that was pressed for it, as a PC with that layout's keyboard driver would
+// store it.
+#pragma once
+
+#include <SDL2/SDL.h>
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "pc/bios_keyboard.h"
+
+namespace frontends::window {
+
+struct KeyPress {
+  enum class Kind { nothing, keystroke, breakKey, toggleFullScreen };
+  Kind kind = Kind::nothing;
+  pc::Keystroke keystroke;
+  friend bool operator==(const KeyPress&, const KeyPress&) = default;
+};
+
+// What a key press means; `nothing` for keys that type text (their
+// character comes as text input) or that the PC keyboard lacks.
+KeyPress keyPressFor(const SDL_Keysym& key);
+
+// The PC keyboard's scan code (set 1) of the key at a physical position,
+// 0 for keys it lacks.
+std::uint8_t pcScanCode(SDL_Scancode scancode);
+
+// Whether text input should be ignored after this key press: with the left
+// Alt key held the press itself is the keystroke (Alt+letter).
+bool suppressesText(const SDL_Keysym& key);
+
+// The keystrokes of a piece of text input (UTF-8): printable ASCII and the
+// other characters code page 437 holds; the first takes `scan`, the scan code
+// of the key pressed for it.
+std::vector<pc::Keystroke> textKeystrokes(std::string_view utf8, std::uint8_t scan);
+
+}  // namespace frontends::window

@@ -1,0 +1,336 @@
+// The terminal front end on a pseudo-terminal: a child process runs a small
+// program on a machine with the front end on the pty's slave side; the test
+// reads what reaches the master side, types there, sends signals, and looks
+// at the terminal's modes after the child has gone.
+#include "frontends/terminal/terminal_front_end.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "pc/machine.h"
+#include "pc/pc_keys.h"
+#include "test_frames.h"
+#include "virtual_terminal.h"
+
+namespace frontends::terminal {
+namespace {
+
+using testing::VirtualTerminal;
+
+// A program that shows a screen and waits for keys: Esc ends it normally
+// (status 0), 'e' with a runtime error report (status 2), the break key with
+// 255; 's' faults, 'a' aborts, 'x' calls exit() without unwinding.
+int waitingProgram(pc::Machine& machine) {
+  try {
+    const std::string ready = "READY - waiting for a key";
+    std::string cells;
+    for (const char c : ready) {
+      cells += c;
+      cells += '\x1e';
+    }
+    machine.writeVideo(0, {reinterpret_cast<const std::uint8_t*>(cells.data()), cells.size()});
+    const std::string end = "the end screen";
+    cells.clear();
+    for (const char c : end) {
+      cells += c;
+      cells += '\x0f';
+    }
+    machine.writeVideo(3 * 160, {reinterpret_cast<const std::uint8_t*>(cells.data()), cells.size()});
+    machine.setCursorPosition(20, 0);
+    machine.setCursorShape(0x20, 0x20);
+    for (;;) {
+      if (!machine.keyAvailable()) continue;
+      const pc::Keystroke key = machine.readKeystroke();
+      if (machine.keyboard().breakFlag()) machine.terminate(255);
+      switch (key.ascii) {
+        case 0x1B: machine.setCursorShape(0x0D, 0x0E); machine.terminate(0);
+        case 'e':
+          machine.writeStandardOutput("Runtime error 002 at 0000:0000.\r\n");
+          machine.terminate(2);
+        case 's': {
+          void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+          *static_cast<volatile int*>(page) = 1;
+          break;
+        }
+        case 'a': std::abort();
+        case 'x': std::exit(7);
+        default: break;
+      }
+    }
+  } catch (const pc::ProgramExit& exit) {
+    return exit.status;
+  }
+}
+
+struct ChildRun {
+  std::string output;  // everything the child wrote to the terminal
+  int wait_status = 0;
+  termios modes_after{};
+};
+
+termios freshPtyModes() {
+  int master = -1, slave = -1;
+  openpty(&master, &slave, nullptr, nullptr, nullptr);
+  termios modes{};
+  tcgetattr(slave, &modes);
+  close(master);
+  close(slave);
+  return modes;
+}
+
+// Reads from the master until `done` says so or the child has gone.
+void readUntil(int master, std::string& output, const std::function<bool()>& done, int timeout_ms = 10'000) {
+  for (int waited = 0; waited < timeout_ms && !done();) {
+    pollfd fd{master, POLLIN, 0};
+    if (poll(&fd, 1, 50) <= 0) {
+      waited += 50;
+      continue;
+    }
+    char buffer[4096];
+    const ssize_t got = read(master, buffer, sizeof buffer);
+    if (got <= 0) return;  // EIO: the slave side is closed
+    output.append(buffer, static_cast<std::size_t>(got));
+  }
+}
+
+// Runs the waiting program under the terminal front end in a child on a
+// fresh pty of the given size; `act` does to it what the test wants once the
+// screen shows (or, if `wait_for_ready` is false, at once).
+ChildRun runOnPty(winsize size, const TerminalSettings& settings, const std::function<void(pid_t, int, std::string&)>& act,
+                  bool wait_for_ready = true) {
+  int master = -1;
+  const pid_t child = forkpty(&master, nullptr, nullptr, &size);
+  if (child == 0) {
+    std::string error;
+    auto front_end = TerminalFrontEnd::open(STDIN_FILENO, STDOUT_FILENO, settings, &error);
+    if (!front_end) _exit(100);
+    pc::Machine machine(pc::MachineConfig{}, *front_end);
+    const int status = waitingProgram(machine);
+    machine.programEnded(status);
+    front_end.reset();
+    _exit(status);
+  }
+  ChildRun run;
+  if (wait_for_ready) readUntil(master, run.output, [&] { return run.output.find("READY") != std::string::npos; });
+  act(child, master, run.output);
+  readUntil(master, run.output, [] { return false; });
+  waitpid(child, &run.wait_status, 0);
+  tcgetattr(master, &run.modes_after);
+  close(master);
+  return run;
+}
+
+void type(int master, std::string_view bytes) { ASSERT_EQ(write(master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
+
+// The terminal as it was: the modes of a fresh pty, the alternate screen
+// left after it was last entered, the cursor shown, colours reset.
+void expectRestored(const ChildRun& run) {
+  const termios fresh = freshPtyModes();
+  EXPECT_EQ(run.modes_after.c_lflag, fresh.c_lflag);
+  EXPECT_EQ(run.modes_after.c_iflag, fresh.c_iflag);
+  EXPECT_EQ(run.modes_after.c_oflag, fresh.c_oflag);
+  const std::size_t entered = run.output.rfind("\x1b[?1049h");
+  ASSERT_NE(entered, std::string::npos);
+  const std::size_t left = run.output.find("\x1b[?1049l", entered);
+  EXPECT_NE(left, std::string::npos) << "the alternate screen is left";
+  EXPECT_NE(run.output.find("\x1b[?25h", entered), std::string::npos) << "the cursor is shown";
+  EXPECT_NE(run.output.find("\x1b[0m", entered), std::string::npos) << "the colours are reset";
+
+  VirtualTerminal terminal(25, 80);
+  terminal.feed(run.output);
+  EXPECT_FALSE(terminal.altScreen());
+  EXPECT_TRUE(terminal.cursorVisible());
+}
+
+constexpr winsize kSize80x25{25, 80, 0, 0};
+
+TEST(TerminalFrontEnd, NormalEndLeavesTheEndScreenWithThePromptOnRow21) {
+  TerminalSettings settings;
+  settings.colour_mode = ColourMode::trueColour;
+  const ChildRun run = runOnPty(kSize80x25, settings, [](pid_t, int master, std::string&) { type(master, "\x1b"); });
+  ASSERT_TRUE(WIFEXITED(run.wait_status));
+  EXPECT_EQ(WEXITSTATUS(run.wait_status), 0);
+  expectRestored(run);
+
+  VirtualTerminal terminal(25, 80);
+  terminal.feed(run.output);
+  EXPECT_EQ(terminal.rowText(0, 80), "READY - waiting for a key");
+  EXPECT_EQ(terminal.rowText(3, 80), "the end screen");
+  EXPECT_EQ(terminal.cell(3, 0).foreground, 0xFFFFFFu);
+  EXPECT_EQ(terminal.cell(0, 0).background, 0x0000AAu);
+  EXPECT_TRUE(terminal.cell(0, 30).default_background) << "trailing blanks are not printed";
+  EXPECT_EQ(terminal.cursor().row, 20);
+  EXPECT_EQ(terminal.cursor().col, 0);
+}
+
+TEST(TerminalFrontEnd, RuntimeErrorReportFollowsTheRestoredTerminal) {
+  const ChildRun run = runOnPty(kSize80x25, {}, [](pid_t, int master, std::string&) { type(master, "e"); });
+  ASSERT_TRUE(WIFEXITED(run.wait_status));
+  EXPECT_EQ(WEXITSTATUS(run.wait_status), 2);
+  expectRestored(run);
+  const std::size_t left = run.output.rfind("\x1b[?1049l");
+  EXPECT_NE(run.output.find("Runtime error 002 at 0000:0000.\r", left), std::string::npos);
+}
+
+TEST(TerminalFrontEnd, EveryOtherEndRestoresTheTerminal) {
+  struct End {
+    const char* name;
+    std::function<void(pid_t, int, std::string&)> act;
+    int exit_status;    // -1: killed by a signal
+    int kill_signal;
+  };
+  const End ends[] = {
+      {"Ctrl+C", [](pid_t, int master, std::string&) { type(master, "\x03"); }, 255, 0},
+      {"SIGTERM", [](pid_t child, int, std::string&) { kill(child, SIGTERM); }, 255, 0},
+      {"SIGHUP", [](pid_t child, int, std::string&) { kill(child, SIGHUP); }, 255, 0},
+      {"SIGINT", [](pid_t child, int, std::string&) { kill(child, SIGINT); }, 255, 0},
+      {"segmentation fault", [](pid_t, int master, std::string&) { type(master, "s"); }, -1, SIGSEGV},
+      {"abort", [](pid_t, int master, std::string&) { type(master, "a"); }, -1, SIGABRT},
+      {"exit()", [](pid_t, int master, std::string&) { type(master, "x"); }, 7, 0},
+  };
+  for (const End& end : ends) {
+    SCOPED_TRACE(end.name);
+    const ChildRun run = runOnPty(kSize80x25, {}, end.act);
+    if (end.exit_status >= 0) {
+      ASSERT_TRUE(WIFEXITED(run.wait_status));
+      EXPECT_EQ(WEXITSTATUS(run.wait_status), end.exit_status);
+    } else {
+      ASSERT_TRUE(WIFSIGNALED(run.wait_status));
+      EXPECT_EQ(WTERMSIG(run.wait_status), end.kill_signal);
+    }
+    expectRestored(run);
+  }
+}
+
+TEST(TerminalFrontEnd, TooSmallTerminalWaitsForItToGrow) {
+  TerminalSettings settings;
+  settings.grow_wait_ms = 20'000;
+  const ChildRun run = runOnPty(
+      {20, 70, 0, 0}, settings,
+      [](pid_t, int master, std::string& seen) {
+        readUntil(master, seen, [&] { return seen.find("Enlarge it to go on.") != std::string::npos; });
+        EXPECT_EQ(seen.find("READY"), std::string::npos) << "nothing drawn while too small";
+        const winsize bigger{30, 100, 0, 0};
+        ioctl(master, TIOCSWINSZ, &bigger);
+        readUntil(master, seen, [&] { return seen.find("READY") != std::string::npos; });
+        EXPECT_NE(seen.find("READY"), std::string::npos) << "drawn once it fits";
+        type(master, "\x1b");
+      },
+      false);
+  ASSERT_TRUE(WIFEXITED(run.wait_status));
+  EXPECT_EQ(WEXITSTATUS(run.wait_status), 0);
+  expectRestored(run);
+}
+
+TEST(TerminalFrontEnd, TerminalThatNeverGrowsEndsTheProgramWithTheMessage) {
+  TerminalSettings settings;
+  settings.grow_wait_ms = 300;
+  const ChildRun run = runOnPty({20, 70, 0, 0}, settings, [](pid_t, int, std::string&) {}, false);
+  ASSERT_TRUE(WIFEXITED(run.wait_status));
+  EXPECT_EQ(WEXITSTATUS(run.wait_status), 255);
+  expectRestored(run);
+  VirtualTerminal terminal(20, 70);
+  terminal.feed(run.output);
+  EXPECT_EQ(terminal.rowText(0, 70) + " " + terminal.rowText(1, 70),
+            "zuv needs a terminal of at least 80x25 characters; this one is 70x20. Enlarge it to go on.");
+  EXPECT_EQ(run.output.find("READY"), std::string::npos);
+}
+
+TEST(TerminalFrontEnd, TooSmallMessageBreaksBetweenWords) {
+  EXPECT_EQ(tooSmallMessage({100, 10}),
+            "zuv needs a terminal of at least 80x25 characters; this one is 100x10. Enlarge it to go on.");
+  EXPECT_EQ(tooSmallMessage({40, 10}),
+            "zuv needs a terminal of at least 80x25\r\ncharacters; this one is 40x10. Enlarge\r\nit to go on.");
+}
+
+TEST(TerminalFrontEnd, ColourModeFollowsColorterm) {
+  EXPECT_EQ(colourModeFor("truecolor"), ColourMode::trueColour);
+  EXPECT_EQ(colourModeFor("24bit"), ColourMode::trueColour);
+  EXPECT_EQ(colourModeFor("yes"), ColourMode::palette256);
+  EXPECT_EQ(colourModeFor(nullptr), ColourMode::palette256);
+}
+
+// In this process, on a pty: frames reach the terminal as the machine's
+// screen, and typed bytes come back as keystrokes at the next sync point.
+class RecordingInput final : public pc::HostInput {
+ public:
+  void pressKey(pc::Keystroke key) override { keys.push_back(key); }
+  void pressBreak() override { ++breaks; }
+  void requestClose() override { ++closes; }
+  std::vector<pc::Keystroke> keys;
+  int breaks = 0;
+  int closes = 0;
+};
+
+TEST(TerminalFrontEnd, FramesShowTheScreenAndTypedKeysArriveAtTheNextSyncPoint) {
+  int master = -1, slave = -1;
+  winsize size = kSize80x25;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
+  TerminalSettings settings;
+  settings.colour_mode = ColourMode::trueColour;
+  std::string error;
+  auto front_end = TerminalFrontEnd::open(slave, slave, settings, &error);
+  ASSERT_NE(front_end, nullptr) << error;
+
+  pc::Frame frame = testing::blankFrame();
+  testing::putText(frame, 12, 30, "Hello, \x01 world \xdb", 0x4E);
+  front_end->presentFrame(frame);
+  std::string output;
+  readUntil(master, output, [&] { return output.find("world") != std::string::npos; });
+  VirtualTerminal terminal(25, 80);
+  terminal.feed(output);
+  EXPECT_EQ(terminal.rowText(12, 80).substr(30), "Hello, \u263a world \u2588");
+  EXPECT_EQ(terminal.cell(12, 30).foreground, 0xFFFF55u);
+  EXPECT_EQ(terminal.cell(12, 30).background, 0xAA0000u);
+
+  type(master, "\x1b[Bq\x03");
+  usleep(50'000);
+  RecordingInput input;
+  front_end->pollInput({}, input);
+  EXPECT_EQ(input.keys, (std::vector<pc::Keystroke>{pc::kKeyDown, {'q', 0x10}}));
+  EXPECT_EQ(input.breaks, 1);
+  EXPECT_EQ(input.closes, 0);
+
+  type(master, "\x1b");
+  usleep(10'000);
+  input.keys.clear();
+  front_end->pollInput({}, input);
+  EXPECT_TRUE(input.keys.empty()) << "an ESC may start a sequence";
+  usleep(40'000);
+  front_end->pollInput({}, input);
+  EXPECT_EQ(input.keys, std::vector<pc::Keystroke>{pc::kKeyEscape});
+
+  front_end.reset();
+  close(slave);
+  close(master);
+}
+
+TEST(TerminalFrontEnd, HoldTimeKeepsEmulatedTimeToRealTime) {
+  int master = -1, slave = -1;
+  winsize size = kSize80x25;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
+  std::string error;
+  auto front_end = TerminalFrontEnd::open(slave, slave, {}, &error);
+  ASSERT_NE(front_end, nullptr) << error;
+  const std::int64_t start = hostMonotonicNs();
+  for (int frame = 0; frame <= 14; ++frame) front_end->holdTime(pc::frameStartTime(frame));
+  const std::int64_t took_ms = (hostMonotonicNs() - start) / pc::kNsPerMs;
+  EXPECT_GE(took_ms, 195);  // 14 frames of 14.27 ms
+  EXPECT_LT(took_ms, 400);
+  front_end.reset();
+  close(slave);
+  close(master);
+}
+
+}  // namespace
+}  // namespace frontends::terminal

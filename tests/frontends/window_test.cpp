@@ -1,0 +1,295 @@
+#include "frontends/window/window_front_end.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+
+#include "frontends/window/sdl_keys.h"
+#include "frontends/window/window_layout.h"
+#include "pc/pc_keys.h"
+#include "render/renderer.h"
+#include "test_frames.h"
+
+namespace frontends::window {
+namespace {
+
+using testing::blankFrame;
+using testing::dacColour;
+using testing::putText;
+
+// A screen with text, blinking cells, the cursor and a raster bar: register
+// 0 rewritten every few lines, so rows of pixels differ within a text row.
+pc::Frame sampleFrame() {
+  pc::Frame frame = blankFrame();
+  for (std::size_t cell = 0; cell < 2000; ++cell) {
+    frame.text[cell * 2] = static_cast<std::uint8_t>(cell * 13);
+    frame.text[cell * 2 + 1] = static_cast<std::uint8_t>(cell * 5);
+  }
+  putText(frame, 12, 20, "The window shows the renderer's pixels", 0x0E);
+  for (int line = 0; line < 400; line += 3) {
+    frame.dac_writes.push_back({line, 85, 0, dacColour(line % 64, 0, 63 - line % 64)});
+  }
+  frame.cursor = {12, 5, 0x0D, 0x0E};
+  return frame;
+}
+
+std::unique_ptr<render::FrameImage> rendered(const pc::Frame& frame) {
+  auto image = std::make_unique<render::FrameImage>();
+  render::renderFrame(frame, *image);
+  return image;
+}
+
+class WindowFrontEndTest : public ::testing::Test {
+ protected:
+  // SDL's offscreen video driver, drawing in software into its frame
+  // buffer. Kept from loading EGL (for OpenGL, which nothing here uses):
+  // Mesa's EGL leaks memory at start-up, which the leak checker would report.
+  static void SetUpTestSuite() {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("SDL_RENDER_DRIVER", "software", 1);
+    setenv("SDL_VIDEO_EGL_DRIVER", "/nonexistent", 1);
+  }
+
+  std::unique_ptr<WindowFrontEnd> open(WindowSettings settings) {
+    std::string error;
+    auto window = WindowFrontEnd::open(settings, &error);
+    EXPECT_NE(window, nullptr) << error;
+    return window;
+  }
+};
+
+TEST_F(WindowFrontEndTest, ShowsTheRenderersPixelsAtWholeMultiples) {
+  const pc::Frame frame = sampleFrame();
+  const auto expected = rendered(frame);
+  for (const int scale : {1, 2}) {
+    SCOPED_TRACE(scale);
+    auto window = open({Aspect::squarePixels, scale, false});
+    ASSERT_NE(window, nullptr);
+    window->presentFrame(frame);
+    PixelSize size{};
+    const std::vector<std::uint32_t> shown = window->shownPixels(&size);
+    ASSERT_EQ(size, frameSizeAt(scale, Aspect::squarePixels));
+    int wrong = 0;
+    for (int y = 0; y < size.height; ++y) {
+      for (int x = 0; x < size.width; ++x) {
+        const std::uint32_t want = expected->pixels[static_cast<std::size_t>((y / scale) * 720 + x / scale)];
+        if (shown[static_cast<std::size_t>(y * size.width + x)] != want) ++wrong;
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
+// 4:3: 400 lines shown on 540, each output row a copy of one frame line,
+// in order, with none left out.
+TEST_F(WindowFrontEndTest, VgaMonitorAspectRepeatsLinesNearestNeighbour) {
+  const pc::Frame frame = sampleFrame();
+  const auto expected = rendered(frame);
+  auto window = open({Aspect::vgaMonitor, 1, false});
+  ASSERT_NE(window, nullptr);
+  window->presentFrame(frame);
+  PixelSize size{};
+  const std::vector<std::uint32_t> shown = window->shownPixels(&size);
+  ASSERT_EQ(size, (PixelSize{720, 540}));
+  const auto rowMatches = [&](int y, int line) {
+    for (int x = 0; x < 720; ++x) {
+      if (shown[static_cast<std::size_t>(y * 720 + x)] != expected->pixels[static_cast<std::size_t>(line * 720 + x)]) {
+        return false;
+      }
+    }
+    return true;
+  };
+  // Lines that look alike cannot be told apart, so a row may match the next
+  // line but one; what must hold is order, nearness and that every line
+  // unlike its neighbours is shown.
+  std::vector<bool> shown_line(400, false);
+  int line = 0;
+  for (int y = 0; y < 540; ++y) {
+    int found = -1;
+    for (int candidate = line; candidate <= std::min(line + 2, 399) && found < 0; ++candidate) {
+      if (rowMatches(y, candidate)) found = candidate;
+    }
+    ASSERT_GE(found, 0) << "row " << y << " is a copy of a frame line, in order";
+    ASSERT_LE(std::abs(y * 400 / 540 - found), 2) << "row " << y;
+    line = found;
+    shown_line[static_cast<std::size_t>(line)] = true;
+  }
+  const auto sameLines = [&](int a, int b) {
+    return std::equal(expected->pixels.begin() + a * 720, expected->pixels.begin() + (a + 1) * 720,
+                      expected->pixels.begin() + b * 720);
+  };
+  for (int l = 0; l < 400; ++l) {
+    if (shown_line[static_cast<std::size_t>(l)]) continue;
+    EXPECT_TRUE((l > 0 && sameLines(l, l - 1)) || (l < 399 && sameLines(l, l + 1))) << "line " << l << " not shown";
+  }
+}
+
+TEST_F(WindowFrontEndTest, SameFrameAgainIsNotDrawnAgain) {
+  auto window = open({Aspect::squarePixels, 1, false});
+  ASSERT_NE(window, nullptr);
+  pc::Frame frame = blankFrame();
+  putText(frame, 0, 0, "idle", 0x07);
+  window->presentFrame(frame);
+  frame.number = 1;
+  window->presentFrame(frame);
+  frame.number = 2;
+  window->presentFrame(frame);
+  EXPECT_EQ(window->framesDrawn(), 1);
+  frame.number = 16;  // the blink phase turns
+  window->presentFrame(frame);
+  EXPECT_EQ(window->framesDrawn(), 2);
+  frame.dac_at_start[7] = dacColour(1, 2, 3);
+  window->presentFrame(frame);
+  EXPECT_EQ(window->framesDrawn(), 3);
+}
+
+class RecordingInput final : public pc::HostInput {
+ public:
+  void pressKey(pc::Keystroke key) override { keys.push_back(key); }
+  void pressBreak() override { ++breaks; }
+  void requestClose() override { ++closes; }
+  std::vector<pc::Keystroke> keys;
+  int breaks = 0;
+  int closes = 0;
+};
+
+SDL_Event keyDown(SDL_Keycode sym, SDL_Scancode scancode, Uint16 mod) {
+  SDL_Event event{};
+  event.type = SDL_KEYDOWN;
+  event.key.state = SDL_PRESSED;
+  event.key.keysym.sym = sym;
+  event.key.keysym.scancode = scancode;
+  event.key.keysym.mod = mod;
+  return event;
+}
+
+SDL_Event textInput(const char* text) {
+  SDL_Event event{};
+  event.type = SDL_TEXTINPUT;
+  SDL_strlcpy(event.text.text, text, sizeof event.text.text);
+  return event;
+}
+
+TEST_F(WindowFrontEndTest, KeysAndTextBecomeKeystrokesAndClosingEndsTheProgram) {
+  auto window = open({Aspect::squarePixels, 1, false});
+  ASSERT_NE(window, nullptr);
+  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  // A German layout: the key at the US 'y' position types 'z'.
+  SDL_Event events[] = {
+      keyDown(SDLK_DOWN, SDL_SCANCODE_DOWN, KMOD_NONE),
+      keyDown(SDLK_z, SDL_SCANCODE_Y, KMOD_NONE),
+      textInput("z"),
+      keyDown(SDLK_a, SDL_SCANCODE_A, KMOD_LALT),
+      textInput("a"),
+      keyDown(SDLK_UNKNOWN, SDL_SCANCODE_APOSTROPHE, KMOD_NONE),
+      textInput("\xc3\xa4"),
+      keyDown(SDLK_c, SDL_SCANCODE_C, KMOD_LCTRL),
+  };
+  for (SDL_Event& event : events) SDL_PushEvent(&event);
+  RecordingInput input;
+  window->pollInput({}, input);
+  EXPECT_EQ(input.keys, (std::vector<pc::Keystroke>{pc::kKeyDown, {'z', 0x15}, {0, 0x1E}, {0x84, 0x28}}));
+  EXPECT_EQ(input.breaks, 1);
+  EXPECT_EQ(input.closes, 0);
+
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  SDL_PushEvent(&quit);
+  window->pollInput({}, input);
+  EXPECT_EQ(input.closes, 1);
+}
+
+SDL_Keysym keysym(SDL_Keycode sym, Uint16 mod, SDL_Scancode scancode = SDL_SCANCODE_UNKNOWN) {
+  SDL_Keysym key{};
+  key.sym = sym;
+  key.mod = mod;
+  key.scancode = scancode;
+  return key;
+}
+
+KeyPress stroke(int ascii, int scan) {
+  return {KeyPress::Kind::keystroke, {static_cast<std::uint8_t>(ascii), static_cast<std::uint8_t>(scan)}};
+}
+
+TEST(SdlKeys, KeyPressesGiveTheBiosKeystrokes) {
+  struct Case {
+    SDL_Keysym key;
+    KeyPress press;
+  };
+  const KeyPress nothing{};
+  const KeyPress brk{KeyPress::Kind::breakKey, {}};
+  const Case cases[] = {
+      {keysym(SDLK_UP, KMOD_NONE), stroke(0, 0x48)},        {keysym(SDLK_DOWN, KMOD_NONE), stroke(0, 0x50)},
+      {keysym(SDLK_LEFT, KMOD_NONE), stroke(0, 0x4B)},      {keysym(SDLK_RIGHT, KMOD_NONE), stroke(0, 0x4D)},
+      {keysym(SDLK_HOME, KMOD_NONE), stroke(0, 0x47)},      {keysym(SDLK_END, KMOD_NONE), stroke(0, 0x4F)},
+      {keysym(SDLK_PAGEUP, KMOD_NONE), stroke(0, 0x49)},    {keysym(SDLK_PAGEDOWN, KMOD_NONE), stroke(0, 0x51)},
+      {keysym(SDLK_INSERT, KMOD_NONE), stroke(0, 0x52)},    {keysym(SDLK_DELETE, KMOD_NONE), stroke(0, 0x53)},
+      {keysym(SDLK_LEFT, KMOD_LSHIFT), stroke(0, 0x4B)},    {keysym(SDLK_LEFT, KMOD_LCTRL), stroke(0, 0x73)},
+      {keysym(SDLK_PAGEUP, KMOD_RCTRL), stroke(0, 0x84)},   {keysym(SDLK_UP, KMOD_LCTRL), nothing},
+      {keysym(SDLK_KP_8, KMOD_NONE), stroke(0, 0x48)},      {keysym(SDLK_KP_8, KMOD_NUM), nothing},
+      {keysym(SDLK_KP_3, KMOD_NONE), stroke(0, 0x51)},
+      {keysym(SDLK_RETURN, KMOD_NONE), stroke(0x0D, 0x1C)}, {keysym(SDLK_KP_ENTER, KMOD_NONE), stroke(0x0D, 0x1C)},
+      {keysym(SDLK_ESCAPE, KMOD_NONE), stroke(0x1B, 0x01)}, {keysym(SDLK_BACKSPACE, KMOD_NONE), stroke(0x08, 0x0E)},
+      {keysym(SDLK_TAB, KMOD_NONE), stroke(0x09, 0x0F)},    {keysym(SDLK_TAB, KMOD_LSHIFT), stroke(0, 0x0F)},
+      {keysym(SDLK_F1, KMOD_NONE), stroke(0, 0x3B)},        {keysym(SDLK_F10, KMOD_NONE), stroke(0, 0x44)},
+      {keysym(SDLK_F1, KMOD_LSHIFT), stroke(0, 0x54)},      {keysym(SDLK_F10, KMOD_RSHIFT), stroke(0, 0x5D)},
+      {keysym(SDLK_F1, KMOD_LCTRL), stroke(0, 0x5E)},       {keysym(SDLK_F10, KMOD_LCTRL), stroke(0, 0x67)},
+      {keysym(SDLK_F1, KMOD_LALT), stroke(0, 0x68)},        {keysym(SDLK_F10, KMOD_LALT), stroke(0, 0x71)},
+      {keysym(SDLK_F5, KMOD_LALT | KMOD_LCTRL), stroke(0, 0x6C)},
+      {keysym(SDLK_F11, KMOD_NONE), nothing},
+      {keysym(SDLK_c, KMOD_LCTRL), brk},                    {keysym(SDLK_PAUSE, KMOD_RCTRL), brk},
+      {keysym(SDLK_CANCEL, KMOD_NONE), brk},                {keysym(SDLK_PAUSE, KMOD_NONE), nothing},
+      {keysym(SDLK_q, KMOD_LALT), stroke(0, 0x10)},         {keysym(SDLK_1, KMOD_LALT), stroke(0, 0x78)},
+      {keysym(SDLK_a, KMOD_LCTRL), stroke(0x01, 0x1E)},     {keysym(SDLK_a, KMOD_NONE), nothing},
+      {keysym(SDLK_a, KMOD_RALT), nothing},                 {keysym(SDLK_SPACE, KMOD_NONE), nothing},
+      {keysym(SDLK_RETURN, KMOD_LALT), {KeyPress::Kind::toggleFullScreen, {}}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(keyPressFor(c.key), c.press) << SDL_GetKeyName(c.key.sym) << " mod " << c.key.mod;
+  }
+}
+
+TEST(SdlKeys, TextBecomesCodePage437WithTheKeysScanCode) {
+  EXPECT_EQ(textKeystrokes("a", 0x1E), (std::vector<pc::Keystroke>{{'a', 0x1E}}));
+  EXPECT_EQ(textKeystrokes(" ", 0x39), (std::vector<pc::Keystroke>{{' ', 0x39}}));
+  EXPECT_EQ(textKeystrokes("\xc3\xa9\xc3\x9f", 0x1A), (std::vector<pc::Keystroke>{{0x82, 0x1A}, {0xE1, 0}}));
+  EXPECT_EQ(textKeystrokes("\xe2\x82\xac", 0x12), std::vector<pc::Keystroke>{}) << "no euro sign in code page 437";
+  EXPECT_EQ(textKeystrokes("\xe2\x98\xba", 0), std::vector<pc::Keystroke>{}) << "no layout types the pictures";
+  EXPECT_EQ(pcScanCode(SDL_SCANCODE_Q), 0x10);
+  EXPECT_EQ(pcScanCode(SDL_SCANCODE_0), 0x0B);
+  EXPECT_EQ(pcScanCode(SDL_SCANCODE_M), 0x32);
+  EXPECT_EQ(pcScanCode(SDL_SCANCODE_SLASH), 0x35);
+  EXPECT_EQ(pcScanCode(SDL_SCANCODE_F13), 0);
+}
+
+TEST(WindowLayout, LargestWholeMultipleCentredOnBlack) {
+  struct Case {
+    PixelSize output;
+    Aspect aspect;
+    PixelRect place;
+  };
+  const Case cases[] = {
+      {{720, 400}, Aspect::squarePixels, {0, 0, 720, 400}},
+      {{1440, 800}, Aspect::squarePixels, {0, 0, 1440, 800}},
+      {{1920, 1080}, Aspect::squarePixels, {240, 140, 1440, 800}},
+      {{2200, 1300}, Aspect::squarePixels, {20, 50, 2160, 1200}},
+      {{1920, 1080}, Aspect::vgaMonitor, {240, 0, 1440, 1080}},
+      {{1920, 1200}, Aspect::vgaMonitor, {240, 60, 1440, 1080}},
+      // Smaller than the frame: shrunk to fit, aspect kept.
+      {{1000, 450}, Aspect::vgaMonitor, {200, 0, 600, 450}},
+      {{360, 400}, Aspect::squarePixels, {0, 100, 360, 200}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(frameRectIn(c.output, c.aspect), c.place) << c.output.width << "x" << c.output.height;
+  }
+  EXPECT_EQ(largestScaleWithin({1920, 1040}, Aspect::squarePixels), 2);
+  EXPECT_EQ(largestScaleWithin({3840, 2100}, Aspect::squarePixels), 5);
+  EXPECT_EQ(largestScaleWithin({1920, 1040}, Aspect::vgaMonitor), 1);
+  EXPECT_EQ(largestScaleWithin({640, 480}, Aspect::squarePixels), 1);
+  EXPECT_EQ(frameSizeAt(3, Aspect::vgaMonitor), (PixelSize{2160, 1620}));
+}
+
+}  // namespace
+}  // namespace frontends::window
