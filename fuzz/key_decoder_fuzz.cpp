@@ -1,10 +1,7 @@
 // The terminal input decoder on arbitrary bytes, fed in chunks the input
 // chooses, with quiet spells between some of them. After a quiet spell
-// nothing waits. And where the bytes between two quiet spells fit in the
-// decoder's longest sequence, the chunking changes nothing: feeding the same
-// bytes whole gives the same keys. (A wait longer than that is dropped as
-// noise, so there the tail of an over-long sequence that arrives in a later
-// chunk comes out as keys of its own.)
+// nothing waits, and the chunking changes nothing: feeding the same bytes
+// whole gives the same keys.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
@@ -18,8 +15,6 @@ namespace {
 
 using frontends::terminal::KeyDecoder;
 using frontends::terminal::TerminalKey;
-
-constexpr std::size_t kLongestSequence = 32;
 
 void check(bool condition) {
   if (!condition) std::abort();
@@ -47,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     whole.feed(stretch, whole_keys);
     whole.inputQuiet(whole_keys);
     check(!whole.waiting());
-    if (stretch.size() <= kLongestSequence) check(chunked_keys == whole_keys);
+    check(chunked_keys == whole_keys);
   }
   return 0;
 }

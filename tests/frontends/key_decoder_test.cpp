@@ -147,11 +147,26 @@ TEST(KeyDecoder, CutOffSequenceIsDroppedWhenInputGoesQuiet) {
   EXPECT_EQ(keys, (std::vector<TerminalKey>{kEsc, k('[', 0x1A)})) << "Esc, then [";
 }
 
-TEST(KeyDecoder, EndlessSequenceDoesNotBlockLaterKeys) {
+TEST(KeyDecoder, OverlongSequenceIsNoiseHoweverItArrives) {
+  // No key sequence is this long: it is swallowed to its final byte, and
+  // the key after it decodes, whether it came in one read or in several.
+  const std::string bytes = "\x1b[12" + std::string(40, '*') + "x$";
+  std::vector<TerminalKey> whole_keys;
+  KeyDecoder whole;
+  whole.feed(bytes, whole_keys);
+  EXPECT_EQ(whole_keys, std::vector<TerminalKey>{k('$', 0x05)});
+  for (std::size_t split = 1; split < bytes.size(); ++split) {
+    KeyDecoder decoder;
+    std::vector<TerminalKey> keys;
+    decoder.feed(bytes.substr(0, split), keys);
+    decoder.feed(bytes.substr(split), keys);
+    EXPECT_EQ(keys, whole_keys) << split;
+  }
   KeyDecoder decoder;
   std::vector<TerminalKey> keys;
   decoder.feed("\x1b[" + std::string(100, '1'), keys);
-  EXPECT_FALSE(decoder.waiting());
+  decoder.inputQuiet(keys);  // an endless sequence ends with a quiet spell
+  EXPECT_TRUE(keys.empty());
   decoder.feed("x", keys);
   EXPECT_EQ(keys, std::vector<TerminalKey>{k('x', 0x2D)});
 }

@@ -227,17 +227,61 @@ Decoded decodeOne(std::string_view in, bool quiet) {
 
 }  // namespace
 
+// Skips what belongs to the sequence being swallowed from `start` on;
+// returns where the next key begins (or the end, with swallowing_ still
+// set, when the sequence goes on past the bytes that have come).
+std::size_t KeyDecoder::swallow(std::size_t start) {
+  std::size_t i = start;
+  auto in = [this, &i](char low, char high) { return i < pending_.size() && pending_[i] >= low && pending_[i] <= high; };
+  if (swallowing_ == Swallowing::ss3Digits) {
+    while (in('0', '9')) ++i;
+    if (i == pending_.size()) return i;
+    swallowing_ = Swallowing::nothing;
+    return i + 1;
+  }
+  if (swallowing_ == Swallowing::csiParameters) {
+    while (in(0x30, 0x3F)) ++i;
+    if (i == pending_.size()) return i;
+    if (pending_[i] == '$') {  // rxvt's end of a modified key
+      swallowing_ = Swallowing::nothing;
+      return i + 1;
+    }
+    swallowing_ = Swallowing::csiIntermediates;
+  }
+  while (in(0x20, 0x2F)) ++i;
+  if (i == pending_.size()) return i;
+  swallowing_ = Swallowing::nothing;
+  return in(0x40, 0x7E) ? i + 1 : i;
+}
+
 void KeyDecoder::decode(bool quiet, std::vector<TerminalKey>& keys) {
   std::size_t start = 0;
   while (start < pending_.size()) {
-    const Decoded decoded = decodeOne(std::string_view(pending_).substr(start), quiet);
-    if (decoded.consumed == 0) break;
+    if (swallowing_ != Swallowing::nothing) {
+      start = swallow(start);
+      continue;
+    }
+    // No sequence the decoder knows is longer than kLongestSequence: one
+    // still unfinished after that many bytes is noise. The decision looks at
+    // those bytes alone, so it comes out the same however the input was
+    // split into reads.
+    const std::string_view rest = std::string_view(pending_).substr(start);
+    const bool overlong = rest.size() >= kLongestSequence;
+    const Decoded decoded = decodeOne(overlong ? rest.substr(0, kLongestSequence) : rest, quiet && !overlong);
+    if (decoded.consumed == 0) {
+      if (!overlong) break;
+      const char last = rest[kLongestSequence - 1];
+      swallowing_ = rest[1] == 'O'                  ? Swallowing::ss3Digits
+                    : last >= 0x20 && last <= 0x2F ? Swallowing::csiIntermediates
+                                                   : Swallowing::csiParameters;
+      start += kLongestSequence;
+      continue;
+    }
     if (decoded.key) keys.push_back(*decoded.key);
     start += decoded.consumed;
   }
   pending_.erase(0, start);
-  // No sequence the decoder knows is this long: what waits is noise.
-  if (pending_.size() > kLongestSequence) pending_.clear();
+  if (quiet) swallowing_ = Swallowing::nothing;  // a quiet spell ends any sequence
 }
 
 void KeyDecoder::feed(std::string_view bytes, std::vector<TerminalKey>& keys) {

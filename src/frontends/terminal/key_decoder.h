@@ -51,7 +51,16 @@ class KeyDecoder {
 
  private:
   void decode(bool quiet, std::vector<TerminalKey>& keys);
+  std::size_t swallow(std::size_t start);
+
+  // The rest of a sequence too long to be a key is swallowed as it arrives,
+  // by the grammar of its kind, so that its tail never comes out as typed
+  // keys: a control sequence's parameter bytes, then its intermediate bytes
+  // and final byte; an SS3 sequence's digits, then its final byte.
+  enum class Swallowing { nothing, csiParameters, csiIntermediates, ss3Digits };
+
   std::string pending_;
+  Swallowing swallowing_ = Swallowing::nothing;
 };
 
 }  // namespace frontends::terminal
