@@ -46,6 +46,35 @@ double cpuBetween(const std::filesystem::path& dir, const std::string& script_te
   return (end_cpu - start_cpu) / (to - from);
 }
 
+// Emulated seconds from program start to the end of the intro (the mode set
+// that clears the title screen) and to section 1's text at full brightness.
+struct StartUpTimes {
+  double intro_end = 0;
+  double first_page = 0;
+};
+
+StartUpTimes startUpTimes(const std::filesystem::path& dir) {
+  auto script = std::get<frontends::CaptureScript>(frontends::parseCaptureScript("until 20\n"));
+  frontends::HeadlessFrontEnd front_end(std::move(script), false);
+  StartUpTimes times;
+  bool title_shown = false;
+  front_end.setFrameObserver([&](const pc::Frame& frame) {
+    const double end = static_cast<double>(frame.start.ns) * 1e-9 + 1.0 / 70.086;
+    const bool title = frame.text[static_cast<std::size_t>((19 * 80 + 3) * 2)] == 'N';
+    if (title) title_shown = true;
+    if (title_shown && !title && times.intro_end == 0) times.intro_end = end;
+    const pc::DacColour text = frame.dacAtEnd()[62];
+    if (times.intro_end > 0 && times.first_page == 0 && text.red.value == 62 && text.blue.value == 62) {
+      times.first_page = end;
+    }
+  });
+  pc::MachineConfig config;
+  config.current_directory = dir;
+  pc::Machine machine(config, front_end);
+  driver::runProgram(machine, {});
+  return times;
+}
+
 double secondsToFirstFrame(const std::filesystem::path& dir) {
   const auto wall_start = std::chrono::steady_clock::now();
   auto script = std::get<frontends::CaptureScript>(frontends::parseCaptureScript("until 0.02\n"));
@@ -84,6 +113,9 @@ int main(int argc, char** argv) {
   std::printf("%-48s %8.2f ms\n", "host CPU per emulated second, section slides",
               1e3 * cpuBetween(dir, slides + "until 25\n", 10, 24, true));
   std::printf("%-48s %8.2f ms\n", "wall time from start to the first frame", 1e3 * secondsToFirstFrame(dir));
+  const StartUpTimes times = startUpTimes(dir);
+  std::printf("%-48s %8.2f s\n", "emulated time to the end of the intro", times.intro_end);
+  std::printf("%-48s %8.2f s\n", "emulated time to section 1 faded in", times.first_page);
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   std::printf("%-48s %8.1f MiB\n", "peak memory (resident)", static_cast<double>(usage.ru_maxrss) / 1024.0);
