@@ -7,6 +7,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "fixture_lines.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -130,23 +132,10 @@ std::vector<Problem> articleFileProblems(std::span<const std::uint8_t> bytes) {
   return problems;
 }
 
-// A fixture is a list of lines, each with its own line end, so that a case can
-// break one line's text or its end alone.
-using FixtureLines = std::vector<std::string>;
-
-FixtureLines validLines(int count) {
-  FixtureLines lines;
-  for (int n = 1; n <= count; ++n) lines.push_back("  line " + std::to_string(n) + "\r\n");
-  return lines;
-}
-
-std::vector<std::uint8_t> joined(const FixtureLines& lines) {
-  std::vector<std::uint8_t> bytes;
-  for (const std::string& text : lines) bytes.insert(bytes.end(), text.begin(), text.end());
-  return bytes;
-}
-
-std::string& lineAt(FixtureLines& lines, int n) { return lines[static_cast<std::size_t>(n - 1)]; }
+using testing_support::FixtureLines;
+using testing_support::joined;
+using testing_support::lineAt;
+using testing_support::validLines;
 
 std::size_t byteCount(const FixtureLines& lines, int throughLine) {
   std::size_t count = 0;

@@ -6,6 +6,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "fixture_lines.h"
+
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -17,24 +19,10 @@ namespace {
 
 using tools::ProblemKind;
 
-// A fixture is a list of lines, each with its own line end, so that a case can
-// break one line's text or its end alone. Every line starts with blanks, as
-// the house rules ask (the scroll markers sit in column 1).
-using FixtureLines = std::vector<std::string>;
-
-FixtureLines validLines(int count) {
-  FixtureLines lines;
-  for (int n = 1; n <= count; ++n) lines.push_back("  line " + std::to_string(n) + "\r\n");
-  return lines;
-}
-
-std::vector<std::uint8_t> joined(const FixtureLines& lines) {
-  std::vector<std::uint8_t> bytes;
-  for (const std::string& text : lines) bytes.insert(bytes.end(), text.begin(), text.end());
-  return bytes;
-}
-
-std::string& lineAt(FixtureLines& lines, int n) { return lines[static_cast<std::size_t>(n - 1)]; }
+using testing_support::FixtureLines;
+using testing_support::joined;
+using testing_support::lineAt;
+using testing_support::validLines;
 
 // Pads line `padded` (one no section shows) so that line `line` starts at byte `offset`.
 void startLineAt(FixtureLines& lines, int padded, int line, std::size_t offset) {
