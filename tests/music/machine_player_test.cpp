@@ -107,7 +107,8 @@ TEST_F(MachinePlayerTest, StopReleasesTheHookAndLeavesNoNoteHanging) {
 TEST_F(MachinePlayerTest, StopGivesTheTickBackToTheHandlerThatWasThere) {
   int earlier_handler_ticks = 0;
   machine.setUserTickHook([&earlier_handler_ticks] { ++earlier_handler_ticks; });
-  music::startModule(player, everyTickModule().bytes());
+  const ModuleBuilder m = everyTickModule();
+  music::startModule(player, m.bytes());
   machine.wait(pc::kNsPerSecond);
   EXPECT_EQ(earlier_handler_ticks, 0);
   music::stopMusic(player);
