@@ -2,6 +2,7 @@
 // it, device errors, floods of keys and long runs. Nothing crashes, nothing
 // hangs, and each end has its documented exit status.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -108,7 +109,14 @@ TEST_F(FaultsTest, AnHourOfReadingWithTheBarOnKeepsItsPace) {
   std::int64_t frames = 0;
   std::int64_t frames_with_bar = 0;
   std::size_t largest_write_list = 0;
+  long peak_kib_after_ten_minutes = 0;
+  auto peakKib = [] {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+  };
   auto observe = [&](const pc::Frame& frame) {
+    if (peak_kib_after_ten_minutes == 0 && frame.start.ns > 600'000'000'000LL) peak_kib_after_ten_minutes = peakKib();
     if (frame.start.ns < 11'000'000'000LL || frame.start.ns > 3'611'000'000'000LL) return;
     ++frames;
     bool bar = false;
@@ -128,6 +136,9 @@ TEST_F(FaultsTest, AnHourOfReadingWithTheBarOnKeepsItsPace) {
   EXPECT_EQ(frames, expected_frames);
   EXPECT_GT(frames_with_bar, frames - 5);
   EXPECT_LT(largest_write_list, 1000u);
+  // Nothing grows with the run: the process's peak memory after fifty more
+  // minutes is where it stood after ten.
+  EXPECT_LT(peakKib() - peak_kib_after_ten_minutes, 512);
 }
 
 }  // namespace
