@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "run_viewer.h"
+#include "screen_reading.h"
 
 namespace {
 
@@ -84,6 +85,15 @@ TEST_F(ProgramTest, EscLastBehindAnExtendedKeyEndsTheLoop) {
   const auto result = runViewer(dir_.path(), "at 20 key Down Up Esc\nuntil 30\n");
   EXPECT_FALSE(result.timed_out);
   EXPECT_EQ(result.status, 0);
+}
+
+TEST_F(ProgramTest, SlashHashAsTheLastArgumentShowsThePlayersVersionLineFirst) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"x", "/#"}, std::vector<std::string>{"/#", "x"}}) {
+    // The first frame: the intro's first step has pushed the screen down a row.
+    runViewer(dir_.path(), "at 0 cells start.cells\nuntil 0.01\n", args);
+    const std::string row2 = rowText(e2e::cellsFile(dir_ / "start.cells"), 2);
+    EXPECT_EQ(row2.starts_with("- HSC-Tracker player 1.0 for AdLib, 18.2 Hz  "), args.back() == "/#") << row2;
+  }
 }
 
 TEST_F(ProgramTest, TheSameScriptGivesByteIdenticalOutputs) {
