@@ -104,13 +104,10 @@ void Machine::syncFrame(std::int64_t frame_number) {
   frame_.text = text_;
   frame_.cursor = cursor_;
   front_end_.presentFrame(frame_);
-  if (opl2_.hasSound() && front_end_.wantsAudio()) {
+  if (opl2_.hasSound()) {
     audio_.clear();
-    opl2_.renderUntil(now_, audio_);
-    front_end_.playAudio(audio_);
-  } else if (opl2_.hasSound()) {
-    audio_.clear();
-    opl2_.renderUntil(now_, audio_);
+    opl2_.takeSamples(now_, audio_);
+    if (front_end_.wantsAudio()) front_end_.playAudio(audio_);
   }
   front_end_.pollInput(now_, *input_);
   front_end_.holdTime(now_);

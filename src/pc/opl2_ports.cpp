@@ -4,27 +4,30 @@ namespace pc {
 
 Opl2Ports::Opl2Ports(std::unique_ptr<Opl2Emulator> emulator) : emulator_(std::move(emulator)) {
   if (emulator_) emulator_->reset();
+  rendered_.reserve(4096);
 }
 
 void Opl2Ports::writeData(EmulatedTime now, std::uint8_t value) {
-  if (emulator_) renderUntil(now, pending_);
+  if (emulator_) catchUp(now);
   registers_[index_] = value;
   if (logging_) log_.push_back({now, index_, value});
   if (emulator_) emulator_->write(index_, value);
 }
 
-void Opl2Ports::renderUntil(EmulatedTime until, std::vector<std::int16_t>& out) {
-  if (!emulator_) return;
-  if (&out != &pending_ && !pending_.empty()) {
-    out.insert(out.end(), pending_.begin(), pending_.end());
-    pending_.clear();
-  }
+void Opl2Ports::catchUp(EmulatedTime until) {
   const std::int64_t due = countAtTime(until.ns, kAudioSampleRate, kNsPerSecond);
   if (due <= samples_rendered_) return;
-  const std::size_t first = out.size();
-  out.resize(first + static_cast<std::size_t>(due - samples_rendered_));
-  emulator_->render(std::span<std::int16_t>(out).subspan(first));
+  const std::size_t first = rendered_.size();
+  rendered_.resize(first + static_cast<std::size_t>(due - samples_rendered_));
+  emulator_->render(std::span<std::int16_t>(rendered_).subspan(first));
   samples_rendered_ = due;
+}
+
+void Opl2Ports::takeSamples(EmulatedTime until, std::vector<std::int16_t>& out) {
+  if (!emulator_) return;
+  catchUp(until);
+  out.insert(out.end(), rendered_.begin(), rendered_.end());
+  rendered_.clear();
 }
 
 }  // namespace pc

@@ -39,9 +39,9 @@ class Opl2Ports {
   const std::vector<Opl2Write>& log() const { return log_; }
   void setLogging(bool on) { logging_ = on; }
 
-  // Renders the samples from the last rendered one up to time `until` and
-  // appends them to `out`.
-  void renderUntil(EmulatedTime until, std::vector<std::int16_t>& out);
+  // Renders the sound up to time `until` and appends every sample rendered
+  // since the last call to `out`.
+  void takeSamples(EmulatedTime until, std::vector<std::int16_t>& out);
   bool hasSound() const { return emulator_ != nullptr; }
 
  private:
@@ -50,8 +50,11 @@ class Opl2Ports {
   std::uint8_t index_ = 0;
   std::vector<Opl2Write> log_;
   bool logging_ = false;
+  // Renders from the last rendered sample up to time `until` into rendered_.
+  void catchUp(EmulatedTime until);
+
   std::int64_t samples_rendered_ = 0;
-  std::vector<std::int16_t> pending_;  // rendered ahead of a write, not yet taken
+  std::vector<std::int16_t> rendered_;  // rendered, not yet taken
 };
 
 }  // namespace pc
