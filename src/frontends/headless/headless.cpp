@@ -57,7 +57,6 @@ HeadlessFrontEnd::HeadlessFrontEnd(CaptureScript script, bool echo_standard_outp
 
 void HeadlessFrontEnd::presentFrame(const pc::Frame& frame) {
   last_frame_ = frame;
-  have_frame_ = true;
   if (frame_observer_) frame_observer_(frame);
 }
 
@@ -68,7 +67,7 @@ void HeadlessFrontEnd::playAudio(std::span<const std::int16_t> samples) {
 void HeadlessFrontEnd::pollInput(pc::EmulatedTime now, pc::HostInput& input) {
   while (next_capture_ < script_.captures.size() && script_.captures[next_capture_].time &&
          *script_.captures[next_capture_].time <= now) {
-    capture(script_.captures[next_capture_], last_frame_, last_frame_);
+    capture(script_.captures[next_capture_], last_frame_);
     ++next_capture_;
   }
   while (next_key_event_ < script_.key_events.size() && script_.key_events[next_key_event_].time <= now) {
@@ -94,7 +93,7 @@ void HeadlessFrontEnd::standardOutput(std::string_view bytes) {
   std::fflush(stdout);
 }
 
-void HeadlessFrontEnd::capture(const CaptureEvent& event, const pc::Frame& screen_state, const pc::Frame& last_frame) {
+void HeadlessFrontEnd::capture(const CaptureEvent& event, const pc::Frame& screen_state) {
   std::string error;
   bool ok = true;
   switch (event.kind) {
@@ -107,7 +106,7 @@ void HeadlessFrontEnd::capture(const CaptureEvent& event, const pc::Frame& scree
     case CaptureKind::dac: ok = writeBytes(event.file, dacBytes(screen_state.dacAtEnd()), &error); break;
     case CaptureKind::png: {
       auto image = std::make_unique<render::FrameImage>();
-      render::renderFrame(have_frame_ ? last_frame : screen_state, *image);
+      render::renderFrame(screen_state, *image);
       ok = render::writePng(event.file, *image, &error);
       break;
     }
@@ -119,7 +118,7 @@ void HeadlessFrontEnd::programEnded(const pc::Frame& final_state, int /*status*/
   // Captures whose time never came (the program ended first) are not
   // written; the end captures show the final state.
   for (const CaptureEvent& event : script_.captures) {
-    if (!event.time) capture(event, final_state, final_state);
+    if (!event.time) capture(event, final_state);
   }
   if (script_.wav_file) {
     std::string error;

@@ -35,13 +35,14 @@ class HeadlessFrontEnd final : public pc::FrontEnd {
   const std::vector<std::string>& outputErrors() const { return output_errors_; }
 
  private:
-  void capture(const CaptureEvent& event, const pc::Frame& screen_state, const pc::Frame& last_frame);
+  // Writes what `event` asks for from `screen_state`: the last complete frame
+  // at a sync point, the final state at the end.
+  void capture(const CaptureEvent& event, const pc::Frame& screen_state);
 
   CaptureScript script_;
   std::size_t next_key_event_ = 0;
   std::size_t next_capture_ = 0;
   pc::Frame last_frame_;
-  bool have_frame_ = false;
   std::vector<std::int16_t> audio_;
   std::function<void(const pc::Frame&)> frame_observer_;
   bool timed_out_ = false;
