@@ -139,13 +139,14 @@ void writeWav(const std::vector<std::uint8_t>& module, double seconds, const std
   }
 }
 
-// The terminal in character mode while playing, so that a key ends it.
+// The terminal in character mode while playing, so that a key ends it;
+// Ctrl+C is a key too, so that it ends the play with the terminal restored.
 class KeyWatch {
  public:
   KeyWatch() {
     if (isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved_) == 0) {
       termios raw = saved_;
-      raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+      raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG));
       raw.c_cc[VMIN] = 0;
       raw.c_cc[VTIME] = 0;
       active_ = tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0;
