@@ -6,22 +6,17 @@
 
 #include <cerrno>
 
+#include "numbered_article_test.h"
 #include "run_viewer.h"
 #include "screen_reading.h"
 
 namespace {
 
-using testing_support::crlfLines;
-using testing_support::numberedLines;
 using testing_support::rowText;
 using testing_support::runViewer;
 using testing_support::TempDir;
 
-class ProgramTest : public ::testing::Test {
- protected:
-  void SetUp() override { testing_support::writeFile(dir_ / "zuv-05.txt", crlfLines(numberedLines(960))); }
-  TempDir dir_;
-};
+class ProgramTest : public testing_support::NumberedArticleTest {};
 
 bool allBlank(const pc::TextMemory& text) {
   for (std::size_t i = 0; i < text.size(); i += 2) {

@@ -1,22 +1,16 @@
 // The typed words, the raster bar and the exit, through the real main loop.
 #include <gtest/gtest.h>
 
+#include "numbered_article_test.h"
 #include "screen_reading.h"
 #include "screen/picture.h"
 
 namespace {
 
-using testing_support::crlfLines;
-using testing_support::numberedLines;
 using testing_support::rowText;
 using testing_support::runViewer;
-using testing_support::TempDir;
 
-class EffectsTest : public ::testing::Test {
- protected:
-  void SetUp() override { testing_support::writeFile(dir_ / "zuv-05.txt", crlfLines(numberedLines(960))); }
-  TempDir dir_;
-};
+class EffectsTest : public testing_support::NumberedArticleTest {};
 
 constexpr double kSecond = 1e9;
 

@@ -2,20 +2,17 @@
 // looked at afterwards.
 #include <gtest/gtest.h>
 
+#include "numbered_article_test.h"
 #include "screen_reading.h"
 
 namespace {
 
 using e2e::cellsFile;
 using e2e::lineOnRow;
-using testing_support::crlfLines;
-using testing_support::numberedLines;
 using testing_support::runViewer;
-using testing_support::TempDir;
 
-class ReadingTest : public ::testing::Test {
+class ReadingTest : public testing_support::NumberedArticleTest {
  protected:
-  void SetUp() override { testing_support::writeFile(dir_ / "zuv-05.txt", crlfLines(numberedLines(960))); }
   // Runs the script, then returns the cells captured at `capture_time`.
   pc::TextMemory screenAfter(const std::string& keys, const std::string& capture_time) {
     const auto result = runViewer(dir_.path(), keys + "at " + capture_time + " cells shot.cells\nuntil " +
@@ -23,7 +20,6 @@ class ReadingTest : public ::testing::Test {
     EXPECT_TRUE(result.timed_out);
     return cellsFile(dir_ / "shot.cells");
   }
-  TempDir dir_;
 };
 
 constexpr int kSection1FirstRow = 9;  // header rows 8

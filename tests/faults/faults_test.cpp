@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "pc/vga_timing.h"
+#include "numbered_article_test.h"
 #include "screen_reading.h"
 
 namespace {
@@ -16,14 +17,8 @@ namespace {
 using testing_support::crlfLines;
 using testing_support::numberedLines;
 using testing_support::runViewer;
-using testing_support::TempDir;
 
-class FaultsTest : public ::testing::Test {
- protected:
-  void SetUp() override { testing_support::writeFile(article(), crlfLines(numberedLines(960))); }
-  std::filesystem::path article() const { return dir_ / "zuv-05.txt"; }
-  TempDir dir_;
-};
+class FaultsTest : public testing_support::NumberedArticleTest {};
 
 // Runs `change` once, at the first frame after `seconds` of emulated time.
 auto atTime(double seconds, std::function<void()> change) {

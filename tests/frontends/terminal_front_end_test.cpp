@@ -26,6 +26,7 @@ namespace frontends::terminal {
 namespace {
 
 using testing::VirtualTerminal;
+using testing::RecordingInput;
 
 // A program that shows a screen and waits for keys: Esc ends it normally
 // (status 0), 'e' with a runtime error report (status 2), the break key with
@@ -262,15 +263,6 @@ TEST(TerminalFrontEnd, ColourModeFollowsColorterm) {
 
 // In this process, on a pty: frames reach the terminal as the machine's
 // screen, and typed bytes come back as keystrokes at the next sync point.
-class RecordingInput final : public pc::HostInput {
- public:
-  void pressKey(pc::Keystroke key) override { keys.push_back(key); }
-  void pressBreak() override { ++breaks; }
-  void requestClose() override { ++closes; }
-  std::vector<pc::Keystroke> keys;
-  int breaks = 0;
-  int closes = 0;
-};
 
 TEST(TerminalFrontEnd, FramesShowTheScreenAndTypedKeysArriveAtTheNextSyncPoint) {
   int master = -1, slave = -1;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "pc/front_end.h"
 
@@ -41,5 +42,16 @@ inline pc::DacColour dacColour(int red, int green, int blue) {
 inline std::uint32_t attributeRgb(const pc::DacRegisters& registers, int attribute_colour) {
   return rgbOf(registers[pc::kAttributeColourRegister[static_cast<std::size_t>(attribute_colour)]]);
 }
+
+// Host input that keeps what a front end hands in at a sync point.
+class RecordingInput final : public pc::HostInput {
+ public:
+  void pressKey(pc::Keystroke key) override { keys.push_back(key); }
+  void pressBreak() override { ++breaks; }
+  void requestClose() override { ++closes; }
+  std::vector<pc::Keystroke> keys;
+  int breaks = 0;
+  int closes = 0;
+};
 
 }  // namespace frontends::testing

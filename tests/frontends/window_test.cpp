@@ -18,6 +18,7 @@ namespace {
 using testing::blankFrame;
 using testing::dacColour;
 using testing::putText;
+using testing::RecordingInput;
 
 // A screen with text, blinking cells, the cursor and a raster bar: register
 // 0 rewritten every few lines, so rows of pixels differ within a text row.
@@ -145,15 +146,6 @@ TEST_F(WindowFrontEndTest, SameFrameAgainIsNotDrawnAgain) {
   EXPECT_EQ(window->framesDrawn(), 3);
 }
 
-class RecordingInput final : public pc::HostInput {
- public:
-  void pressKey(pc::Keystroke key) override { keys.push_back(key); }
-  void pressBreak() override { ++breaks; }
-  void requestClose() override { ++closes; }
-  std::vector<pc::Keystroke> keys;
-  int breaks = 0;
-  int closes = 0;
-};
 
 SDL_Event keyDown(SDL_Keycode sym, SDL_Scancode scancode, Uint16 mod) {
   SDL_Event event{};
