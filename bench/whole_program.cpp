@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <variant>
 
@@ -17,6 +18,7 @@
 #include "frontends/headless/capture_script.h"
 #include "frontends/headless/headless.h"
 #include "pc/machine.h"
+#include "pc/vga_timing.h"
 
 namespace {
 
@@ -26,23 +28,31 @@ double cpuSeconds() {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-// Host CPU seconds spent between emulated times `from` and `to` of a run of
-// `script`.
-double cpuBetween(const std::filesystem::path& dir, const std::string& script_text, double from, double to,
-                  bool sound) {
+// Runs the viewer headless in `dir` on `script_text`, showing every frame
+// to `observer`.
+void runHeadless(const std::filesystem::path& dir, const std::string& script_text, bool sound,
+                 std::function<void(const pc::Frame&)> observer) {
   auto script = std::get<frontends::CaptureScript>(frontends::parseCaptureScript(script_text));
   frontends::HeadlessFrontEnd front_end(std::move(script), false);
-  double start_cpu = 0, end_cpu = 0;
-  front_end.setFrameObserver([&](const pc::Frame& frame) {
-    const double t = static_cast<double>(frame.start.ns) * 1e-9;
-    if (start_cpu == 0 && t >= from) start_cpu = cpuSeconds();
-    if (end_cpu == 0 && t >= to) end_cpu = cpuSeconds();
-  });
+  front_end.setFrameObserver(std::move(observer));
   pc::MachineConfig config;
   config.current_directory = dir;
   config.sound = sound;
   pc::Machine machine(config, front_end);
   driver::runProgram(machine, {});
+}
+
+double seconds(pc::EmulatedTime t) { return static_cast<double>(t.ns) * 1e-9; }
+
+// Host CPU seconds per emulated second between emulated times `from` and
+// `to` of a run of `script`, with the sound on.
+double cpuBetween(const std::filesystem::path& dir, const std::string& script, double from, double to) {
+  double start_cpu = 0, end_cpu = 0;
+  runHeadless(dir, script, true, [&](const pc::Frame& frame) {
+    const double t = seconds(frame.start);
+    if (start_cpu == 0 && t >= from) start_cpu = cpuSeconds();
+    if (end_cpu == 0 && t >= to) end_cpu = cpuSeconds();
+  });
   return (end_cpu - start_cpu) / (to - from);
 }
 
@@ -54,42 +64,29 @@ struct StartUpTimes {
 };
 
 StartUpTimes startUpTimes(const std::filesystem::path& dir) {
-  auto script = std::get<frontends::CaptureScript>(frontends::parseCaptureScript("until 20\n"));
-  frontends::HeadlessFrontEnd front_end(std::move(script), false);
+  constexpr std::size_t kTitleRowN = (19 * 80 + 3) * 2;  // row 20, column 4
+  constexpr std::size_t kTextColour = 62;
   StartUpTimes times;
   bool title_shown = false;
-  front_end.setFrameObserver([&](const pc::Frame& frame) {
-    const double end = static_cast<double>(frame.start.ns) * 1e-9 + 1.0 / 70.086;
-    const bool title = frame.text[static_cast<std::size_t>((19 * 80 + 3) * 2)] == 'N';
+  runHeadless(dir, "until 20\n", false, [&](const pc::Frame& frame) {
+    const double end = seconds(pc::frameStartTime(frame.number + 1));
+    const bool title = frame.text[kTitleRowN] == 'N';
     if (title) title_shown = true;
     if (title_shown && !title && times.intro_end == 0) times.intro_end = end;
-    const pc::DacColour text = frame.dacAtEnd()[62];
+    const pc::DacColour text = frame.dacAtEnd()[kTextColour];
     if (times.intro_end > 0 && times.first_page == 0 && text.red.value == 62 && text.blue.value == 62) {
       times.first_page = end;
     }
   });
-  pc::MachineConfig config;
-  config.current_directory = dir;
-  pc::Machine machine(config, front_end);
-  driver::runProgram(machine, {});
   return times;
 }
 
 double secondsToFirstFrame(const std::filesystem::path& dir) {
   const auto wall_start = std::chrono::steady_clock::now();
-  auto script = std::get<frontends::CaptureScript>(frontends::parseCaptureScript("until 0.02\n"));
-  frontends::HeadlessFrontEnd front_end(std::move(script), false);
   double first = 0;
-  front_end.setFrameObserver([&](const pc::Frame&) {
-    if (first == 0) {
-      first = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
-    }
+  runHeadless(dir, "until 0.02\n", true, [&](const pc::Frame&) {
+    if (first == 0) first = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
   });
-  pc::MachineConfig config;
-  config.current_directory = dir;
-  config.sound = true;
-  pc::Machine machine(config, front_end);
-  driver::runProgram(machine, {});
   return first;
 }
 
@@ -107,11 +104,11 @@ int main(int argc, char** argv) {
 
   std::printf("%-48s %10s\n", "measure", "value");
   std::printf("%-48s %8.2f ms\n", "host CPU per emulated second, reading idle",
-              1e3 * cpuBetween(dir, "until 41\n", 10, 40, true));
+              1e3 * cpuBetween(dir, "until 41\n", 10, 40));
   std::printf("%-48s %8.2f ms\n", "host CPU per emulated second, raster bar on",
-              1e3 * cpuBetween(dir, "at 9 type quilt\nuntil 41\n", 10, 40, true));
+              1e3 * cpuBetween(dir, "at 9 type quilt\nuntil 41\n", 10, 40));
   std::printf("%-48s %8.2f ms\n", "host CPU per emulated second, section slides",
-              1e3 * cpuBetween(dir, slides + "until 25\n", 10, 24, true));
+              1e3 * cpuBetween(dir, slides + "until 25\n", 10, 24));
   std::printf("%-48s %8.2f ms\n", "wall time from start to the first frame", 1e3 * secondsToFirstFrame(dir));
   const StartUpTimes times = startUpTimes(dir);
   std::printf("%-48s %8.2f s\n", "emulated time to the end of the intro", times.intro_end);
