@@ -1,10 +1,16 @@
 # Installs the Debian packages the build and the tests need, when missing.
-# Sourced by scripts/run and scripts/test.
+# Sourced by the scripts in scripts/; each names the extra packages it needs.
 
 ZUV_PACKAGES="cmake g++ make pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libadplug-dev libsdl2-dev libfreetype-dev libpng-dev libvterm-dev
   fonts-pc"
+# scripts/install-check: man pages rendered with warnings, the desktop entry
+# validated.
+ZUV_INSTALL_CHECK_PACKAGES="man-db groff-base desktop-file-utils"
+# scripts/package: CPack's run-time dependencies come from dpkg-shlibdeps,
+# which finds the programs with file.
+ZUV_PACKAGE_PACKAGES="dpkg-dev file"
 
 zuv_install_missing() {
   local missing=""

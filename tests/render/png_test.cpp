@@ -60,4 +60,27 @@ TEST(WritePng, UnwritablePathFailsWithAMessageNamingIt) {
   EXPECT_FALSE(std::filesystem::exists(path));
 }
 
+TEST(WritePng, AnyImageSizeReadsBackAndAWrongPixelCountIsRefused) {
+  const std::vector<std::uint32_t> pixels = {0x010203, 0x040506, 0x070809, 0xA0B0C0, 0xD0E0F0, 0xFFFFFF};
+  const std::filesystem::path path = scratchPath("3x2.png");
+  std::string error;
+  ASSERT_TRUE(render::writePng(path, pixels, 3, 2, &error)) << error;
+
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  ASSERT_NE(png_image_begin_read_from_file(&png, path.c_str()), 0) << png.message;
+  EXPECT_EQ(png.width, 3u);
+  EXPECT_EQ(png.height, 2u);
+  png.format = PNG_FORMAT_RGB;
+  std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(png));
+  ASSERT_NE(png_image_finish_read(&png, nullptr, rgb.data(), 0, nullptr), 0) << png.message;
+  const std::vector<std::uint8_t> expected = {1, 2, 3, 4, 5, 6, 7, 8, 9, 0xA0, 0xB0, 0xC0, 0xD0, 0xE0, 0xF0, 0xFF, 0xFF, 0xFF};
+  EXPECT_EQ(rgb, expected);
+  std::filesystem::remove(path);
+
+  EXPECT_FALSE(render::writePng(path, pixels, 2, 2, &error));
+  EXPECT_NE(error.find("2x2"), std::string::npos) << error;
+  EXPECT_FALSE(std::filesystem::exists(path));
+}
+
 }  // namespace
