@@ -11,6 +11,7 @@
 // (AdLib). Other ports read FFh and ignore writes, as an empty ISA bus does.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -156,7 +157,11 @@ class Machine {
   Opl2Ports opl2_;
 
   TickHook tick_hook_;
-  std::int64_t next_tick_ = 1;
+  std::int64_t next_tick_ = 1;  // the tick that falls due next, at next_tick_time_
+  EmulatedTime next_tick_time_ = tickTime(1);
+  std::int64_t next_frame_ = 1;  // the frame that starts next, at next_frame_time_
+  EmulatedTime next_frame_time_ = frameStartTime(1);
+  EmulatedTime next_event_ = std::min(tickTime(1), frameStartTime(1));
   bool interrupts_enabled_ = true;
   bool tick_pending_ = false;
   bool in_tick_ = false;

@@ -134,6 +134,35 @@ TEST(Machine, ACloseRequestEndsTheProgramAtTheNextOperationOnce) {
   EXPECT_NO_THROW(m.out(kPortAdlibIndex, 0xB0));  // clean-up after the end still works
 }
 
+// A key that reaches the host while an interactive front end sleeps in its
+// hold at a sync point is taken at that same sync point, so the program sees
+// it at once in the frame that follows, not a frame later.
+TEST(Machine, AKeyArrivingDuringTheHoldActsInTheFrameThatFollows) {
+  class SleepingFrontEnd final : public FrontEnd {
+   public:
+    void presentFrame(const Frame&) override {}
+    void playAudio(std::span<const std::int16_t>) override {}
+    void holdTime(EmulatedTime now) override {
+      if (now == frameStartTime(5)) key_arrived_ = true;
+    }
+    void pollInput(EmulatedTime, HostInput& input) override {
+      if (key_arrived_) input.pressKey({'a', 0x1E});
+      key_arrived_ = false;
+    }
+    void standardOutput(std::string_view) override {}
+    void programEnded(const Frame&, int) override {}
+
+   private:
+    bool key_arrived_ = false;
+  } fe;
+  Machine m(MachineConfig{}, fe);
+  m.wait(frameStartTime(5).ns - 1);
+  EXPECT_TRUE(m.keyAvailable());  // the poll that crosses the sync point of frame 5
+  EXPECT_EQ(beamAt(m.now()).frame, 5);
+  EXPECT_EQ(m.readKeystroke(), (Keystroke{'a', 0x1E}));
+  EXPECT_EQ(beamAt(m.now()).frame, 5);
+}
+
 TEST(Machine, ModeSetBlanksTheScreenAndReloadsThePalette) {
   NullFrontEnd fe;
   Machine m(MachineConfig{}, fe);
