@@ -43,7 +43,8 @@ Machine::Machine(const MachineConfig& config, FrontEnd& front_end)
       front_end_(front_end),
       input_(std::make_unique<Input>(*this)),
       dos_(config.current_directory),
-      opl2_(soundFor(config)) {
+      opl2_(soundFor(config)),
+      speaker_(config.sound) {
   blankText(text_);
   frame_.dac_at_start = dac_.registers();
   frame_.dac_writes.reserve(4096);
@@ -112,6 +113,8 @@ void Machine::syncFrame(std::int64_t frame_number) {
   if (opl2_.hasSound()) {
     audio_.clear();
     opl2_.takeSamples(now_, audio_);
+    speaker_.mixInto(samples_taken_, audio_);
+    samples_taken_ += static_cast<std::int64_t>(audio_.size());
     if (front_end_.wantsAudio()) front_end_.playAudio(audio_);
   }
   // Input is taken after the hold, so a key that arrives while the front end
@@ -130,6 +133,7 @@ std::uint8_t Machine::in(std::uint16_t port) {
     case kPortDacData: return dac_.readData();
     case kPortInputStatus: return inputStatusAt(now_);
     case kPortAdlibIndex: return opl2_.readStatus();
+    case kPortSystemControlB: return speaker_.readPortB(now_);
     default: return 0xFF;
   }
 }
@@ -148,6 +152,9 @@ void Machine::out(std::uint16_t port, std::uint8_t value) {
       break;
     case kPortAdlibIndex: opl2_.writeIndex(value); break;
     case kPortAdlibData: opl2_.writeData(now_, value); break;
+    case kPortPitControl: speaker_.writePitControl(now_, value); break;
+    case kPortPitChannel2: speaker_.writeChannel2(now_, value); break;
+    case kPortSystemControlB: speaker_.writePortB(now_, value); break;
     default: break;
   }
 }

@@ -8,7 +8,9 @@
 // hand in input and hold time back).
 //
 // Ports modelled: 3C7h, 3C8h, 3C9h (DAC), 3DAh (input status), 388h, 389h
-// (AdLib). Other ports read FFh and ignore writes, as an empty ISA bus does.
+// (AdLib), 42h, 43h, 61h (the PC speaker, with its PIT channel). Other ports
+// read FFh and ignore writes, as an empty ISA bus does. With sound on, the
+// audio is the FM sound and the speaker's, mixed.
 #pragma once
 
 #include <algorithm>
@@ -25,6 +27,7 @@
 #include "pc/emulated_time.h"
 #include "pc/front_end.h"
 #include "pc/opl2_ports.h"
+#include "pc/pc_speaker.h"
 #include "pc/program_exit.h"
 #include "pc/speed_model.h"
 #include "pc/vga_dac.h"
@@ -51,7 +54,7 @@ constexpr EmulatedTime tickTime(std::int64_t tick) {
 struct MachineConfig {
   SpeedModel speed = kPc486Speed;
   std::filesystem::path current_directory = ".";
-  bool sound = false;  // run the FM emulator and hand samples to the front end
+  bool sound = false;  // render the FM emulator and the speaker, and hand samples to the front end
 };
 
 // A front end that watches nothing: for tests that drive the machine alone.
@@ -155,6 +158,8 @@ class Machine {
   BiosKeyboard keyboard_;
   DosFiles dos_;
   Opl2Ports opl2_;
+  PcSpeaker speaker_;
+  std::int64_t samples_taken_ = 0;  // audio samples handed on so far
 
   TickHook tick_hook_;
   std::int64_t next_tick_ = 1;  // the tick that falls due next, at next_tick_time_
