@@ -25,7 +25,7 @@ class Machine::Input final : public HostInput {
 namespace {
 
 std::unique_ptr<Opl2Emulator> soundFor(const MachineConfig& config) {
-  return config.sound ? makeOpl2Emulator() : nullptr;
+  return config.sound ? makeOpl2Emulator(config.fm_emulator) : nullptr;
 }
 
 // The power-on screen as DOS leaves it: blanks in light grey on black.

@@ -26,6 +26,7 @@
 #include "pc/dos_file.h"
 #include "pc/emulated_time.h"
 #include "pc/front_end.h"
+#include "pc/opl2_emulator.h"
 #include "pc/opl2_ports.h"
 #include "pc/pc_speaker.h"
 #include "pc/program_exit.h"
@@ -55,6 +56,7 @@ struct MachineConfig {
   SpeedModel speed = kPc486Speed;
   std::filesystem::path current_directory = ".";
   bool sound = false;  // render the FM emulator and the speaker, and hand samples to the front end
+  FmEmulator fm_emulator = FmEmulator::nuked;
 };
 
 // A front end that watches nothing: for tests that drive the machine alone.
