@@ -28,25 +28,13 @@ double cpuSeconds() {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-class Listener final : public pc::FrontEnd {
- public:
-  std::vector<std::int16_t> samples;
-  void presentFrame(const pc::Frame&) override {}
-  void playAudio(std::span<const std::int16_t> s) override { samples.insert(samples.end(), s.begin(), s.end()); }
-  void pollInput(pc::EmulatedTime, pc::HostInput&) override {}
-  void holdTime(pc::EmulatedTime) override {}
-  void standardOutput(std::string_view) override {}
-  bool wantsAudio() const override { return true; }
-  void programEnded(const pc::Frame&, int) override {}
-};
-
 struct Rendering {
   std::vector<std::int16_t> samples;
   double cpu_seconds;
 };
 
 Rendering renderTune(pc::FmEmulator emulator) {
-  Listener listener;
+  pc::ListeningFrontEnd listener;
   listener.samples.reserve(static_cast<std::size_t>((kSeconds + 1) * pc::kAudioSampleRate));
   pc::MachineConfig config;
   config.sound = true;

@@ -70,6 +70,20 @@ class NullFrontEnd final : public FrontEnd {
   void programEnded(const Frame&, int) override {}
 };
 
+// A front end that only listens: it keeps every sample the machine hands on,
+// for tests and benchmarks of the sound.
+class ListeningFrontEnd final : public FrontEnd {
+ public:
+  std::vector<std::int16_t> samples;
+  void presentFrame(const Frame&) override {}
+  void playAudio(std::span<const std::int16_t> s) override { samples.insert(samples.end(), s.begin(), s.end()); }
+  void pollInput(EmulatedTime, HostInput&) override {}
+  void holdTime(EmulatedTime) override {}
+  void standardOutput(std::string_view) override {}
+  bool wantsAudio() const override { return true; }
+  void programEnded(const Frame&, int) override {}
+};
+
 class Machine {
  public:
   Machine(const MachineConfig& config, FrontEnd& front_end);

@@ -132,16 +132,7 @@ TEST_F(ConsoleTest, RuntimeErrorReportsThreeDigitsAndEndsWithTheNumber) {
 // BEL does what the BIOS teletype does: an 896 Hz tone on the PC speaker for
 // 31/64 s, waited out, then port 61h as it was.
 TEST(ConsoleBeepTest, BelSoundsTheSpeakerAndGivesPort61hBack) {
-  struct Listen final : pc::FrontEnd {
-    std::vector<std::int16_t> samples;
-    void presentFrame(const pc::Frame&) override {}
-    void playAudio(std::span<const std::int16_t> s) override { samples.insert(samples.end(), s.begin(), s.end()); }
-    void pollInput(pc::EmulatedTime, pc::HostInput&) override {}
-    void holdTime(pc::EmulatedTime) override {}
-    void standardOutput(std::string_view) override {}
-    bool wantsAudio() const override { return true; }
-    void programEnded(const pc::Frame&, int) override {}
-  } listen;
+  pc::ListeningFrontEnd listen;
   pc::MachineConfig config;
   config.sound = true;
   pc::Machine machine(config, listen);

@@ -199,22 +199,12 @@ TEST(AdLib, PortsHoldTheRegistersAndLogTimedWrites) {
 // Every emulator ZUV_OPL can pick plays the same note at about the same
 // level and at the same pitch.
 TEST(AdLib, EachFmEmulatorSoundsTheNoteAtTheSameLevelAndPitch) {
-  struct Listener final : FrontEnd {
-    std::vector<std::int16_t> samples;
-    void presentFrame(const Frame&) override {}
-    void playAudio(std::span<const std::int16_t> s) override { samples.insert(samples.end(), s.begin(), s.end()); }
-    void pollInput(EmulatedTime, HostInput&) override {}
-    void holdTime(EmulatedTime) override {}
-    void standardOutput(std::string_view) override {}
-    bool wantsAudio() const override { return true; }
-    void programEnded(const Frame&, int) override {}
-  };
   struct Sound {
     double rms;
     double crossings_per_second;
   };
   const auto play = [](FmEmulator emulator) {
-    Listener listener;
+    ListeningFrontEnd listener;
     MachineConfig config;
     config.sound = true;
     config.fm_emulator = emulator;
