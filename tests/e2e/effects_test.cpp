@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,8 +22,11 @@ constexpr double kSecond = 1e9;
 struct RegisterZeroLog {
   int frames_with_writes = 0;
   int frames_starting_coloured = 0;
+  std::set<int> bar_lines;  // the heights of the bars drawn
 };
 
+// The bar swells with the music: its height follows the player's status,
+// which the loop takes again after every tick.
 TEST_F(EffectsTest, QuiltSwitchesTheBarOnAndTheNextOrdinaryKeyOff) {
   // Frames between 11 s and 12 s (bar on), and between 13.5 s and 14.5 s (off).
   RegisterZeroLog on, off;
@@ -30,15 +34,19 @@ TEST_F(EffectsTest, QuiltSwitchesTheBarOnAndTheNextOrdinaryKeyOff) {
     const double t = static_cast<double>(frame.start.ns) / kSecond;
     RegisterZeroLog* log = t > 11 && t < 12 ? &on : t > 13.5 && t < 14.5 ? &off : nullptr;
     if (log == nullptr) return;
-    bool wrote = false;
-    for (const pc::DacWrite& w : frame.dac_writes) wrote = wrote || w.index == 0;
-    log->frames_with_writes += wrote ? 1 : 0;
+    int writes = 0;
+    for (const pc::DacWrite& w : frame.dac_writes) writes += w.index == 0 ? 1 : 0;
+    log->frames_with_writes += writes > 0 ? 1 : 0;
+    if (writes > 0) log->bar_lines.insert(writes - 1);  // the last write leaves register 0 black
     log->frames_starting_coloured += frame.dac_at_start[0] == pc::DacColour{} ? 0 : 1;
   };
   const auto result =
       runViewer(dir_.path(), "at 10 type QuIlt\nat 12.5 key Space\nat 13 key x\nuntil 15\n", {}, pc::kPc486Speed, {}, observe);
   EXPECT_TRUE(result.timed_out);
   EXPECT_GT(on.frames_with_writes, 60);  // one bar a frame
+  // 2 * (level + 1) lines for levels 0, 7, .., 63 as 0..9 channels strike.
+  EXPECT_GE(on.bar_lines.size(), 3u);
+  for (int lines : on.bar_lines) EXPECT_EQ((lines / 2 - 1) % 7, 0) << lines;
   EXPECT_EQ(on.frames_starting_coloured, 0);
   EXPECT_EQ(off.frames_with_writes, 0);
 }
