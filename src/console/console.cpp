@@ -35,6 +35,22 @@ void scrollUp(Console& console) {
   console.machine->writeVideo(pc::kTextMemoryBytes - kRowBytes, blank_row);
 }
 
+// The BIOS teletype's beep: channel 2 of the timer set to a square wave of
+// 896 Hz, the speaker switched on through port 61h for 31/64 of a second,
+// and port 61h given back its bits. The BIOS waits out the beep before it
+// returns, so the console's caller does too.
+void beep(Console& console) {
+  pc::Machine& machine = *console.machine;
+  machine.out(pc::kPortPitControl, pc::kPitChannel2SquareWave);
+  machine.out(pc::kPortPitChannel2, pc::kBeepCount & 0xFF);
+  machine.out(pc::kPortPitChannel2, pc::kBeepCount >> 8);
+  const std::uint8_t port_b = machine.in(pc::kPortSystemControlB);
+  machine.out(pc::kPortSystemControlB,
+              static_cast<std::uint8_t>(port_b | pc::kPortBTimer2Gate | pc::kPortBSpeakerData));
+  machine.wait(pc::kBeepDurationNs);
+  machine.out(pc::kPortSystemControlB, port_b);
+}
+
 void lineFeed(Console& console, Cursor& cursor) {
   if (cursor.row == kRows - 1) {
     scrollUp(console);
@@ -51,7 +67,7 @@ void putCharacter(Console& console, Cursor& cursor, std::uint8_t character) {
     case '\b':
       if (cursor.column > 0) --cursor.column;
       return;
-    case '\a': return;  // the beep: the PC speaker is not modelled
+    case '\a': beep(console); return;
     default: break;
   }
   const std::array<std::uint8_t, 2> cell = {character, console.textAttribute};

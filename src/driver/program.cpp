@@ -14,6 +14,15 @@ namespace {
 
 constexpr std::uint8_t kCursorHidden = 0x20;
 
+// The player's status changes only when its tick hook runs (or the tune is
+// started, faded or stopped), so the copy and its level are taken again only
+// when the player counts a change, not on every pass of the loop.
+void takePlayerStatus(Program& program) {
+  program.playerStatus = music::getPlayerStatus(program.player);
+  program.musicLevel = screen::musicLevel(program.playerStatus);
+  program.playerStatusChanges = program.player.statusChanges;
+}
+
 void startUp(Program& program, std::span<const std::string> args) {
   pc::Machine& machine = *program.machine;
   console::startConsole(program.console, machine);
@@ -33,6 +42,7 @@ void startUp(Program& program, std::span<const std::string> args) {
   program.raster.rasterChannel = screen::kRasterRed;
   program.viewer = viewer::Viewer{&machine, &program.console, &program.article, viewer::ViewerState{}};
   viewer::showFirstSection(program.viewer);
+  takePlayerStatus(program);
 }
 
 void dispatchExtendedKey(Program& program, std::uint8_t second_code) {
@@ -53,9 +63,10 @@ void dispatchExtendedKey(Program& program, std::uint8_t second_code) {
 // One pass of the main loop; false once Esc has been read.
 bool mainLoopPass(Program& program) {
   console::Console& console = program.console;
-  program.playerStatus = music::getPlayerStatus(program.player);
-  const std::int16_t level = screen::musicLevel(program.playerStatus);
-  if (screen::rasterWordTyped(program.raster)) screen::drawRasterFrame(*program.machine, program.raster, level);
+  if (program.player.statusChanges != program.playerStatusChanges) takePlayerStatus(program);
+  if (screen::rasterWordTyped(program.raster)) {
+    screen::drawRasterFrame(*program.machine, program.raster, program.musicLevel);
+  }
   if (!console::keyWaiting(console)) return true;
   program.lastKey = upCase(console::readKey(console));
   if (program.lastKey == kSpace) {

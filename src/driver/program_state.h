@@ -23,8 +23,11 @@ struct Program {
   screen::Palette savedPalette{};
   screen::RasterState raster;
   viewer::Viewer viewer;
-  // The player's status as the latest pass copied it.
+  // The player's status as last copied, its music level, and the player's
+  // count of changes when it was copied.
   music::PlayerStatus playerStatus{};
+  std::int16_t musicLevel = 0;
+  std::uint64_t playerStatusChanges = 0;
   std::uint8_t lastKey = 0;
 };
 

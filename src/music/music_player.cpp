@@ -42,10 +42,14 @@ void playerStartUp(MusicPlayer& player, pc::Machine& machine, std::span<const st
 void startModule(MusicPlayer& player, std::span<const std::uint8_t> module) {
   if (player.machine == nullptr) return;
   stopMusic(player);
+  ++player.statusChanges;
   if (!startHsc(player.core, module, adlibOf(*player.machine))) return;
   MusicPlayer* self = &player;
   player.previousHook = player.machine->userTickHook();
-  player.machine->setUserTickHook([self] { tickHsc(self->core, adlibOf(*self->machine)); });
+  player.machine->setUserTickHook([self] {
+    tickHsc(self->core, adlibOf(*self->machine));
+    ++self->statusChanges;
+  });
   player.hooked = true;
 }
 
@@ -80,7 +84,10 @@ PlayerStatus playerStatusOf(const HscPlayerState& core) {
 
 PlayerStatus getPlayerStatus(const MusicPlayer& player) { return playerStatusOf(player.core); }
 
-void fadeOutMusic(MusicPlayer& player) { fadeOutHsc(player.core); }
+void fadeOutMusic(MusicPlayer& player) {
+  fadeOutHsc(player.core);
+  ++player.statusChanges;
+}
 
 void stopMusic(MusicPlayer& player) {
   if (player.machine == nullptr) return;
@@ -90,6 +97,7 @@ void stopMusic(MusicPlayer& player) {
     player.hooked = false;
   }
   stopHsc(player.core, adlibOf(*player.machine));
+  ++player.statusChanges;
 }
 
 void freeLoadedModule(MusicPlayer&) {}

@@ -58,6 +58,10 @@ struct MusicPlayer {
   HscPlayerState core;
   bool hooked = false;  // the user tick hook is ours
   pc::Machine::TickHook previousHook;  // the handler startModule replaced, given back by stopMusic
+  // Counts the calls that may have changed the status record (each tick of
+  // the hook, each start, fade and stop), so that a caller can keep its copy
+  // until the count moves.
+  std::uint64_t statusChanges = 0;
 };
 
 // The player's start-up: binds it to the machine, stopped; when the last

@@ -25,7 +25,7 @@ class Machine::Input final : public HostInput {
 namespace {
 
 std::unique_ptr<Opl2Emulator> soundFor(const MachineConfig& config) {
-  return config.sound ? makeOpl2Emulator() : nullptr;
+  return config.sound ? makeOpl2Emulator(config.fm_emulator) : nullptr;
 }
 
 // The power-on screen as DOS leaves it: blanks in light grey on black.
@@ -43,7 +43,8 @@ Machine::Machine(const MachineConfig& config, FrontEnd& front_end)
       front_end_(front_end),
       input_(std::make_unique<Input>(*this)),
       dos_(config.current_directory),
-      opl2_(soundFor(config)) {
+      opl2_(soundFor(config)),
+      speaker_(config.sound) {
   blankText(text_);
   frame_.dac_at_start = dac_.registers();
   frame_.dac_writes.reserve(4096);
@@ -66,19 +67,24 @@ void Machine::charge(std::int64_t cost_ns) {
 }
 
 void Machine::advanceTo(EmulatedTime target) {
-  for (;;) {
-    const std::int64_t next_frame = beamAt(now_).frame + 1;
-    const EmulatedTime frame_time = frameStartTime(next_frame);
-    const EmulatedTime tick_due = tickTime(next_tick_);
-    const EmulatedTime event = std::min(frame_time, tick_due);
-    if (event > target) break;
-    now_ = event;
-    if (event == frame_time) {
-      syncFrame(next_frame);
+  // The next frame start and tick are kept rather than worked out from the
+  // clock at every charge: a keyboard poll every 10 us would otherwise pay
+  // three 128-bit divisions to learn that nothing falls due. Each is moved on
+  // before its event is served, as serving it runs machine operations that
+  // come back here.
+  while (next_event_ <= target) {
+    now_ = next_event_;
+    const bool tick_due = now_ == next_tick_time_;
+    if (now_ == next_frame_time_) {
+      const std::int64_t frame_number = next_frame_;
+      next_frame_time_ = frameStartTime(++next_frame_);
+      next_event_ = std::min(next_frame_time_, next_tick_time_);
+      syncFrame(frame_number);
       checkClose();
     }
-    if (event == tick_due) {
-      ++next_tick_;
+    if (tick_due) {
+      next_tick_time_ = tickTime(++next_tick_);
+      next_event_ = std::min(next_frame_time_, next_tick_time_);
       tick_pending_ = true;
       runTick();
     }
@@ -107,10 +113,14 @@ void Machine::syncFrame(std::int64_t frame_number) {
   if (opl2_.hasSound()) {
     audio_.clear();
     opl2_.takeSamples(now_, audio_);
+    speaker_.mixInto(samples_taken_, audio_);
+    samples_taken_ += static_cast<std::int64_t>(audio_.size());
     if (front_end_.wantsAudio()) front_end_.playAudio(audio_);
   }
-  front_end_.pollInput(now_, *input_);
+  // Input is taken after the hold, so a key that arrives while the front end
+  // sleeps acts in the frame that follows rather than one frame later.
   front_end_.holdTime(now_);
+  front_end_.pollInput(now_, *input_);
   frame_.number = frame_number;
   frame_.start = now_;
   frame_.dac_at_start = dac_.registers();
@@ -123,6 +133,7 @@ std::uint8_t Machine::in(std::uint16_t port) {
     case kPortDacData: return dac_.readData();
     case kPortInputStatus: return inputStatusAt(now_);
     case kPortAdlibIndex: return opl2_.readStatus();
+    case kPortSystemControlB: return speaker_.readPortB(now_);
     default: return 0xFF;
   }
 }
@@ -141,6 +152,9 @@ void Machine::out(std::uint16_t port, std::uint8_t value) {
       break;
     case kPortAdlibIndex: opl2_.writeIndex(value); break;
     case kPortAdlibData: opl2_.writeData(now_, value); break;
+    case kPortPitControl: speaker_.writePitControl(now_, value); break;
+    case kPortPitChannel2: speaker_.writeChannel2(now_, value); break;
+    case kPortSystemControlB: speaker_.writePortB(now_, value); break;
     default: break;
   }
 }
@@ -209,7 +223,7 @@ bool Machine::keyAvailable() {
 Keystroke Machine::readKeystroke() {
   charge(speed_.keyboard_call_ns);
   // Keys arrive only at sync points: wait frame by frame until one has.
-  while (keyboard_.empty()) advanceTo(frameStartTime(beamAt(now_).frame + 1));
+  while (keyboard_.empty()) advanceTo(next_frame_time_);
   return *keyboard_.pop();
 }
 

@@ -8,9 +8,12 @@
 // hand in input and hold time back).
 //
 // Ports modelled: 3C7h, 3C8h, 3C9h (DAC), 3DAh (input status), 388h, 389h
-// (AdLib). Other ports read FFh and ignore writes, as an empty ISA bus does.
+// (AdLib), 42h, 43h, 61h (the PC speaker, with its PIT channel). Other ports
+// read FFh and ignore writes, as an empty ISA bus does. With sound on, the
+// audio is the FM sound and the speaker's, mixed.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -23,7 +26,9 @@
 #include "pc/dos_file.h"
 #include "pc/emulated_time.h"
 #include "pc/front_end.h"
+#include "pc/opl2_emulator.h"
 #include "pc/opl2_ports.h"
+#include "pc/pc_speaker.h"
 #include "pc/program_exit.h"
 #include "pc/speed_model.h"
 #include "pc/vga_dac.h"
@@ -50,7 +55,8 @@ constexpr EmulatedTime tickTime(std::int64_t tick) {
 struct MachineConfig {
   SpeedModel speed = kPc486Speed;
   std::filesystem::path current_directory = ".";
-  bool sound = false;  // run the FM emulator and hand samples to the front end
+  bool sound = false;  // render the FM emulator and the speaker, and hand samples to the front end
+  FmEmulator fm_emulator = FmEmulator::nuked;
 };
 
 // A front end that watches nothing: for tests that drive the machine alone.
@@ -61,6 +67,20 @@ class NullFrontEnd final : public FrontEnd {
   void pollInput(EmulatedTime, HostInput&) override {}
   void holdTime(EmulatedTime) override {}
   void standardOutput(std::string_view) override {}
+  void programEnded(const Frame&, int) override {}
+};
+
+// A front end that only listens: it keeps every sample the machine hands on,
+// for tests and benchmarks of the sound.
+class ListeningFrontEnd final : public FrontEnd {
+ public:
+  std::vector<std::int16_t> samples;
+  void presentFrame(const Frame&) override {}
+  void playAudio(std::span<const std::int16_t> s) override { samples.insert(samples.end(), s.begin(), s.end()); }
+  void pollInput(EmulatedTime, HostInput&) override {}
+  void holdTime(EmulatedTime) override {}
+  void standardOutput(std::string_view) override {}
+  bool wantsAudio() const override { return true; }
   void programEnded(const Frame&, int) override {}
 };
 
@@ -154,9 +174,15 @@ class Machine {
   BiosKeyboard keyboard_;
   DosFiles dos_;
   Opl2Ports opl2_;
+  PcSpeaker speaker_;
+  std::int64_t samples_taken_ = 0;  // audio samples handed on so far
 
   TickHook tick_hook_;
-  std::int64_t next_tick_ = 1;
+  std::int64_t next_tick_ = 1;  // the tick that falls due next, at next_tick_time_
+  EmulatedTime next_tick_time_ = tickTime(1);
+  std::int64_t next_frame_ = 1;  // the frame that starts next, at next_frame_time_
+  EmulatedTime next_frame_time_ = frameStartTime(1);
+  EmulatedTime next_event_ = std::min(tickTime(1), frameStartTime(1));
   bool interrupts_enabled_ = true;
   bool tick_pending_ = false;
   bool in_tick_ = false;

@@ -1,6 +1,8 @@
 #include "pc/opl2_emulator.h"
 
+#include <adplug/emuopl.h>
 #include <adplug/nemuopl.h>
+#include <adplug/wemuopl.h>
 
 #include <algorithm>
 #include <array>
@@ -12,20 +14,22 @@ namespace {
 // The FM sound comes from Nuked OPL3 as packaged in AdPlug (CNemuopl): a
 // YMF262 emulated gate by gate, which plays OPL2 register writes as the chip
 // does in its OPL2-compatible mode (both output channels carry every
-// voice). AdPlug's other emulators were measured against it, rendering the
-// same register stream (the tune, 60 s, through the player's core at
-// 44100 Hz) on one core of an AMD EPYC host; "match" is the correlation of
-// the power spectra of 4096-sample windows up to 8 kHz with Nuked's:
+// voice). ZUV_OPL may pick two of AdPlug's cheaper emulators instead.
+// Measured by bench/fm_emulators.cpp (zuv-bench-fm: the tune, 60 s
+// of emulated time through the player on the machine, 44100 Hz) on one core
+// of an AMD EPYC host; "match" is the mean correlation of the power spectra
+// of 4096-sample windows up to 8 kHz with Nuked's:
 //
 //   emulator                        cost per second of sound   match
-//   Nuked OPL3     (CNemuopl)       21.5 ms (46x real time)    1 (reference)
-//   DOSBox/Woody   (CWemuopl)        5.8 ms (171x)             0.988
-//   Ken Silverman  (CKemuopl)        7.5 ms (133x)             0.968
-//   MAME YM3812    (CEmuopl)         2.1 ms (480x)             0.932
-//   Tatsuyuki      (CTemuopl)        2.3 ms (433x)             0.932
+//   Nuked OPL3     (CNemuopl)       13.5 ms                    1 (reference)
+//   DOSBox/Woody   (CWemuopl)        4.0 ms                    0.971
+//   MAME YM3812    (CEmuopl)         1.1 ms                    0.770
 //
-// Nuked is the accurate one and costs about 2% of a core while the viewer
-// plays in real time, so it is the one used. It renders interleaved stereo
+// AdPlug's other two, Ken Silverman's and Tatsuyuki Satoh's, cost more than
+// Woody's or come no closer than MAME's, and are not offered.
+//
+// Nuked is the accurate one and costs about 1.5% of a core while the viewer
+// plays in real time, so it is the default. It renders interleaved stereo
 // only; the two channels are averaged into the machine's mono stream.
 class NukedOpl2 final : public Opl2Emulator {
  public:
@@ -49,8 +53,45 @@ class NukedOpl2 final : public Opl2Emulator {
   std::array<short, 2 * kChunkFrames> stereo_{};
 };
 
+// Woody's (CWemuopl) and MAME's (CEmuopl) emulators render 16-bit mono
+// straight into the stream. MAME's starts as two OPL2s side by side, the
+// second one silent, rendering both (in stereo the right channel stays
+// silent, in mono the two are averaged): it is set to a single OPL2, which
+// costs a third less and gives the chip twice the level Nuked and Woody
+// give it, so its samples are halved and a change of emulator leaves the
+// volume as it was.
+template <class Chip, int kLevelShift>
+class MonoOpl2 final : public Opl2Emulator {
+ public:
+  MonoOpl2() : chip_(static_cast<int>(kAudioSampleRate), true, false) { reset(); }
+  void reset() override {
+    chip_.init();
+    if constexpr (requires { chip_.settype(Copl::TYPE_OPL2); }) chip_.settype(Copl::TYPE_OPL2);
+  }
+  void write(std::uint8_t reg, std::uint8_t value) override { chip_.write(reg, value); }
+  void render(std::span<std::int16_t> out) override {
+    constexpr std::size_t kChunk = 4096;
+    for (std::size_t at = 0; at < out.size(); at += kChunk) {
+      chip_.update(out.data() + at, static_cast<int>(std::min(kChunk, out.size() - at)));
+    }
+    if constexpr (kLevelShift > 0) {
+      for (std::int16_t& sample : out) sample = static_cast<std::int16_t>(sample >> kLevelShift);
+    }
+  }
+
+ private:
+  Chip chip_;
+};
+
 }  // namespace
 
-std::unique_ptr<Opl2Emulator> makeOpl2Emulator() { return std::make_unique<NukedOpl2>(); }
+std::unique_ptr<Opl2Emulator> makeOpl2Emulator(FmEmulator which) {
+  switch (which) {
+    case FmEmulator::woody: return std::make_unique<MonoOpl2<CWemuopl, 0>>();
+    case FmEmulator::mame: return std::make_unique<MonoOpl2<CEmuopl, 1>>();
+    case FmEmulator::nuked: break;
+  }
+  return std::make_unique<NukedOpl2>();
+}
 
 }  // namespace pc

@@ -23,7 +23,11 @@ class Opl2Emulator {
   virtual void render(std::span<std::int16_t> out) = 0;
 };
 
-// The emulator the machine uses for its sound.
-std::unique_ptr<Opl2Emulator> makeOpl2Emulator();
+// AdPlug's emulators of the chip that may make the machine's sound (costs
+// and accuracy in opl2_emulator.cpp). Nuked is the accurate one, checked
+// against AdPlug's player, and the default.
+enum class FmEmulator { nuked, woody, mame };
+
+std::unique_ptr<Opl2Emulator> makeOpl2Emulator(FmEmulator which = FmEmulator::nuked);
 
 }  // namespace pc

@@ -1,16 +1,49 @@
 #include "tools/settings.h"
 
 #include <cstdlib>
+#include <initializer_list>
 #include <string_view>
 
 namespace tools {
 
-std::optional<pc::SpeedModel> speedModelSetting(std::string* error) {
-  const char* value = std::getenv("ZUV_SPEED");
-  if (value == nullptr || *value == '\0' || std::string_view(value) == "pc486") return pc::kPc486Speed;
-  if (std::string_view(value) == "host") return pc::kHostSpeed;
-  *error = "ZUV_SPEED must be pc486 or host, not '" + std::string(value) + "'";
+namespace {
+
+template <class Value>
+struct Choice {
+  std::string_view name;
+  Value value;
+};
+
+// The value of the environment variable `variable` among `choices`; the
+// first choice is the default.
+template <class Value>
+std::optional<Value> chosenSetting(const char* variable, std::initializer_list<Choice<Value>> choices,
+                                   std::string* error) {
+  const char* set = std::getenv(variable);
+  const std::string_view value = set == nullptr ? "" : set;
+  if (value.empty()) return choices.begin()->value;
+  std::string names;  // "a, b or c"
+  std::size_t index = 0;
+  for (const Choice<Value>& choice : choices) {
+    if (choice.name == value) return choice.value;
+    if (index > 0) names += index + 1 == choices.size() ? " or " : ", ";
+    names += choice.name;
+    ++index;
+  }
+  *error = std::string(variable) + " must be " + names + ", not '" + std::string(value) + "'";
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<pc::SpeedModel> speedModelSetting(std::string* error) {
+  return chosenSetting<pc::SpeedModel>("ZUV_SPEED", {{"pc486", pc::kPc486Speed}, {"host", pc::kHostSpeed}}, error);
+}
+
+std::optional<pc::FmEmulator> fmEmulatorSetting(std::string* error) {
+  return chosenSetting<pc::FmEmulator>(
+      "ZUV_OPL", {{"nuked", pc::FmEmulator::nuked}, {"woody", pc::FmEmulator::woody}, {"mame", pc::FmEmulator::mame}},
+      error);
 }
 
 }  // namespace tools

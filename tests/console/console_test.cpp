@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "console/runtime.h"
 #include "pc/pc_keys.h"
 #include "screen_reading.h"
@@ -124,6 +127,35 @@ TEST_F(ConsoleTest, RuntimeErrorReportsThreeDigitsAndEndsWithTheNumber) {
     EXPECT_EQ(exit.status, 2);
   }
   EXPECT_EQ(collect.out, "Runtime error 002 at openArticle.\r\n");
+}
+
+// BEL does what the BIOS teletype does: an 896 Hz tone on the PC speaker for
+// 31/64 s, waited out, then port 61h as it was.
+TEST(ConsoleBeepTest, BelSoundsTheSpeakerAndGivesPort61hBack) {
+  pc::ListeningFrontEnd listen;
+  pc::MachineConfig config;
+  config.sound = true;
+  pc::Machine machine(config, listen);
+  Console console;
+  startConsole(console, machine);
+  machine.out(pc::kPortSystemControlB, 0x0C);  // bits the beep must leave alone
+  const std::int64_t before = machine.now().ns;
+  writeText(console, "\a");
+  EXPECT_GE(machine.now().ns - before, pc::kBeepDurationNs);
+  EXPECT_LT(machine.now().ns - before, pc::kBeepDurationNs + pc::kNsPerMs);
+  EXPECT_EQ(machine.in(pc::kPortSystemControlB) & 0x0F, 0x0C);
+  machine.wait(pc::kNsPerSecond / 10);  // past the next sync points, which hand the samples on
+
+  const std::vector<std::int16_t>& s = listen.samples;
+  const auto loud = [](std::int16_t sample) { return std::abs(sample) > 1000; };
+  const std::size_t first = static_cast<std::size_t>(std::find_if(s.begin(), s.end(), loud) - s.begin());
+  const std::size_t last = static_cast<std::size_t>(std::find_if(s.rbegin(), s.rend(), loud).base() - s.begin()) - 1;
+  ASSERT_LT(first, last);
+  std::size_t rising = 0;
+  for (std::size_t i = first + 1; i <= last; ++i) rising += s[i - 1] < 0 && s[i] >= 0 ? 1 : 0;
+  const double seconds = static_cast<double>(last - first) / pc::kAudioSampleRate;
+  EXPECT_NEAR(seconds, 31.0 / 64.0, 0.001);
+  EXPECT_NEAR(static_cast<double>(rising) / seconds, 1'193'182.0 / 1331.0, 3.0);
 }
 
 }  // namespace

@@ -28,9 +28,10 @@ struct Result {
 // Scratch files carry the process id: CTest runs the cases side by side.
 std::string scratch(const std::string& name) { return testing::TempDir() + std::to_string(getpid()) + "_" + name; }
 
-Result zuvMusic(const std::string& arguments) {
+// `environment`: assignments for the shell to put before the command.
+Result zuvMusic(const std::string& arguments, const std::string& environment = "") {
   const std::string errors_path = scratch("stderr.txt");
-  const std::string command = std::string(ZUV_MUSIC_PROGRAM) + " " + arguments + " 2>" + errors_path;
+  const std::string command = environment + " " + std::string(ZUV_MUSIC_PROGRAM) + " " + arguments + " 2>" + errors_path;
   Result result;
   FILE* out = popen(command.c_str(), "r");
   if (out == nullptr) return result;
@@ -139,18 +140,33 @@ TEST(ZuvMusicToolTest, RegsAndWritesOfTheTuneAreAdplugsForTheExportedModule) {
   EXPECT_TRUE(sameTrace(zuvMusic("writes builtin 2000").lines, adplug.writes));
 }
 
-TEST(ZuvMusicToolTest, WavRendersTheGivenSeconds) {
-  const std::string path = scratch("tune.wav");
-  ASSERT_EQ(zuvMusic("wav builtin 2 " + path).status, 0);
-  std::ifstream wav(path, std::ios::binary);
-  const std::vector<char> bytes((std::istreambuf_iterator<char>(wav)), {});
-  ASSERT_EQ(bytes.size(), 44u + 2u * 2u * 44100u);
-  int peak = 0;
-  for (std::size_t i = 44; i + 1 < bytes.size(); i += 2) {
-    const auto sample = static_cast<std::int16_t>(static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8));
-    peak = std::max(peak, std::abs(static_cast<int>(sample)));
+// The sound of each FM emulator ZUV_OPL picks; unset, it is Nuked's.
+TEST(ZuvMusicToolTest, WavRendersTheGivenSecondsWithTheEmulatorZuvOplNames) {
+  const auto wav = [](const std::string& emulator) {
+    const std::string path = scratch("tune.wav");
+    const Result r = zuvMusic("wav builtin 2 " + path, emulator.empty() ? "unset ZUV_OPL;" : "ZUV_OPL=" + emulator);
+    EXPECT_EQ(r.status, 0) << r.errors;
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<char>((std::istreambuf_iterator<char>(in)), {});
+  };
+  const std::vector<char> nuked = wav("nuked");
+  EXPECT_EQ(wav(""), nuked);
+  for (const std::string emulator : {"nuked", "woody", "mame"}) {
+    const std::vector<char> bytes = emulator == "nuked" ? nuked : wav(emulator);
+    ASSERT_EQ(bytes.size(), 44u + 2u * 2u * 44100u) << emulator;
+    int peak = 0;
+    for (std::size_t i = 44; i + 1 < bytes.size(); i += 2) {
+      const auto sample = static_cast<std::int16_t>(static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8));
+      peak = std::max(peak, std::abs(static_cast<int>(sample)));
+    }
+    EXPECT_GT(peak, 1000) << emulator;
+    if (emulator != "nuked") {
+      EXPECT_NE(bytes, nuked) << emulator;
+    }
   }
-  EXPECT_GT(peak, 1000);
+  const Result wrong = zuvMusic("wav builtin 2 " + scratch("wrong.wav"), "ZUV_OPL=opl3");
+  EXPECT_EQ(wrong.status, 1);
+  EXPECT_EQ(wrong.errors, "zuv-music: ZUV_OPL must be nuked, woody or mame, not 'opl3'\n");
 }
 #endif
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <span>
 #include <vector>
 
 namespace pc {
@@ -134,6 +136,35 @@ TEST(Machine, ACloseRequestEndsTheProgramAtTheNextOperationOnce) {
   EXPECT_NO_THROW(m.out(kPortAdlibIndex, 0xB0));  // clean-up after the end still works
 }
 
+// A key that reaches the host while an interactive front end sleeps in its
+// hold at a sync point is taken at that same sync point, so the program sees
+// it at once in the frame that follows, not a frame later.
+TEST(Machine, AKeyArrivingDuringTheHoldActsInTheFrameThatFollows) {
+  class SleepingFrontEnd final : public FrontEnd {
+   public:
+    void presentFrame(const Frame&) override {}
+    void playAudio(std::span<const std::int16_t>) override {}
+    void holdTime(EmulatedTime now) override {
+      if (now == frameStartTime(5)) key_arrived_ = true;
+    }
+    void pollInput(EmulatedTime, HostInput& input) override {
+      if (key_arrived_) input.pressKey({'a', 0x1E});
+      key_arrived_ = false;
+    }
+    void standardOutput(std::string_view) override {}
+    void programEnded(const Frame&, int) override {}
+
+   private:
+    bool key_arrived_ = false;
+  } fe;
+  Machine m(MachineConfig{}, fe);
+  m.wait(frameStartTime(5).ns - 1);
+  EXPECT_TRUE(m.keyAvailable());  // the poll that crosses the sync point of frame 5
+  EXPECT_EQ(beamAt(m.now()).frame, 5);
+  EXPECT_EQ(m.readKeystroke(), (Keystroke{'a', 0x1E}));
+  EXPECT_EQ(beamAt(m.now()).frame, 5);
+}
+
 TEST(Machine, ModeSetBlanksTheScreenAndReloadsThePalette) {
   NullFrontEnd fe;
   Machine m(MachineConfig{}, fe);
@@ -163,6 +194,50 @@ TEST(AdLib, PortsHoldTheRegistersAndLogTimedWrites) {
   EXPECT_EQ(m.opl2().registers()[0xA0], 0x41);
   ASSERT_EQ(m.opl2().log().size(), 1u);
   EXPECT_EQ(m.opl2().log()[0].time.ns, 2 * m.speed().port_access_ns);
+}
+
+// Every emulator ZUV_OPL can pick plays the same note at about the same
+// level and at the same pitch.
+TEST(AdLib, EachFmEmulatorSoundsTheNoteAtTheSameLevelAndPitch) {
+  struct Sound {
+    double rms;
+    double crossings_per_second;
+  };
+  const auto play = [](FmEmulator emulator) {
+    ListeningFrontEnd listener;
+    MachineConfig config;
+    config.sound = true;
+    config.fm_emulator = emulator;
+    Machine m(config, listener);
+    // Channel 0: a plain sine on the carrier (no modulation, no feedback),
+    // full level, sustained; F-number 345, block 4: 345 * 49716 / 2^16 = 261.7 Hz.
+    const std::uint8_t writes[][2] = {{0x20, 0x21}, {0x23, 0x21}, {0x40, 0x3F}, {0x43, 0x00}, {0x60, 0xF0},
+                                      {0x63, 0xF0}, {0x80, 0x00}, {0x83, 0x00}, {0xC0, 0x01}, {0xA0, 0x59},
+                                      {0xB0, 0x31}};
+    for (const auto& w : writes) {
+      m.out(kPortAdlibIndex, w[0]);
+      m.out(kPortAdlibData, w[1]);
+    }
+    m.wait(kNsPerSecond / 2);
+    const std::span<const std::int16_t> s = std::span(listener.samples).subspan(2205);  // past the attack
+    double sum = 0;
+    int crossings = 0;
+    for (std::size_t i = 1; i < s.size(); ++i) {
+      sum += static_cast<double>(s[i]) * s[i];
+      crossings += (s[i - 1] < 0) != (s[i] < 0) ? 1 : 0;
+    }
+    const double seconds = static_cast<double>(s.size()) / kAudioSampleRate;
+    return Sound{std::sqrt(sum / static_cast<double>(s.size())), crossings / seconds};
+  };
+  const Sound nuked = play(FmEmulator::nuked);
+  EXPECT_GT(nuked.rms, 1000);
+  EXPECT_NEAR(nuked.crossings_per_second, 2 * 261.7, 2 * 2.0);
+  for (const FmEmulator other : {FmEmulator::woody, FmEmulator::mame}) {
+    const Sound sound = play(other);
+    EXPECT_NEAR(sound.rms / nuked.rms, 1.0, 0.15) << static_cast<int>(other);
+    EXPECT_NEAR(sound.crossings_per_second, nuked.crossings_per_second, 8.0) << static_cast<int>(other);
+  }
+  EXPECT_EQ(MachineConfig{}.fm_emulator, FmEmulator::nuked);
 }
 
 }  // namespace

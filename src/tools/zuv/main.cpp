@@ -25,8 +25,10 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   std::string error;
   const auto speed = tools::speedModelSetting(&error);
-  const auto settings = frontends::readFrontEndSettings([](const char* name) { return std::getenv(name); }, &error);
-  if (!speed || !settings) {
+  const auto fm_emulator = speed ? tools::fmEmulatorSetting(&error) : std::nullopt;
+  const auto settings = fm_emulator ? frontends::readFrontEndSettings([](const char* name) { return std::getenv(name); }, &error)
+                                    : std::nullopt;
+  if (!settings) {
     std::cerr << "zuv: " << error << "\n";
     return kStatusCannotStart;
   }
@@ -40,6 +42,7 @@ int main(int argc, char** argv) {
     pc::MachineConfig config;
     config.speed = *speed;
     config.sound = true;
+    config.fm_emulator = *fm_emulator;
     pc::Machine machine(config, *front_end);
     status = driver::runProgram(machine, args);
     machine.programEnded(status);

@@ -54,10 +54,13 @@ int main(int argc, char** argv) {
   std::string setting_error;
   const auto speed = tools::speedModelSetting(&setting_error);
   if (!speed) return usage(setting_error);
+  const auto fm_emulator = tools::fmEmulatorSetting(&setting_error);
+  if (!fm_emulator) return usage(setting_error);
 
   pc::MachineConfig config;
   config.speed = *speed;
   config.sound = script.wav_file.has_value();
+  config.fm_emulator = *fm_emulator;
   frontends::HeadlessFrontEnd front_end(std::move(script), true);
   pc::Machine machine(config, front_end);
   const int status = driver::runProgram(machine, program_args);

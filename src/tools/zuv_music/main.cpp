@@ -7,6 +7,7 @@
 //   zuv-music info FILE              patterns, order list, instruments used, length of one loop
 //   zuv-music export OUT             the program's own tune as an .hsc file
 //
+// The sound comes from the FM emulator ZUV_OPL names, as in the viewer.
 // FILE "-" or "builtin" is the program's own tune. Exit status 0; 1 for a
 // wrong command line or an output that cannot be written; 2 for a FILE that
 // cannot be read or is not an HSC module.
@@ -33,6 +34,7 @@
 #include "music/hsc_player.h"
 #include "pc/machine.h"
 #include "pc/opl2_emulator.h"
+#include "tools/settings.h"
 #include "tools/zuv_music/music_trace.h"
 #ifdef ZUV_MUSIC_BUILTIN
 #include "music/music_module.h"
@@ -94,10 +96,18 @@ void printLines(const std::vector<std::string>& lines) {
   std::fwrite(out.data(), 1, out.size(), stdout);
 }
 
+// The FM emulator ZUV_OPL names, as the viewer's.
+pc::FmEmulator fmEmulator() {
+  std::string error;
+  const auto emulator = tools::fmEmulatorSetting(&error);
+  if (!emulator) throw Failure{1, error};
+  return *emulator;
+}
+
 // The core with the machine's FM emulator behind it, ticking at the PIT's
 // rate on a clock of samples.
 struct Synth {
-  std::unique_ptr<pc::Opl2Emulator> chip = pc::makeOpl2Emulator();
+  std::unique_ptr<pc::Opl2Emulator> chip;
   music::HscPlayerState player;
   std::int64_t tick = 0;
   std::int64_t samples = 0;
@@ -108,7 +118,9 @@ struct Synth {
   }
   music::ChipWriter writer() { return {this, reset, write}; }
 
-  explicit Synth(std::span<const std::uint8_t> module) { music::startHsc(player, module, writer()); }
+  Synth(std::span<const std::uint8_t> module, pc::FmEmulator emulator) : chip(pc::makeOpl2Emulator(emulator)) {
+    music::startHsc(player, module, writer());
+  }
 
   // Appends the samples up to the time the next tick falls due, then plays
   // that tick: its writes land on its first sample.
@@ -127,10 +139,11 @@ std::int64_t ticksIn(double seconds) {
   return static_cast<std::int64_t>(seconds * static_cast<double>(pc::kPitInputHz) / static_cast<double>(pc::kPitDivisor));
 }
 
-void writeWav(const std::vector<std::uint8_t>& module, double seconds, const std::string& path) {
+void writeWav(const std::vector<std::uint8_t>& module, pc::FmEmulator emulator, double seconds,
+              const std::string& path) {
   const auto wanted = static_cast<std::size_t>(seconds * static_cast<double>(pc::kAudioSampleRate));
   std::vector<std::int16_t> samples;
-  Synth synth(module);
+  Synth synth(module, emulator);
   while (samples.size() < wanted) synth.renderTick(samples);
   samples.resize(wanted);
   std::string error;
@@ -172,13 +185,13 @@ class KeyWatch {
   bool active_ = false;
 };
 
-void play(const std::vector<std::uint8_t>& module, std::optional<double> seconds) {
+void play(const std::vector<std::uint8_t>& module, pc::FmEmulator emulator, std::optional<double> seconds) {
   const auto output = frontends::AudioOutput::open();
   if (!output->hasDevice()) std::fprintf(stderr, "zuv-music: no sound device; playing silently\n");
   const KeyWatch keys;
   if (!seconds && !keys.watching()) throw Failure{1, "play needs SECONDS when not run from a terminal"};
   const std::int64_t last_tick = seconds ? ticksIn(*seconds) : INT64_MAX;
-  Synth synth(module);
+  Synth synth(module, emulator);
   std::vector<std::int16_t> samples;
   const auto start = std::chrono::steady_clock::now();
   // The sound goes to the device in slices of 10 ms, each a little before
@@ -289,15 +302,17 @@ int run(const std::vector<std::string>& args) {
     return 0;
   }
   if (command == "wav" && count == 4) {
+    const pc::FmEmulator emulator = fmEmulator();
     const std::vector<std::uint8_t> module = readModule(args[1]);
-    writeWav(module, static_cast<double>(number(args[2], 0, 24 * 3600, "SECONDS")), args[3]);
+    writeWav(module, emulator, static_cast<double>(number(args[2], 0, 24 * 3600, "SECONDS")), args[3]);
     return 0;
   }
   if (command == "play" && (count == 2 || count == 3)) {
+    const pc::FmEmulator emulator = fmEmulator();
     const std::vector<std::uint8_t> module = readModule(args[1]);
     std::optional<double> seconds;
     if (count == 3) seconds = static_cast<double>(number(args[2], 0, 24 * 3600, "SECONDS"));
-    play(module, seconds);
+    play(module, emulator, seconds);
     return 0;
   }
   if (command == "info" && count == 2) {

@@ -1,0 +1,142 @@
+// zuv-bench-fm: the FM emulators ZUV_OPL offers, each making the sound of the
+// viewer's tune on the machine (the player on its timer tick, 60 s of
+// emulated time): host CPU per second of sound, and how close the sound is
+// to Nuked's. "match" is the mean, over 4096-sample windows, of the
+// correlation of the power spectra up to 8 kHz with Nuked's (1: the same
+// spectrum), so it judges timbre and pitch, not phase.
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <cstdio>
+#include <ctime>
+#include <span>
+#include <vector>
+
+#include "music/music_module.h"
+#include "music/music_player.h"
+#include "pc/machine.h"
+
+namespace {
+
+constexpr std::int64_t kSeconds = 60;
+constexpr std::size_t kWindow = 4096;
+constexpr double kTopHz = 8000;
+
+double cpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+struct Rendering {
+  std::vector<std::int16_t> samples;
+  double cpu_seconds;
+};
+
+Rendering renderTune(pc::FmEmulator emulator) {
+  pc::ListeningFrontEnd listener;
+  listener.samples.reserve(static_cast<std::size_t>((kSeconds + 1) * pc::kAudioSampleRate));
+  pc::MachineConfig config;
+  config.sound = true;
+  config.fm_emulator = emulator;
+  const double start = cpuSeconds();
+  {
+    pc::Machine machine(config, listener);
+    music::MusicPlayer player;
+    music::playerStartUp(player, machine, {}, [](std::string_view) {});
+    music::startModule(player, music::kMusicModule);
+    machine.wait(kSeconds * pc::kNsPerSecond);
+    music::stopMusic(player);
+  }
+  return {std::move(listener.samples), cpuSeconds() - start};
+}
+
+// In place, radix 2; data.size() a power of two.
+void fft(std::vector<std::complex<double>>& data) {
+  const std::size_t n = data.size();
+  for (std::size_t i = 1, j = 0; i < n; ++i) {
+    std::size_t bit = n >> 1;
+    for (; j & bit; bit >>= 1) j ^= bit;
+    j ^= bit;
+    if (i < j) std::swap(data[i], data[j]);
+  }
+  for (std::size_t length = 2; length <= n; length <<= 1) {
+    const std::complex<double> step = std::polar(1.0, -2 * std::acos(-1.0) / static_cast<double>(length));
+    for (std::size_t i = 0; i < n; i += length) {
+      std::complex<double> w = 1;
+      for (std::size_t k = 0; k < length / 2; ++k, w *= step) {
+        const std::complex<double> odd = w * data[i + k + length / 2];
+        data[i + k + length / 2] = data[i + k] - odd;
+        data[i + k] += odd;
+      }
+    }
+  }
+}
+
+std::vector<double> powerSpectrum(std::span<const std::int16_t> window) {
+  std::vector<std::complex<double>> data(window.size());
+  for (std::size_t i = 0; i < window.size(); ++i) {
+    const double hann = 0.5 - 0.5 * std::cos(2 * std::acos(-1.0) * static_cast<double>(i) / static_cast<double>(window.size()));
+    data[i] = hann * window[i];
+  }
+  fft(data);
+  const auto bins = static_cast<std::size_t>(kTopHz * static_cast<double>(window.size()) / pc::kAudioSampleRate);
+  std::vector<double> power(bins);
+  for (std::size_t i = 0; i < bins; ++i) power[i] = std::norm(data[i]);
+  return power;
+}
+
+double correlation(const std::vector<double>& a, const std::vector<double>& b) {
+  const double n = static_cast<double>(a.size());
+  double sa = 0, sb = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) sa += a[i], sb += b[i];
+  double ab = 0, aa = 0, bb = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    ab += (a[i] - sa / n) * (b[i] - sb / n);
+    aa += (a[i] - sa / n) * (a[i] - sa / n);
+    bb += (b[i] - sb / n) * (b[i] - sb / n);
+  }
+  return aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : 0;
+}
+
+double spectralMatch(const std::vector<std::int16_t>& sound, const std::vector<std::int16_t>& reference) {
+  const std::size_t length = std::min(sound.size(), reference.size());
+  double sum = 0;
+  int windows = 0;
+  for (std::size_t at = 0; at + kWindow <= length; at += kWindow) {
+    const std::vector<double> ref = powerSpectrum(std::span(reference).subspan(at, kWindow));
+    if (*std::max_element(ref.begin(), ref.end()) == 0) continue;  // silence
+    sum += correlation(powerSpectrum(std::span(sound).subspan(at, kWindow)), ref);
+    ++windows;
+  }
+  return windows > 0 ? sum / windows : 0;
+}
+
+double rms(const std::vector<std::int16_t>& samples) {
+  double sum = 0;
+  for (std::int16_t s : samples) sum += static_cast<double>(s) * s;
+  return std::sqrt(sum / static_cast<double>(samples.size()));
+}
+
+}  // namespace
+
+int main() {
+  struct Named {
+    const char* name;
+    pc::FmEmulator emulator;
+  };
+  const Named emulators[] = {{"nuked", pc::FmEmulator::nuked}, {"woody", pc::FmEmulator::woody}, {"mame", pc::FmEmulator::mame}};
+  std::printf("%-8s %22s %10s %8s\n", "ZUV_OPL", "CPU per second of sound", "match", "RMS");
+  std::vector<std::int16_t> reference;
+  for (const Named& e : emulators) {
+    Rendering best = renderTune(e.emulator);
+    for (int round = 1; round < 3; ++round) {
+      Rendering again = renderTune(e.emulator);
+      if (again.cpu_seconds < best.cpu_seconds) best = std::move(again);
+    }
+    if (reference.empty()) reference = best.samples;
+    std::printf("%-8s %19.2f ms %10.3f %8.0f\n", e.name, 1e3 * best.cpu_seconds / kSeconds,
+                spectralMatch(best.samples, reference), rms(best.samples));
+  }
+  return 0;
+}

@@ -1,0 +1,114 @@
+// The PC speaker and what drives it: channel 2 of the 8254 timer (PIT) and
+// the speaker bits of system control port B.
+//
+//   43h  write  PIT control word:
+//               bits 7-6  channel: 10 selects channel 2; words for channels
+//                         0 and 1 are ignored (channel 0 keeps its power-on
+//                         divisor in this machine, channel 1 refreshes memory)
+//               bits 5-4  access: 01 low byte, 10 high byte, 11 low then
+//                         high byte; 00 (latch the count for reading) is
+//                         ignored, as the count is not read back
+//               bits 3-1  mode: 011 (or 111) square wave; in the other modes
+//                         the output is held high (no tone)
+//               bit 0     BCD counting, treated as binary
+//   42h  write  channel 2's count, in the access the control word chose;
+//               a count of 0 stands for 65536.  read: FFh (not modelled)
+//   61h  write  bit 0  channel 2's gate
+//               bit 1  speaker data: the speaker is driven by channel 2's
+//                      output AND this bit
+//        read   bits 0-3 as written, bit 5 channel 2's output, others 0
+//
+// In mode 3 a control word sets the output high and stops the count; once
+// the count N is complete, and from every rise of the gate, the channel
+// counts from the next input clock (1,193,182 Hz) and its output is a square
+// wave of 1,193,182 / N Hz: high for ceil(N / 2) clocks, low for floor(N / 2).
+// The gate low holds the output high. A new count starts the wave afresh.
+//
+// The BIOS beep programs a count of 1331 (896 Hz) and sets bits 0 and 1 for
+// 31/64 of a second.
+//
+// The sound: while bit 1 is set the cone is pushed out while the output is
+// high and pulled in while it is low, kSpeakerAmplitude either way; with
+// bit 1 clear it rests at 0. Each sample is the mean of the cone's position
+// over the sample's span of emulated time, so a tone keeps its exact pitch at
+// any sample rate and the tone's edges do not jitter from sample to sample.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "pc/emulated_time.h"
+
+namespace pc {
+
+inline constexpr std::uint16_t kPortPitChannel2 = 0x42;
+inline constexpr std::uint16_t kPortPitControl = 0x43;
+inline constexpr std::uint16_t kPortSystemControlB = 0x61;
+
+inline constexpr std::uint8_t kPortBTimer2Gate = 0x01;
+inline constexpr std::uint8_t kPortBSpeakerData = 0x02;
+inline constexpr std::uint8_t kPortBTimer2Output = 0x20;
+
+inline constexpr std::int64_t kPitClockHz = 1'193'182;
+inline constexpr std::uint16_t kBeepCount = 1331;  // 1,193,182 / 1331 = 896.5 Hz
+inline constexpr std::int64_t kBeepDurationNs = 31 * kNsPerSecond / 64;
+// The control word for a tone on channel 2: channel 2, low then high byte,
+// mode 3, binary.
+inline constexpr std::uint8_t kPitChannel2SquareWave = 0xB6;
+
+// About a quarter of the full scale, comparable to the loudest of the FM
+// music, so that a beep is heard plainly over it without clipping.
+inline constexpr std::int16_t kSpeakerAmplitude = 4096;
+
+class PcSpeaker {
+ public:
+  // sound: keep what mixInto needs; without it the ports work alone.
+  explicit PcSpeaker(bool sound);
+
+  void writePitControl(EmulatedTime now, std::uint8_t value);
+  void writeChannel2(EmulatedTime now, std::uint8_t value);
+  void writePortB(EmulatedTime now, std::uint8_t value);
+  std::uint8_t readPortB(EmulatedTime now) const;
+
+  // Adds the speaker's sound to `samples`, the mono samples at
+  // kAudioSampleRate numbered from `first_sample` on (saturating). Calls
+  // follow each other: each starts where the last one ended.
+  void mixInto(std::int64_t first_sample, std::span<std::int16_t> samples);
+
+ private:
+  // What drives the cone from a moment on, in time units of 1/44100 of an
+  // input clock (so that sample boundaries and clock edges are both whole).
+  struct Drive {
+    bool data = false;       // port B bit 1
+    bool gate = false;       // port B bit 0
+    bool square = false;     // the channel is in mode 3
+    bool counting = false;   // a count is complete and the gate is high
+    std::int64_t count = 65'536;
+    std::int64_t start = 0;  // the unit at which the wave's first high half began
+    // The units in [from, to) in which the channel's output is high.
+    std::int64_t highUnits(std::int64_t from, std::int64_t to) const;
+    bool outputHigh(std::int64_t unit) const;
+  };
+  struct Change {
+    std::int64_t unit;
+    Drive drive;
+  };
+
+  // Records that `drive_` holds from `now` on.
+  void changed(EmulatedTime now);
+  // Starts the wave at the input clock that follows `now`.
+  void startCounting(EmulatedTime now);
+
+  bool sound_;
+  Drive drive_;          // as the ports have set it
+  Drive mixed_drive_;    // as it stood at the end of the last mix
+  std::vector<Change> changes_;  // since the end of the last mix, in order
+  std::uint8_t port_b_ = 0;
+  bool low_byte_next_ = true;    // access 11: which byte the next write is
+  std::uint8_t access_ = 3;
+  std::uint16_t count_latch_ = 0;
+  bool has_count_ = false;       // a count is complete since the last control word
+};
+
+}  // namespace pc
