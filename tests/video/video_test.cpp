@@ -379,7 +379,7 @@ TEST(VideoRecording, BadNamesAndOptionsFailBeforeTheRun) {
   }
 }
 
-TEST(VideoRecording, AFailedWriteIsReportedAndLeavesNothing) {
+TEST(VideoRecording, AFailedWriteIsReportedAndTheOtherRecordingGoesOn) {
   TempDir dir;
   std::filesystem::create_symlink("/dev/full", dir / "full.mkv");
   const CaptureRun run = runCapture(dir, "", "video full.mkv\nvideo good.mkv\nuntil 1\n");

@@ -39,10 +39,12 @@ struct CodecPlan {
 };
 
 struct FormatPlan {
-  VideoFormat format;
   const char* extension;
   const char* muxer;
   const char* muxer_options;
+  // Added where the output cannot be gone back over (a pipe): MP4 then
+  // writes fragments, as it cannot write its index at the end.
+  const char* pipe_muxer_options;
   CodecPlan video;
   std::optional<CodecPlan> audio;
   // Every frame coded on its own (a GOP of one), so an unchanged picture
@@ -57,20 +59,20 @@ constexpr int kRate = static_cast<int>(pc::kAudioSampleRate);
 // clean at 4:4:4; the speed presets keep a recording of the whole issue to a
 // few seconds on one core (the pictures change little from frame to frame).
 const FormatPlan kFormats[] = {
-    {VideoFormat::mp4, ".mp4", "mp4", "",
+    {".mp4", "mp4", "", "movflags=frag_keyframe+empty_moov+default_base_moof",
      {"libx264", AV_PIX_FMT_YUV444P, AV_SAMPLE_FMT_NONE, 0, 0, "preset=veryfast:crf=14"},
      CodecPlan{"aac", AV_PIX_FMT_NONE, AV_SAMPLE_FMT_FLTP, kRate, 128'000, ""}},
-    {VideoFormat::webm, ".webm", "webm", "",
+    {".webm", "webm", "", "",
      {"libvpx-vp9", AV_PIX_FMT_YUV444P, AV_SAMPLE_FMT_NONE, 0, 0,
       "deadline=realtime:cpu-used=8:crf=20:b=0:row-mt=1:lag-in-frames=0:tune-content=screen"},
      CodecPlan{"libopus", AV_PIX_FMT_NONE, AV_SAMPLE_FMT_S16, 48'000, 96'000, ""}},
-    {VideoFormat::mkv, ".mkv", "matroska", "",
+    {".mkv", "matroska", "", "",
      {"ffv1", kRenderedPixels, AV_SAMPLE_FMT_NONE, 0, 0, "level=3:slicecrc=1"},
      CodecPlan{"flac", AV_PIX_FMT_NONE, AV_SAMPLE_FMT_S16, kRate, 0, ""}, true},
-    {VideoFormat::webp, ".webp", "webp", "loop=0",
+    {".webp", "webp", "loop=0", "",
      {"libwebp_anim", AV_PIX_FMT_BGRA, AV_SAMPLE_FMT_NONE, 0, 0, "lossless=1:compression_level=4"},
      std::nullopt},
-    {VideoFormat::apng, ".apng", "apng", "plays=0",
+    {".apng", "apng", "plays=0", "",
      {"apng", AV_PIX_FMT_RGB24, AV_SAMPLE_FMT_NONE, 0, 0, ""},
      std::nullopt},
 };
@@ -131,16 +133,6 @@ using WrittenBytes = std::uint8_t*;
 constexpr int kIoBufferBytes = 1 << 16;
 
 }  // namespace
-
-std::optional<VideoFormat> videoFormatOf(const std::string& path) {
-  if (const FormatPlan* plan = planFor(path)) return plan->format;
-  return std::nullopt;
-}
-
-bool videoFormatHasSound(VideoFormat format) {
-  return std::any_of(std::begin(kFormats), std::end(kFormats),
-                     [format](const FormatPlan& plan) { return plan.format == format && plan.audio; });
-}
 
 struct VideoFile::Encoding {
   Encoding(const std::string& path, const FormatPlan& plan, const VideoSettings& settings);
@@ -251,10 +243,7 @@ VideoFile::Encoding::Encoding(const std::string& file_path, const FormatPlan& pl
 
   AVDictionary* options = nullptr;
   av_dict_parse_string(&options, plan.muxer_options, "=", ":", 0);
-  if (!output.seekable() && plan.format == VideoFormat::mp4) {
-    // A pipe cannot be gone back over to write the index at the end.
-    av_dict_set(&options, "movflags", "frag_keyframe+empty_moov+default_base_moof", 0);
-  }
+  if (!output.seekable()) av_dict_parse_string(&options, plan.pipe_muxer_options, "=", ":", 0);
   const int written = avformat_write_header(format.get(), &options);
   av_dict_free(&options);
   check(written, "cannot start the file");
@@ -453,7 +442,7 @@ std::int64_t VideoFile::Encoding::seekTo(void* opaque, std::int64_t offset, int 
   return target;
 }
 
-VideoFile::VideoFile(const std::string& path, const VideoSettings& settings) : path_(path) {
+VideoFile::VideoFile(const std::string& path, const VideoSettings& settings) {
   // Failures come back as one message of ours; the libraries' own chatter
   // (encoder statistics, warnings) would only bury it.
   av_log_set_level(AV_LOG_QUIET);

@@ -2,7 +2,7 @@
 // process with FFmpeg's libraries and written through an OutputFile (so a
 // failed recording never leaves half a file at its path).
 //
-// The format follows the file's extension:
+// The format follows the file's extension (in any case):
 //   .mp4   H.264 (libx264, 4:4:4, constant quality) with AAC
 //   .webm  VP9 (libvpx, profile 1: 4:4:4, screen-content tuning) with Opus
 //          (resampled to 48 kHz, the only rate Opus codes)
@@ -21,7 +21,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -29,12 +28,6 @@
 #include "render/renderer.h"
 
 namespace frontends {
-
-enum class VideoFormat { mp4, webm, mkv, webp, apng };
-
-// The format `path` names by its extension (case-insensitive), or none.
-std::optional<VideoFormat> videoFormatOf(const std::string& path);
-bool videoFormatHasSound(VideoFormat format);
 
 // "PATH: reason".
 class VideoError : public std::runtime_error {
@@ -68,11 +61,8 @@ class VideoFile {
   // Flushes the encoders, writes the trailer and puts the file at its path.
   void finish();
 
-  const std::string& path() const { return path_; }
-
  private:
   struct Encoding;
-  std::string path_;
   std::unique_ptr<Encoding> encoding_;
 };
 

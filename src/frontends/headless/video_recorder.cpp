@@ -6,7 +6,6 @@
 #include <limits>
 #include <numeric>
 
-#include "frontends/headless/output_file.h"
 #include "pc/opl2_emulator.h"
 #include "pc/vga_timing.h"
 #include "render/renderer.h"
