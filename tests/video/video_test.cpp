@@ -364,7 +364,8 @@ TEST(VideoRecording, BadNamesAndOptionsFailBeforeTheRun) {
       {"--fps 0", "video out.mkv\n", "--fps takes frames a second"},
       {"--scale 2x", "video out.mkv\n", "--scale takes a whole factor"},
       {"--aspect 16:9", "video out.mkv\n", "--aspect takes 4:3 or 1:1"},
-      {"--frames 3", "video out.mkv\n", "unknown video option --frames"},
+      {"--scale=0", "video out.mkv\n", "--scale takes a whole factor"},
+      {"--fps", "video out.mkv\n", "--fps takes frames a second"},  // the script's name is no rate
       {"", "at 1 stop\n", "run.zuv:2: stop without a video being recorded"},
   };
   for (const Case& c : cases) {

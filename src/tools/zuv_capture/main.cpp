@@ -34,16 +34,20 @@ int usage(const std::string& message) {
   return kStatusUsage;
 }
 
-// Takes the video options from the front of `args`, as `--NAME VALUE` or
-// `--NAME=VALUE`.
+// Takes the video options (--fps, --scale, --aspect) from the front of
+// `args`, as `--NAME VALUE` or `--NAME=VALUE`.
 std::optional<std::string> takeVideoOptions(std::vector<std::string>& args, frontends::VideoOptions& options) {
   std::size_t used = 0;
-  while (used < args.size() && args[used].starts_with("--") && args[used] != "--") {
-    std::string name = args[used].substr(2);
+  while (used < args.size()) {
+    std::string name = args[used].starts_with("--") ? args[used].substr(2) : std::string();
     std::string value;
-    if (const std::size_t equals = name.find('='); equals != std::string::npos) {
+    const std::size_t equals = name.find('=');
+    if (equals != std::string::npos) {
       value = name.substr(equals + 1);
       name.resize(equals);
+    }
+    if (name != "fps" && name != "scale" && name != "aspect") break;
+    if (equals != std::string::npos) {
       used += 1;
     } else {
       if (used + 1 >= args.size()) return "--" + name + " needs a value";
