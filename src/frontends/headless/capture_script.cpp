@@ -105,9 +105,43 @@ std::optional<ScriptKey> parseKeyName(std::string_view name) {
   return std::nullopt;
 }
 
+namespace {
+
+// An `at T video FILE` (a start, with its file) or an `at T stop`.
+struct StretchMark {
+  pc::EmulatedTime time;
+  int line;
+  std::optional<std::string> start_file;
+};
+
+// Pairs each stretch's start with the stop after it, in time order; a stop
+// and a start at the same time end one stretch and begin the next.
+std::optional<ScriptError> addStretches(std::vector<StretchMark> marks, std::vector<VideoStretch>& videos) {
+  std::stable_sort(marks.begin(), marks.end(), [](const StretchMark& a, const StretchMark& b) {
+    if (a.time != b.time) return a.time < b.time;
+    return !a.start_file && b.start_file;
+  });
+  std::optional<std::size_t> open;
+  for (StretchMark& mark : marks) {
+    if (mark.start_file) {
+      if (open) return ScriptError{mark.line, "a video is already being recorded to '" + videos[*open].file + "' then; stop it first"};
+      open = videos.size();
+      videos.push_back(VideoStretch{mark.time, std::nullopt, std::move(*mark.start_file)});
+    } else {
+      if (!open) return ScriptError{mark.line, "stop without a video being recorded"};
+      videos[*open].stop = mark.time;
+      open.reset();
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 std::variant<CaptureScript, ScriptError> parseCaptureScript(std::string_view text) {
   CaptureScript script;
   std::vector<CaptureEvent> end_captures;
+  std::vector<StretchMark> stretch_marks;
   bool until_given = false;
   int line_number = 0;
   while (!text.empty()) {
@@ -137,8 +171,13 @@ std::variant<CaptureScript, ScriptError> parseCaptureScript(std::string_view tex
       script.wav_file = std::string(words[1]);
       continue;
     }
-    if (command != "at") return fail("unknown command '" + std::string(words[0]) + "' (at, wav, until)");
-    if (words.size() < 3) return fail("usage: at T key|type|screen|cells|dac|png ...");
+    if (command == "video") {
+      if (words.size() != 2) return fail("usage: video FILE");
+      script.videos.push_back(VideoStretch{pc::EmulatedTime{}, std::nullopt, std::string(words[1])});
+      continue;
+    }
+    if (command != "at") return fail("unknown command '" + std::string(words[0]) + "' (at, wav, video, until)");
+    if (words.size() < 3) return fail("usage: at T key|type|screen|cells|dac|png|video|stop ...");
 
     const bool at_end = lowerCase(words[1]) == "end";
     std::optional<pc::EmulatedTime> time;
@@ -154,6 +193,12 @@ std::variant<CaptureScript, ScriptError> parseCaptureScript(std::string_view tex
       continue;
     }
     if (at_end) return fail("only screen, cells, dac and png can be written at end");
+    if (what == "video" || what == "stop") {
+      const bool start = what == "video";
+      if (words.size() != (start ? 4u : 3u)) return fail(start ? "usage: at T video FILE" : "usage: at T stop");
+      stretch_marks.push_back({*time, line_number, start ? std::optional<std::string>(words[3]) : std::nullopt});
+      continue;
+    }
     if (what == "key") {
       if (words.size() < 4) return fail("usage: at T key K [K...]");
       KeyEvent event{*time, {}};
@@ -179,8 +224,9 @@ std::variant<CaptureScript, ScriptError> parseCaptureScript(std::string_view tex
       }
       continue;
     }
-    return fail("unknown action '" + std::string(words[2]) + "' (key, type, screen, cells, dac, png)");
+    return fail("unknown action '" + std::string(words[2]) + "' (key, type, screen, cells, dac, png, video, stop)");
   }
+  if (auto error = addStretches(std::move(stretch_marks), script.videos)) return *std::move(error);
   std::stable_sort(script.key_events.begin(), script.key_events.end(),
                    [](const KeyEvent& a, const KeyEvent& b) { return a.time < b.time; });
   std::stable_sort(script.captures.begin(), script.captures.end(),

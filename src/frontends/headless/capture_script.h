@@ -6,6 +6,9 @@
 //   at T screen|cells|dac|png FILE
 //   at end screen|cells|dac|png FILE
 //   wav FILE                  all sound of the run
+//   video FILE                the whole run as a video with its sound
+//   at T video FILE           a video from T on, to the next `at T stop` or
+//   at T stop                 the end of the run (video_file.h: formats)
 //   until T                   stop the run at T (default 600)
 //
 // T is emulated seconds from program start, a decimal number. Key names are
@@ -44,10 +47,18 @@ struct CaptureEvent {
   std::string file;
 };
 
+// A stretch of the run to record as a video.
+struct VideoStretch {
+  pc::EmulatedTime start;
+  std::optional<pc::EmulatedTime> stop;  // none: to the end of the run
+  std::string file;
+};
+
 struct CaptureScript {
   std::vector<KeyEvent> key_events;       // in time order
   std::vector<CaptureEvent> captures;     // in time order, end captures last
   std::optional<std::string> wav_file;
+  std::vector<VideoStretch> videos;       // in start order
   pc::EmulatedTime until{600 * pc::kNsPerSecond};
 };
 

@@ -57,11 +57,13 @@ HeadlessFrontEnd::HeadlessFrontEnd(CaptureScript script, bool echo_standard_outp
 
 void HeadlessFrontEnd::presentFrame(const pc::Frame& frame) {
   last_frame_ = frame;
+  if (video_) video_->frame(frame);
   if (frame_observer_) frame_observer_(frame);
 }
 
 void HeadlessFrontEnd::playAudio(std::span<const std::int16_t> samples) {
   audio_.insert(audio_.end(), samples.begin(), samples.end());
+  if (video_) video_->samples(samples);
 }
 
 void HeadlessFrontEnd::pollInput(pc::EmulatedTime now, pc::HostInput& input) {
@@ -125,6 +127,10 @@ void HeadlessFrontEnd::programEnded(const pc::Frame& final_state, int /*status*/
     if (!writeWav(*script_.wav_file, audio_, static_cast<int>(pc::kAudioSampleRate), &error)) {
       output_errors_.push_back(error);
     }
+  }
+  if (video_) {
+    video_->finish();
+    output_errors_.insert(output_errors_.end(), video_->errors().begin(), video_->errors().end());
   }
 }
 

@@ -4,10 +4,12 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "frontends/headless/capture_script.h"
+#include "frontends/headless/video_recorder.h"
 #include "pc/front_end.h"
 
 namespace frontends {
@@ -23,12 +25,14 @@ class HeadlessFrontEnd final : public pc::FrontEnd {
   void pollInput(pc::EmulatedTime now, pc::HostInput& input) override;
   void holdTime(pc::EmulatedTime) override {}
   void standardOutput(std::string_view bytes) override;
-  bool wantsAudio() const override { return script_.wav_file.has_value(); }
+  bool wantsAudio() const override { return script_.wav_file.has_value() || video_ != nullptr; }
   void programEnded(const pc::Frame& final_state, int status) override;
 
   // Called with every frame as it is presented (for tests that look at
   // each frame's colour register writes).
   void setFrameObserver(std::function<void(const pc::Frame&)> observer) { frame_observer_ = std::move(observer); }
+  // Records the script's videos with `recorder`, opened on script.videos.
+  void recordVideo(std::unique_ptr<VideoRecorder> recorder) { video_ = std::move(recorder); }
   bool timedOut() const { return timed_out_; }
   const std::string& standardOutputText() const { return standard_output_; }
   // Messages about output files that could not be written.
@@ -45,6 +49,7 @@ class HeadlessFrontEnd final : public pc::FrontEnd {
   pc::Frame last_frame_;
   std::vector<std::int16_t> audio_;
   std::function<void(const pc::Frame&)> frame_observer_;
+  std::unique_ptr<VideoRecorder> video_;
   bool timed_out_ = false;
   bool echo_standard_output_;
   std::string standard_output_;

@@ -1,0 +1,83 @@
+// Recording a headless run as videos: which machine frames and which samples
+// go into each file that the capture script names, all on emulated time.
+//
+// At the VGA's own rate (the default) video frame j of a stretch is machine
+// frame k0 + j, where k0 is the frame on screen when the stretch starts, and
+// the stretch's time 0 is that frame's start. With a fixed output rate F
+// (--fps), time 0 is the stretch's start T and video frame j is the machine
+// frame on screen at T + j / F: a frame is shown whole, repeated or skipped,
+// never blended. Either way a stretch holds the frames whose instants fall
+// before its stop, and the samples from its time 0 to the end of its last
+// frame, so sound and picture stay aligned to the sample. A recording of the
+// whole run from time 0 holds exactly the samples of the `wav` output.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "frontends/headless/capture_script.h"
+#include "frontends/headless/video_file.h"
+#include "pc/front_end.h"
+
+namespace frontends {
+
+struct VideoOptions {
+  int fps = 0;  // 0: one video frame per machine frame, at the VGA's rate
+  int scale = 1;
+  bool aspect_4_3 = false;
+  bool show_progress = false;  // a progress line on standard error
+};
+
+inline constexpr int kMaxVideoFps = 240;
+inline constexpr int kMaxVideoScale = 8;
+
+// Sets the option `name` (fps, scale or aspect) from `value`; returns what is
+// wrong with it, or nothing.
+std::optional<std::string> setVideoOption(std::string_view name, std::string_view value, VideoOptions& options);
+
+// One frame of VGA text mode: 9 dots x 100 x 449 character clocks at
+// 28.322 MHz, 4041/283220 s (70.086 Hz), in lowest terms.
+Rational vgaFramePeriod();
+
+class VideoRecorder {
+ public:
+  // Opens every file the stretches name, so that a name that cannot be
+  // written fails before the run; throws VideoError or OutputError.
+  VideoRecorder(const std::vector<VideoStretch>& stretches, const VideoOptions& options);
+  ~VideoRecorder();
+  VideoRecorder(const VideoRecorder&) = delete;
+  VideoRecorder& operator=(const VideoRecorder&) = delete;
+
+  // The machine frame just scanned out, then the samples rendered up to the
+  // same sync point.
+  void frame(const pc::Frame& frame);
+  void samples(std::span<const std::int16_t> samples);
+  // The run has ended: completes every stretch that began; one whose start
+  // never came is not written.
+  void finish();
+
+  // "PATH: reason" for each recording that failed.
+  const std::vector<std::string>& errors() const { return errors_; }
+
+ private:
+  struct Recording;
+  pc::EmulatedTime instant(const Recording& recording, std::int64_t j) const;
+  void fail(Recording& recording, const std::string& message);
+  void complete(Recording& recording);
+  void showProgress(pc::EmulatedTime now);
+
+  VideoOptions options_;
+  std::vector<Recording> recordings_;
+  std::unique_ptr<render::FrameImage> image_;
+  std::int64_t samples_seen_ = 0;
+  std::vector<std::string> errors_;
+  std::chrono::steady_clock::time_point last_progress_{};
+};
+
+}  // namespace frontends
