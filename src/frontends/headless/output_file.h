@@ -1,0 +1,61 @@
+// The one way the tools write an output file, so that a failed write never
+// loses what was at the path.
+//
+// A regular file, or a path where nothing is yet, is written to a new file
+// beside it (same folder, so the rename is atomic) and renamed over it only
+// once complete and flushed to disk; the new file takes the old one's
+// permission bits. A symbolic link is followed: the file it finally points to
+// is replaced and the link itself stays as it was. Anything else that is not
+// a regular file (a FIFO, a device, standard output as "-") is written in
+// place and never unlinked. A failure anywhere leaves what was at the path
+// untouched and throws OutputError "PATH: reason".
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace frontends {
+
+// message "PATH: reason", e.g. "out.png: No space left on device"
+class OutputError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class OutputFile {
+ public:
+  explicit OutputFile(const std::string& path);  // "-" is standard output; throws OutputError
+  OutputFile(OutputFile&& other) noexcept;
+  OutputFile& operator=(OutputFile&& other) noexcept;
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+  ~OutputFile();  // not committed: its temporary file is removed, the target untouched
+
+  void write(std::span<const std::uint8_t> bytes);  // throws OutputError
+  void write(std::string_view bytes);               // the same, for text
+  bool seekable() const;                 // a regular file's temporary is; a FIFO, device or "-" is not
+  void seek(std::uint64_t offset);       // throws OutputError; only when seekable()
+  void commit();                         // flush, then rename the temporary over the target; throws OutputError
+  const std::string& path() const;
+
+ private:
+  void flushBuffer();
+  void close() noexcept;
+  [[noreturn]] void fail(int error_number) const;
+
+  std::string path_;         // as the user gave it, for messages
+  std::string target_;       // the file the temporary replaces (empty: written in place)
+  std::string temporary_;    // the temporary beside target_ (empty: written in place)
+  int fd_ = -1;
+  bool owns_fd_ = false;     // false for standard output
+  bool committed_ = false;
+  std::vector<std::uint8_t> buffer_;
+};
+
+// Writes `bytes` to `path` through an OutputFile and commits it.
+void writeOutputFile(const std::string& path, std::string_view bytes);
+
+}  // namespace frontends
