@@ -4,7 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -13,9 +13,10 @@
 
 namespace {
 
-std::filesystem::path scratchPath(const std::string& name) {
-  const auto* test = testing::UnitTest::GetInstance()->current_test_info();
-  return std::filesystem::path(testing::TempDir()) / (std::string("render_png_") + test->name() + "_" + name);
+std::vector<std::uint8_t> encoded(const render::FrameImage& image) {
+  std::vector<std::uint8_t> bytes;
+  render::writePng(image, [&bytes](std::span<const std::uint8_t> chunk) { bytes.insert(bytes.end(), chunk.begin(), chunk.end()); });
+  return bytes;
 }
 
 TEST(WritePng, RenderedFrameReadsBackPixelForPixel) {
@@ -25,14 +26,11 @@ TEST(WritePng, RenderedFrameReadsBackPixelForPixel) {
                          static_cast<std::uint8_t>(column));
   frame.dac_writes.push_back({200, 33, 0, {pc::Dac6(12), pc::Dac6(34), pc::Dac6(56)}});
   const auto image = render_test::rendered(frame);
-  const std::filesystem::path path = scratchPath("frame.png");
-
-  std::string error;
-  ASSERT_TRUE(render::writePng(path, *image, &error)) << error;
+  const std::vector<std::uint8_t> bytes = encoded(*image);
 
   png_image png{};
   png.version = PNG_IMAGE_VERSION;
-  ASSERT_NE(png_image_begin_read_from_file(&png, path.c_str()), 0) << png.message;
+  ASSERT_NE(png_image_begin_read_from_memory(&png, bytes.data(), bytes.size()), 0) << png.message;
   EXPECT_EQ(png.width, 720u);
   EXPECT_EQ(png.height, 400u);
   EXPECT_EQ(png.format, static_cast<png_uint_32>(PNG_FORMAT_RGB));  // no alpha, no palette
@@ -47,17 +45,21 @@ TEST(WritePng, RenderedFrameReadsBackPixelForPixel) {
     if (read != image->pixels[i]) ++wrong;
   }
   EXPECT_EQ(wrong, 0);
-  std::filesystem::remove(path);
 }
 
-TEST(WritePng, UnwritablePathFailsWithAMessageNamingIt) {
+// A failed write stops the encoding and its exception comes out whole; the
+// next image encodes as if nothing had happened.
+TEST(WritePng, AFailedWriteComesOutAsItsOwnException) {
   const auto image = render_test::rendered(render_test::blankFrame());
-  const std::filesystem::path path = scratchPath("no-such-directory") / "frame.png";
-  std::string error;
-  EXPECT_FALSE(render::writePng(path, *image, &error));
-  EXPECT_NE(error.find(path.string()), std::string::npos) << error;
-  EXPECT_FALSE(render::writePng(path, *image, nullptr));
-  EXPECT_FALSE(std::filesystem::exists(path));
+  struct WriteRefused {};
+  int calls = 0;
+  EXPECT_THROW(render::writePng(*image,
+                                [&calls](std::span<const std::uint8_t>) {
+                                  if (++calls == 2) throw WriteRefused{};
+                                }),
+               WriteRefused);
+  EXPECT_EQ(calls, 2);
+  EXPECT_GT(encoded(*image).size(), 8u);
 }
 
 }  // namespace

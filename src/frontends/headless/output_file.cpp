@@ -11,6 +11,8 @@
 #include <cstring>
 #include <utility>
 
+#include "frontends/headless/message_text.h"
+
 namespace frontends {
 
 namespace {
@@ -181,7 +183,9 @@ void OutputFile::close() noexcept {
   fd_ = -1;
 }
 
-void OutputFile::fail(int error_number) const { throw OutputError(path_ + ": " + std::strerror(error_number)); }
+void OutputFile::fail(int error_number) const {
+  throw OutputError((path_ == "-" ? std::string("standard output") : escaped(path_)) + ": " + std::strerror(error_number));
+}
 
 void writeOutputFile(const std::string& path, std::string_view bytes) {
   OutputFile file(path);

@@ -8,7 +8,8 @@
 // is replaced and the link itself stays as it was. Anything else that is not
 // a regular file (a FIFO, a device, standard output as "-") is written in
 // place and never unlinked. A failure anywhere leaves what was at the path
-// untouched and throws OutputError "PATH: reason".
+// untouched and throws OutputError "PATH: reason" (the path's control bytes
+// escaped; "standard output" for "-").
 #pragma once
 
 #include <cstdint>

@@ -3,49 +3,76 @@
 // ARG... as its command line. Standard output and exit status are the
 // viewer's; 124 when the script's `until` time stopped the run, 125 for a
 // bad script or command line or an output that could not be written.
-#include <cstdio>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "driver/program.h"
 #include "frontends/headless/capture_script.h"
 #include "frontends/headless/headless.h"
+#include "frontends/headless/message_text.h"
 #include "pc/machine.h"
+#include "tools/command_line.h"
+#include "tools/input_file.h"
 #include "tools/settings.h"
 
 namespace {
 
 constexpr int kStatusTimedOut = 124;
 constexpr int kStatusUsage = 125;
+constexpr std::size_t kMostScriptBytes = 1024 * 1024;
 
-int usage(const std::string& message) {
-  std::cerr << "zuv-capture: " << message << "\n"
-            << "usage: zuv-capture SCRIPT [-- ARG...]\n";
-  return kStatusUsage;
-}
+constexpr tools::ToolText kTool{
+    "zuv-capture",
+    "usage: zuv-capture SCRIPT [-- ARG...]\n"
+    "Runs the viewer in the current directory on a headless machine, on emulated\n"
+    "time, with ARG... as its command line; SCRIPT says which keys to press and what\n"
+    "to write when:\n"
+    "  at T key K [K...]         keystrokes (Up Down PgUp Home Esc Enter F1 Alt+F1 Break x ...)\n"
+    "  at T type TEXT            the characters of TEXT, one every 0.1 s\n"
+    "  at T|end screen|cells|dac|png FILE\n"
+    "  wav FILE                  all sound of the run\n"
+    "  until T                   stop the run at T seconds (default 600)\n"
+    "FILE - is standard output. Options:\n"
+    "  -h, --help     this text\n"
+    "      --version  the version\n"
+    "Exit status: the viewer's; 124 when `until` stopped the run; 125 for a script\n"
+    "or command line that is wrong, or an output that could not be written.\n",
+    kStatusUsage};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.empty()) return usage("no script given");
+  int first_operand = 0;
+  if (const auto status = tools::readCommonOptions(argc, argv, kTool, first_operand)) return *status;
+  const std::vector<std::string> args(argv + first_operand, argv + argc);
+  if (args.empty()) return tools::usageError(kTool, "no script given");
   const std::string script_path = args[0];
   std::vector<std::string> program_args;
   if (args.size() > 1) {
-    if (args[1] != "--") return usage("unexpected argument '" + args[1] + "' (program arguments follow --)");
+    if (args[1] != "--") {
+      return tools::usageError(kTool, "unexpected argument " + frontends::quoted(args[1]) +
+                                          " (the program's arguments follow --)");
+    }
     program_args.assign(args.begin() + 2, args.end());
   }
 
-  std::ifstream file(script_path, std::ios::binary);
-  if (!file) return usage("cannot read script " + script_path);
-  std::stringstream text;
-  text << file.rdbuf();
-  auto parsed = frontends::parseCaptureScript(text.str());
+  std::vector<std::uint8_t> text;
+  try {
+    text = tools::readInputFile(script_path, kMostScriptBytes,
+                                "a capture script is at most " + tools::withThousands(kMostScriptBytes) + " bytes");
+  } catch (const tools::InputError& error) {
+    std::cerr << "zuv-capture: " << error.what() << "\n";
+    return kStatusUsage;
+  }
+  if (text.empty()) {
+    std::cerr << "zuv-capture: " << frontends::escaped(script_path) << ": the script is empty\n";
+    return kStatusUsage;
+  }
+  auto parsed = frontends::parseCaptureScript(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
   if (const auto* error = std::get_if<frontends::ScriptError>(&parsed)) {
-    std::cerr << script_path << ":" << error->line << ": " << error->message << "\n";
+    std::cerr << frontends::escaped(script_path) << ":" << error->line << ": " << error->message << "\n";
     return kStatusUsage;
   }
   frontends::CaptureScript& script = std::get<frontends::CaptureScript>(parsed);
@@ -53,7 +80,10 @@ int main(int argc, char** argv) {
 
   std::string setting_error;
   const auto speed = tools::speedModelSetting(&setting_error);
-  if (!speed) return usage(setting_error);
+  if (!speed) {
+    std::cerr << "zuv-capture: " << setting_error << "\n";
+    return kStatusUsage;
+  }
 
   pc::MachineConfig config;
   config.speed = *speed;
@@ -67,8 +97,8 @@ int main(int argc, char** argv) {
   if (front_end.timedOut()) {
     std::cerr << "zuv-capture: the program was still running at " << until_seconds
               << " s of emulated time; stopped\n";
-    return kStatusTimedOut;
   }
+  // An output lost weighs more than a run stopped by its script.
   if (!front_end.outputErrors().empty()) return kStatusUsage;
-  return status;
+  return front_end.timedOut() ? kStatusTimedOut : status;
 }

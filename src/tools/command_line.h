@@ -1,0 +1,33 @@
+// The options every tool has, read the same way in each (glibc getopt_long):
+//
+//   --help, -h   usage to standard output, exit status 0
+//   --version    the tool's name and the project's version, exit status 0
+//
+// An unknown option is one line on standard error that points to --help,
+// with the tool's usage status.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+namespace tools {
+
+struct ToolText {
+  std::string_view name;   // "zuv-music"
+  std::string_view help;   // the usage text --help prints, ending in a newline
+  int usage_status;        // the exit status for a wrong command line
+};
+
+// Reads the options before the first operand. Returns the exit status when
+// the tool is done (help, version or an unknown option), else std::nullopt
+// with `first_operand` the index in argv of the first operand.
+std::optional<int> readCommonOptions(int argc, char** argv, const ToolText& tool, int& first_operand);
+
+// "zuv-music 1.0": the tool's name and the project's version.
+void printVersion(std::string_view name);
+
+// A wrong command line: "NAME: MESSAGE (see NAME --help)" on standard error;
+// returns the usage status.
+int usageError(const ToolText& tool, std::string_view message);
+
+}  // namespace tools
