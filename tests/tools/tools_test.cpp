@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -34,6 +35,13 @@ const Tool kMusic{"zuv-music", ZUV_MUSIC_PROGRAM, 1};
 
 ToolRun run(const Tool& tool, const std::vector<std::string>& arguments, const fs::path& directory) {
   return runTool(tool.program, arguments, {.directory = directory});
+}
+
+// The arguments with each `placeholder` replaced by `name`.
+std::vector<std::string> withName(std::vector<std::string> arguments, const std::string& placeholder,
+                                  const std::string& name) {
+  std::replace(arguments.begin(), arguments.end(), placeholder, name);
+  return arguments;
 }
 
 TEST(ToolOptions, HelpAndVersionGoToStandardOutputWithStatus0) {
@@ -96,13 +104,6 @@ TEST(ToolInputs, EachToolRefusesWhatItCannotUseWithItsStatus) {
       {&kCapture, {"INPUT"}, 1024 * 1024, 125, "a capture script is at most 1,048,576 bytes", 125,
        "zuv-capture: INPUT: the script is empty"},
   };
-  auto arguments = [](const Case& c, const std::string& input) {
-    std::vector<std::string> out = c.arguments;
-    for (std::string& a : out) {
-      if (a == "INPUT") a = input;
-    }
-    return out;
-  };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.tool->name) + " " + c.arguments[0]);
     TempDir dir;
@@ -125,13 +126,13 @@ TEST(ToolInputs, EachToolRefusesWhatItCannotUseWithItsStatus) {
     };
     for (const Input& input : unreadable) {
       SCOPED_TRACE(input.name);
-      const ToolRun r = runTool(c.tool->program, arguments(c, input.name),
+      const ToolRun r = runTool(c.tool->program, withName(c.arguments, "INPUT", input.name),
                                 {.directory = dir.path(), .address_space_limit_bytes = kSanitized ? 0 : 512u << 20});
       EXPECT_EQ(r.status, c.unreadable_status);
       EXPECT_EQ(r.errors, input.message);
       EXPECT_EQ(r.output, "");
     }
-    const ToolRun empty = run(*c.tool, arguments(c, "empty"), dir.path());
+    const ToolRun empty = run(*c.tool, withName(c.arguments, "INPUT", "empty"), dir.path());
     EXPECT_EQ(empty.status, c.empty_status);
     std::string empty_message = c.empty_message;
     empty_message.replace(empty_message.find("INPUT"), 5, "empty");
@@ -186,10 +187,7 @@ TEST(ToolOutputs, AFailedOutputEndsWithItsStatusAndLeavesThePathAsItWas) {
       fs::copy_file(ZUV_ISSUE_DIR "/zuv-05.txt", dir / "zuv-05.txt");
       fs::create_symlink("/dev/full", dir / "full");
       fs::create_directory(dir / "folder");
-      std::vector<std::string> arguments = c.arguments;
-      for (std::string& a : arguments) {
-        if (a == "OUT") a = target.name;
-      }
+      const std::vector<std::string> arguments = withName(c.arguments, "OUT", target.name);
       if (c.script) {
         std::string script = c.script;
         script.replace(script.find("OUT"), 3, target.name);
