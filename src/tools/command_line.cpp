@@ -2,7 +2,9 @@
 
 #include <getopt.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "frontends/headless/message_text.h"
@@ -11,6 +13,12 @@ namespace tools {
 
 void printVersion(std::string_view name) {
   std::printf("%.*s %s\n", static_cast<int>(name.size()), name.data(), ZUV_VERSION);
+}
+
+bool flushStandardOutput(std::string_view name) {
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
+  std::fprintf(stderr, "%.*s: standard output: %s\n", static_cast<int>(name.size()), name.data(), std::strerror(errno));
+  return false;
 }
 
 int usageError(const ToolText& tool, std::string_view message) {

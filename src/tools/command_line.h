@@ -26,6 +26,11 @@ std::optional<int> readCommonOptions(int argc, char** argv, const ToolText& tool
 // "zuv-music 1.0": the tool's name and the project's version.
 void printVersion(std::string_view name);
 
+// Flushes standard output; where that or an earlier write to it failed,
+// says so ("NAME: standard output: reason") and returns false, so that a
+// report to a full disk is never taken for one written.
+bool flushStandardOutput(std::string_view name);
+
 // A wrong command line: "NAME: MESSAGE (see NAME --help)" on standard error;
 // returns the usage status.
 int usageError(const ToolText& tool, std::string_view message);

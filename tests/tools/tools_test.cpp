@@ -169,6 +169,8 @@ TEST(ToolOutputs, AFailedOutputEndsWithItsStatusAndLeavesThePathAsItWas) {
       {&kMusic, {"export", "OUT"}, nullptr},
       {&kMusic, {"regs", "builtin", "100"}, nullptr, true},
       {&kMusic, {"writes", "builtin", "100"}, nullptr, true},
+      {&kMusic, {"info", "builtin"}, nullptr, true},
+      {&kCheck, {"zuv-05.txt"}, nullptr, true},
   };
   struct Target {
     const char* name;
@@ -204,6 +206,17 @@ TEST(ToolOutputs, AFailedOutputEndsWithItsStatusAndLeavesThePathAsItWas) {
       EXPECT_FALSE(fs::exists(dir / "missing"));
     }
   }
+}
+
+// OUT "-" is standard output, written in place: a WAV of a known length
+// has its final header at once.
+TEST(ToolOutputs, DashIsStandardOutput) {
+  TempDir dir;
+  const ToolRun wav = run(kMusic, {"wav", "builtin", "1", "-"}, dir.path());
+  ASSERT_EQ(wav.status, 0) << wav.errors;
+  ASSERT_EQ(wav.output.size(), 44u + 44100 * 2);
+  EXPECT_EQ(wav.output.substr(0, 4), "RIFF");
+  EXPECT_EQ(wav.output.substr(40, 4), std::string("\x88\x58\x01\x00", 4));  // 88,200 bytes of data
 }
 
 // A capture written through a link replaces the file the link names.

@@ -2,7 +2,8 @@
 // zuv-05.txt in the current directory, against the layout. Prints
 // each problem with its line number, the map of what each section shows and
 // a verdict. Exit status: 0 fit to publish, 1 not fit, 2 the file cannot be
-// read (or a bad command line). The file is only ever opened for reading.
+// read (or a bad command line, or the report cannot be written). The file is
+// only ever opened for reading.
 #include <iostream>
 #include <string>
 
@@ -31,7 +32,7 @@ constexpr tools::ToolText kTool{
     "  -h, --help     this text\n"
     "      --version  the version\n"
     "Exit status: 0 fit to publish, 1 not fit, 2 the file cannot be read (or a wrong\n"
-    "command line).\n",
+    "command line, or the report cannot be written).\n",
     kStatusUnreadable};
 
 }  // namespace
@@ -51,6 +52,7 @@ int main(int argc, char** argv) {
     const std::string name = frontends::escaped(path);
     const tools::ArticleReport report = tools::checkArticle(bytes, name);
     std::cout << tools::formatReport(report, name);
+    if (!tools::flushStandardOutput(kTool.name)) return kStatusUnreadable;
     return report.fitToPublish() ? kStatusFit : kStatusNotFit;
   } catch (const tools::InputError& error) {
     std::cerr << "zuv-check: " << error.what() << "\n";

@@ -362,7 +362,7 @@ int run(const std::vector<std::string>& args) {
   }
   if (command == "info" && count == 2) {
     printInfo(readModule(args[1]));
-    return 0;
+    return tools::flushStandardOutput(kTool.name) ? 0 : kStatusUsage;
   }
   if (command == "export" && count == 2) {
     exportTune(args[1]);
