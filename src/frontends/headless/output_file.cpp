@@ -91,6 +91,9 @@ OutputFile::OutputFile(const std::string& path) : path_(path) {
     return;
   }
 
+  // A file its owner made read-only is not replaced behind their back.
+  if (exists && ::access(resolved.c_str(), W_OK) != 0) fail(errno);
+
   std::string pattern = folderOf(resolved) + "/." + nameOf(resolved) + ".XXXXXX";
   fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
   if (fd_ < 0) fail(errno);
