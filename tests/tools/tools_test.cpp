@@ -88,20 +88,21 @@ TEST(ToolInputs, EachToolRefusesWhatItCannotUseWithItsStatus) {
     const Tool* tool;
     std::vector<std::string> arguments;  // INPUT stands for the input's name
     std::size_t most_bytes;              // what the tool reads at most
+    const char* oversize;                // one byte more, as the message writes it
     int unreadable_status;
     const char* too_large;               // the words after "too large: "
     int empty_status;
     const char* empty_message;
   };
   const Case cases[] = {
-      {&kCheck, {"INPUT"}, 16 * 1024 * 1024, 2,
+      {&kCheck, {"INPUT"}, 16 * 1024 * 1024, "16,777,217", 2,
        "zuv-check reads up to 16,777,216 bytes (the viewer indexes 1,048 lines; an issue's article is tens of KB)", 1,
        "INPUT: the file is empty"},
-      {&kMusic, {"info", "INPUT"}, 64 * 1024, 2, "an HSC module is at most 59,188 bytes", 2,
+      {&kMusic, {"info", "INPUT"}, 64 * 1024, "65,537", 2, "an HSC module is at most 59,188 bytes", 2,
        "zuv-music: INPUT: not an HSC module (0 bytes): too short"},
-      {&kMusic, {"regs", "INPUT", "1"}, 64 * 1024, 2, "an HSC module is at most 59,188 bytes", 2,
+      {&kMusic, {"regs", "INPUT", "1"}, 64 * 1024, "65,537", 2, "an HSC module is at most 59,188 bytes", 2,
        "zuv-music: INPUT: not an HSC module (0 bytes): too short"},
-      {&kCapture, {"INPUT"}, 1024 * 1024, 125, "a capture script is at most 1,048,576 bytes", 125,
+      {&kCapture, {"INPUT"}, 1024 * 1024, "1,048,577", 125, "a capture script is at most 1,048,576 bytes", 125,
        "zuv-capture: INPUT: the script is empty"},
   };
   for (const Case& c : cases) {
@@ -109,7 +110,8 @@ TEST(ToolInputs, EachToolRefusesWhatItCannotUseWithItsStatus) {
     TempDir dir;
     fs::create_directory(dir / "folder");
     fs::create_symlink("/dev/zero", dir / "zeros");
-    fs::resize_file((writeFile(dir / "oversize", ""), dir / "oversize"), c.most_bytes + 1);
+    writeFile(dir / "oversize", "");
+    fs::resize_file(dir / "oversize", c.most_bytes + 1);  // sparse: no disk taken
     writeFile(dir / "empty", "");
     const std::string prefix = std::string(c.tool->name) + ": ";
     struct Input {
@@ -120,9 +122,7 @@ TEST(ToolInputs, EachToolRefusesWhatItCannotUseWithItsStatus) {
         {"folder", prefix + "folder: Is a directory\n"},
         {"missing", prefix + "missing: No such file or directory\n"},
         {"zeros", prefix + "zeros: too large: " + c.too_large + "\n"},
-        {"oversize", prefix + "oversize: too large: " + c.too_large + " (it has " +
-                         (c.most_bytes == 65536 ? "65,537" : c.most_bytes == 1048576 ? "1,048,577" : "16,777,217") +
-                         ")\n"},
+        {"oversize", prefix + "oversize: too large: " + c.too_large + " (it has " + c.oversize + ")\n"},
     };
     for (const Input& input : unreadable) {
       SCOPED_TRACE(input.name);
