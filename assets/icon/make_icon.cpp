@@ -6,10 +6,13 @@
 // written.
 #include <charconv>
 #include <iostream>
+#include <exception>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
+#include "frontends/headless/output_file.h"
 #include "icon_image.h"
 #include "pc/front_end.h"
 #include "render/png.h"
@@ -46,9 +49,13 @@ int main(int argc, char** argv) {
   auto image = std::make_unique<render::FrameImage>();
   render::renderFrame(frame, *image);
 
-  std::string write_error;
-  if (!render::writePng(argv[1], icon::squareIcon(*image, kArt, size), size, size, &write_error)) {
-    std::cerr << "zuv-icon-maker: " << write_error << "\n";
+  try {
+    frontends::OutputFile out(argv[1]);
+    render::writePng(icon::squareIcon(*image, kArt, size), size, size,
+                     [&out](std::span<const std::uint8_t> bytes) { out.write(bytes); });
+    out.commit();
+  } catch (const std::exception& failure) {
+    std::cerr << "zuv-icon-maker: " << failure.what() << "\n";
     return 1;
   }
   return 0;

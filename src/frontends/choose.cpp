@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "frontends/headless/message_text.h"
+
 namespace frontends {
 
 namespace {
@@ -13,8 +15,6 @@ namespace {
 constexpr int kLargestScale = 16;
 
 bool isSet(const char* value) { return value != nullptr && value[0] != '\0'; }
-
-std::string quoted(std::string_view value) { return "\"" + std::string(value) + "\""; }
 
 // Whether a window could be shown: a display is named, or SDL's video starts
 // with a driver that shows something (not its dummy or offscreen drivers).

@@ -3,22 +3,57 @@
 #include <png.h>
 
 #include <cstddef>
-#include <cstdint>
+#include <exception>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace render {
 
-bool writePng(const std::filesystem::path& path, const FrameImage& image, std::string* error) {
-  return writePng(path, image.pixels, kFrameWidth, kFrameHeight, error);
+namespace {
+
+// What the callbacks, called from libpng's C code, hand back: C++ exceptions
+// must not unwind through libpng, so they are kept here and libpng's own
+// error path (a longjmp to writePng) is taken instead.
+struct PngContext {
+  const std::function<void(std::span<const std::uint8_t>)>* write;
+  std::exception_ptr write_failure;
+  std::string libpng_error;
+};
+
+PngContext& contextOf(png_structp png) { return *static_cast<PngContext*>(png_get_io_ptr(png)); }
+
+void onError(png_structp png, png_const_charp message) {
+  static_cast<PngContext*>(png_get_error_ptr(png))->libpng_error = message;
+  png_longjmp(png, 1);
 }
 
-bool writePng(const std::filesystem::path& path, std::span<const std::uint32_t> pixels, int width, int height,
-              std::string* error) {
+void onWarning(png_structp, png_const_charp) {}
+
+void onWrite(png_structp png, png_bytep data, png_size_t length) {
+  PngContext& context = contextOf(png);
+  try {
+    (*context.write)(std::span<const std::uint8_t>(data, length));
+    return;
+  } catch (...) {
+    context.write_failure = std::current_exception();
+  }
+  png_error(png, "write failed");
+}
+
+void onFlush(png_structp) {}
+
+}  // namespace
+
+void writePng(const FrameImage& image, const std::function<void(std::span<const std::uint8_t>)>& write) {
+  writePng(image.pixels, kFrameWidth, kFrameHeight, write);
+}
+
+void writePng(std::span<const std::uint32_t> pixels, int width, int height,
+              const std::function<void(std::span<const std::uint8_t>)>& write) {
   if (width <= 0 || height <= 0 || pixels.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {
-    if (error != nullptr) *error = path.string() + ": the pixels do not make a " + std::to_string(width) + "x" +
-                                   std::to_string(height) + " image";
-    return false;
+    throw std::invalid_argument("the pixels do not make a " + std::to_string(width) + "x" + std::to_string(height) +
+                                " image");
   }
   std::vector<std::uint8_t> rgb(pixels.size() * 3);
   for (std::size_t i = 0; i < pixels.size(); ++i) {
@@ -27,17 +62,27 @@ bool writePng(const std::filesystem::path& path, std::span<const std::uint32_t> 
     rgb[i * 3 + 1] = static_cast<std::uint8_t>(pixel >> 8);
     rgb[i * 3 + 2] = static_cast<std::uint8_t>(pixel);
   }
+  std::vector<png_bytep> rows(static_cast<std::size_t>(height));
+  for (int y = 0; y < height; ++y) rows[static_cast<std::size_t>(y)] = rgb.data() + y * width * 3;
 
-  // libpng's simplified API: no setjmp, errors come back in `message`.
-  png_image png{};
-  png.version = PNG_IMAGE_VERSION;
-  png.width = static_cast<png_uint_32>(width);
-  png.height = static_cast<png_uint_32>(height);
-  png.format = PNG_FORMAT_RGB;
-  const bool written = png_image_write_to_file(&png, path.c_str(), 0, rgb.data(), width * 3, nullptr) != 0;
-  if (!written && error != nullptr) *error = path.string() + ": " + png.message;
-  png_image_free(&png);
-  return written;
+  PngContext context{&write, nullptr, {}};
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &context, onError, onWarning);
+  if (png == nullptr) throw std::runtime_error("PNG encoder: out of memory");
+  png_infop info = png_create_info_struct(png);
+  // libpng's errors come back here by longjmp; nothing with a destructor is
+  // made between this point and the end of the encoding.
+  if (info == nullptr || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    if (context.write_failure) std::rethrow_exception(context.write_failure);
+    throw std::runtime_error("PNG encoder: " + (context.libpng_error.empty() ? "out of memory" : context.libpng_error));
+  }
+  png_set_write_fn(png, &context, onWrite, onFlush);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  png_write_image(png, rows.data());
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
 }
 
 }  // namespace render

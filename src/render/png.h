@@ -1,21 +1,22 @@
-// PNG output of a rendered frame (720x400) or of any image of 0x00RRGGBB
-// pixels: 8-bit RGB, no alpha.
+// PNG output of a rendered frame: 720x400, 8-bit RGB, no alpha.
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
+#include <functional>
 #include <span>
-#include <string>
 
 #include "render/renderer.h"
 
 namespace render {
 
-// Writes the image to `path`, replacing any file there. On failure returns
-// false and, when `error` is given, stores what went wrong in it.
-bool writePng(const std::filesystem::path& path, const FrameImage& image, std::string* error);
-// The same for `width` x `height` pixels, row by row.
-bool writePng(const std::filesystem::path& path, std::span<const std::uint32_t> pixels, int width, int height,
-              std::string* error);
+// Hands the bytes of `write` a chunk at a time as libpng makes them, so
+// the caller decides where they go and what a failed write means. An
+// exception `write` throws comes out of writePng once libpng has been
+// cleaned up; a failure of libpng itself throws std::runtime_error.
+void writePng(const FrameImage& image, const std::function<void(std::span<const std::uint8_t>)>& write);
+// The same for `width` x `height` pixels of 0xRRGGBB, row by row; throws
+// std::invalid_argument when the pixels do not make that image.
+void writePng(std::span<const std::uint32_t> pixels, int width, int height,
+              const std::function<void(std::span<const std::uint8_t>)>& write);
 
 }  // namespace render

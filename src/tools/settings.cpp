@@ -4,6 +4,8 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "frontends/headless/message_text.h"
+
 namespace tools {
 
 namespace {
@@ -30,7 +32,7 @@ std::optional<Value> chosenSetting(const char* variable, std::initializer_list<C
     names += choice.name;
     ++index;
   }
-  *error = std::string(variable) + " must be " + names + ", not '" + std::string(value) + "'";
+  *error = std::string(variable) + " must be " + names + ", not " + frontends::quoted(value);
   return std::nullopt;
 }
 

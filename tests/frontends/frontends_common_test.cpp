@@ -113,7 +113,7 @@ TEST(ChooseFrontEnd, ReadsTheSettingsFromTheEnvironment) {
     error.clear();
     EXPECT_FALSE(settingsFrom({{name, value}}, &error).has_value()) << name << "=" << value;
     EXPECT_NE(error.find(name), std::string::npos) << error;
-    EXPECT_NE(error.find(std::string("\"") + value + "\""), std::string::npos) << error;
+    EXPECT_NE(error.find(std::string("'") + value + "'"), std::string::npos) << error;
   }
 }
 

@@ -129,6 +129,13 @@ TEST(OutputFile, TableOfWhatIsAtThePath) {
        },
        "Permission denied", {"locked", "locked/out"},
        [](const fs::path& dir) { EXPECT_EQ(readFile(dir / "locked" / "out"), "old"); }, true},
+      {"a read-only file in a writable folder", "out",
+       [](const fs::path& dir) {
+         fs::permissions(dir, fs::perms(0777));
+         writeFile(dir / "out", "old");
+         fs::permissions(dir / "out", fs::perms(0444));
+       },
+       "Permission denied", {"out"}, [](const fs::path& dir) { EXPECT_EQ(readFile(dir / "out"), "old"); }, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -1,10 +1,18 @@
 // zuv-music run as a program: its regs and writes lines, its errors, and
 // the exported tune.
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <thread>
+
 #include <array>
+#include <chrono>
+#include <fcntl.h>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -108,9 +116,53 @@ TEST(ZuvMusicToolTest, AFileThatIsNoModuleGetsAClearMessageAndStatus2) {
     EXPECT_TRUE(r.lines.empty());
     EXPECT_NE(r.errors.find("zuv-music: "), std::string::npos) << r.errors;
   }
-  EXPECT_NE(zuvMusic("info " + short_file).errors.find("not an HSC module (2000 bytes): too short"), std::string::npos);
+  EXPECT_NE(zuvMusic("info " + short_file).errors.find("not an HSC module (2,000 bytes): too short"), std::string::npos);
   EXPECT_EQ(zuvMusic("regs").status, 1);
   EXPECT_EQ(zuvMusic("regs builtin ten").status, 1);
+}
+
+// play, run from a terminal until a key, ends on each of these signals with
+// the terminal's modes as they were, and then dies of the signal.
+TEST(ZuvMusicToolTest, PlayEndsOnSigintSigtermAndSighupWithTheTerminalRestored) {
+  const std::string module = writeModule(smallModule().bytes(), "play.hsc");
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal_number);
+    int master = -1, terminal = -1;
+    ASSERT_EQ(openpty(&master, &terminal, nullptr, nullptr, nullptr), 0);
+    termios before{};
+    ASSERT_EQ(tcgetattr(terminal, &before), 0);
+    ASSERT_NE(before.c_lflag & ICANON, 0u);
+    const std::string errors = scratch("play_errors.txt");
+    const pid_t child = fork();
+    if (child == 0) {
+      setsid();
+      ioctl(terminal, TIOCSCTTY, 0);
+      dup2(terminal, STDIN_FILENO);
+      const int out = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(out, STDOUT_FILENO);
+      dup2(out, STDERR_FILENO);
+      setenv("SDL_AUDIODRIVER", "dummy", 1);
+      execl(ZUV_MUSIC_PROGRAM, ZUV_MUSIC_PROGRAM, "play", module.c_str(), nullptr);
+      _exit(127);
+    }
+    // Playing has begun once the terminal is out of line mode.
+    termios during{};
+    for (int tries = 0; tries < 2000; ++tries) {
+      tcgetattr(terminal, &during);
+      if ((during.c_lflag & ICANON) == 0) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(during.c_lflag & (ICANON | ECHO), 0u);
+    kill(child, signal_number);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << status;
+    termios after{};
+    ASSERT_EQ(tcgetattr(terminal, &after), 0);
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    close(master);
+    close(terminal);
+  }
 }
 
 #ifdef ZUV_MUSIC_HAS_TUNE

@@ -4,7 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
+#include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -13,9 +14,10 @@
 
 namespace {
 
-std::filesystem::path scratchPath(const std::string& name) {
-  const auto* test = testing::UnitTest::GetInstance()->current_test_info();
-  return std::filesystem::path(testing::TempDir()) / (std::string("render_png_") + test->name() + "_" + name);
+std::vector<std::uint8_t> encoded(const render::FrameImage& image) {
+  std::vector<std::uint8_t> bytes;
+  render::writePng(image, [&bytes](std::span<const std::uint8_t> chunk) { bytes.insert(bytes.end(), chunk.begin(), chunk.end()); });
+  return bytes;
 }
 
 TEST(WritePng, RenderedFrameReadsBackPixelForPixel) {
@@ -25,14 +27,11 @@ TEST(WritePng, RenderedFrameReadsBackPixelForPixel) {
                          static_cast<std::uint8_t>(column));
   frame.dac_writes.push_back({200, 33, 0, {pc::Dac6(12), pc::Dac6(34), pc::Dac6(56)}});
   const auto image = render_test::rendered(frame);
-  const std::filesystem::path path = scratchPath("frame.png");
-
-  std::string error;
-  ASSERT_TRUE(render::writePng(path, *image, &error)) << error;
+  const std::vector<std::uint8_t> bytes = encoded(*image);
 
   png_image png{};
   png.version = PNG_IMAGE_VERSION;
-  ASSERT_NE(png_image_begin_read_from_file(&png, path.c_str()), 0) << png.message;
+  ASSERT_NE(png_image_begin_read_from_memory(&png, bytes.data(), bytes.size()), 0) << png.message;
   EXPECT_EQ(png.width, 720u);
   EXPECT_EQ(png.height, 400u);
   EXPECT_EQ(png.format, static_cast<png_uint_32>(PNG_FORMAT_RGB));  // no alpha, no palette
@@ -47,28 +46,32 @@ TEST(WritePng, RenderedFrameReadsBackPixelForPixel) {
     if (read != image->pixels[i]) ++wrong;
   }
   EXPECT_EQ(wrong, 0);
-  std::filesystem::remove(path);
 }
 
-TEST(WritePng, UnwritablePathFailsWithAMessageNamingIt) {
+// A failed write stops the encoding and its exception comes out whole; the
+// next image encodes as if nothing had happened.
+TEST(WritePng, AFailedWriteComesOutAsItsOwnException) {
   const auto image = render_test::rendered(render_test::blankFrame());
-  const std::filesystem::path path = scratchPath("no-such-directory") / "frame.png";
-  std::string error;
-  EXPECT_FALSE(render::writePng(path, *image, &error));
-  EXPECT_NE(error.find(path.string()), std::string::npos) << error;
-  EXPECT_FALSE(render::writePng(path, *image, nullptr));
-  EXPECT_FALSE(std::filesystem::exists(path));
+  struct WriteRefused {};
+  int calls = 0;
+  EXPECT_THROW(render::writePng(*image,
+                                [&calls](std::span<const std::uint8_t>) {
+                                  if (++calls == 2) throw WriteRefused{};
+                                }),
+               WriteRefused);
+  EXPECT_EQ(calls, 2);
+  EXPECT_GT(encoded(*image).size(), 8u);
 }
 
 TEST(WritePng, AnyImageSizeReadsBackAndAWrongPixelCountIsRefused) {
   const std::vector<std::uint32_t> pixels = {0x010203, 0x040506, 0x070809, 0xA0B0C0, 0xD0E0F0, 0xFFFFFF};
-  const std::filesystem::path path = scratchPath("3x2.png");
-  std::string error;
-  ASSERT_TRUE(render::writePng(path, pixels, 3, 2, &error)) << error;
+  std::vector<std::uint8_t> bytes;
+  const auto collect = [&bytes](std::span<const std::uint8_t> chunk) { bytes.insert(bytes.end(), chunk.begin(), chunk.end()); };
+  render::writePng(pixels, 3, 2, collect);
 
   png_image png{};
   png.version = PNG_IMAGE_VERSION;
-  ASSERT_NE(png_image_begin_read_from_file(&png, path.c_str()), 0) << png.message;
+  ASSERT_NE(png_image_begin_read_from_memory(&png, bytes.data(), bytes.size()), 0) << png.message;
   EXPECT_EQ(png.width, 3u);
   EXPECT_EQ(png.height, 2u);
   png.format = PNG_FORMAT_RGB;
@@ -76,11 +79,10 @@ TEST(WritePng, AnyImageSizeReadsBackAndAWrongPixelCountIsRefused) {
   ASSERT_NE(png_image_finish_read(&png, nullptr, rgb.data(), 0, nullptr), 0) << png.message;
   const std::vector<std::uint8_t> expected = {1, 2, 3, 4, 5, 6, 7, 8, 9, 0xA0, 0xB0, 0xC0, 0xD0, 0xE0, 0xF0, 0xFF, 0xFF, 0xFF};
   EXPECT_EQ(rgb, expected);
-  std::filesystem::remove(path);
 
-  EXPECT_FALSE(render::writePng(path, pixels, 2, 2, &error));
-  EXPECT_NE(error.find("2x2"), std::string::npos) << error;
-  EXPECT_FALSE(std::filesystem::exists(path));
+  bytes.clear();
+  EXPECT_THROW(render::writePng(pixels, 2, 2, collect), std::invalid_argument);
+  EXPECT_TRUE(bytes.empty());
 }
 
 }  // namespace

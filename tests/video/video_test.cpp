@@ -374,7 +374,7 @@ TEST(VideoRecording, BadNamesAndOptionsFailBeforeTheRun) {
     const CaptureRun run = runCapture(dir, c.options, "at 0 png first.png\n" + c.script + "until 1\n");
     EXPECT_EQ(run.status, kStatusUsage);
     EXPECT_THAT(run.errors, testing::HasSubstr(c.message));
-    EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), c.options.empty() ? 1 : 2) << run.errors;
+    EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
     EXPECT_FALSE(std::filesystem::exists(dir / "first.png"));
     EXPECT_FALSE(std::filesystem::exists(dir / "out.mkv"));
   }

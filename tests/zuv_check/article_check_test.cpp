@@ -100,7 +100,13 @@ const FixtureCase kFixtureCases[] = {
      {{930, ProblemKind::tab, "tab at column 4 (section 8): the console shows it as a circle glyph"}}},
     {"shown line starting at byte 65,535", 960, [](FixtureLines& l) { startLineAt(l, 923, 946, 65535); }, {}},
     {"shown line starting at byte 65,536", 960, [](FixtureLines& l) { startLineAt(l, 923, 946, 65536); },
-     {{946, ProblemKind::shownLinePast64K, "shown line starts at byte 65,536, past 65,535 (section 8)"}}},
+     {{946, ProblemKind::shownLinePast64K, "shown line starts at byte 65,536, past 65,535 (section 8): this viewer "
+                                           "shows it, but a viewer with 16-bit line offsets"}}},
+    // Every shown line from 850 on starts past 64 KB: one finding for the run.
+    {"shown lines from 850 on past byte 65,535", 960, [](FixtureLines& l) { startLineAt(l, 802, 850, 65536); },
+     {{850, ProblemKind::shownLinePast64K,
+       "93 shown lines, 850..946, start past byte 65,535 (from byte 65,536, sections 7..8): this viewer shows them"},
+      {850, ProblemKind::shownLinePast64K, "shorten the text before line 850"}}},
     {"notes line starting past byte 65,535", 960, [](FixtureLines& l) { startLineAt(l, 947, 950, 70000); }, {}},
 };
 

@@ -84,14 +84,14 @@ TEST_F(ZuvCheckTool, RejectsAFileWithLfLineEnds) {
 TEST_F(ZuvCheckTool, CannotReadAMissingFile) {
   const ToolRun run = runTool(dir_, "");
   EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(run.output, "zuv-check: cannot read zuv-05.txt: No such file or directory\n");
+  EXPECT_EQ(run.output, "zuv-check: zuv-05.txt: No such file or directory\n");
 }
 
 TEST_F(ZuvCheckTool, CannotReadADirectory) {
   fs::create_directory(dir_ / "zuv-05.txt");
   const ToolRun run = runTool(dir_, "");
   EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(run.output, "zuv-check: cannot read zuv-05.txt: it is a directory\n");
+  EXPECT_EQ(run.output, "zuv-check: zuv-05.txt: Is a directory\n");
 }
 
 }  // namespace

@@ -1,12 +1,9 @@
 #include "frontends/headless/headless.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
 #include <memory>
 
-#include "frontends/headless/wav_file.h"
+#include "frontends/headless/output_file.h"
 #include "pc/cp437.h"
 #include "pc/opl2_emulator.h"
 #include "render/png.h"
@@ -16,15 +13,10 @@ namespace frontends {
 
 namespace {
 
-bool writeBytes(const std::string& path, std::string_view bytes, std::string* error) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  file.close();
-  if (!file) {
-    *error = path + ": " + std::strerror(errno);
-    return false;
-  }
-  return true;
+// The most samples a run that stops at `until` can make: the program's end
+// may come a frame or so after its close is asked for.
+std::uint64_t mostSamplesUntil(pc::EmulatedTime until) {
+  return static_cast<std::uint64_t>(pc::countAtTime(until.ns + pc::kNsPerSecond, pc::kAudioSampleRate, pc::kNsPerSecond));
 }
 
 std::string dacBytes(const pc::DacRegisters& registers) {
@@ -53,7 +45,15 @@ std::string screenAsText(const pc::TextMemory& text) {
 }
 
 HeadlessFrontEnd::HeadlessFrontEnd(CaptureScript script, bool echo_standard_output)
-    : script_(std::move(script)), echo_standard_output_(echo_standard_output) {}
+    : script_(std::move(script)), echo_standard_output_(echo_standard_output) {
+  if (!script_.wav_file) return;
+  try {
+    wav_.emplace(OutputFile(*script_.wav_file), static_cast<int>(pc::kAudioSampleRate), mostSamplesUntil(script_.until),
+                 WavLength::atMost);
+  } catch (const OutputError& error) {
+    output_errors_.push_back(error.what());
+  }
+}
 
 void HeadlessFrontEnd::presentFrame(const pc::Frame& frame) {
   last_frame_ = frame;
@@ -62,8 +62,14 @@ void HeadlessFrontEnd::presentFrame(const pc::Frame& frame) {
 }
 
 void HeadlessFrontEnd::playAudio(std::span<const std::int16_t> samples) {
-  audio_.insert(audio_.end(), samples.begin(), samples.end());
   if (video_) video_->samples(samples);
+  if (!wav_) return;
+  try {
+    wav_->write(samples);
+  } catch (const OutputError& error) {
+    output_errors_.push_back(error.what());
+    wav_.reset();
+  }
 }
 
 void HeadlessFrontEnd::pollInput(pc::EmulatedTime now, pc::HostInput& input) {
@@ -96,24 +102,26 @@ void HeadlessFrontEnd::standardOutput(std::string_view bytes) {
 }
 
 void HeadlessFrontEnd::capture(const CaptureEvent& event, const pc::Frame& screen_state) {
-  std::string error;
-  bool ok = true;
-  switch (event.kind) {
-    case CaptureKind::screen: ok = writeBytes(event.file, screenAsText(screen_state.text), &error); break;
-    case CaptureKind::cells:
-      ok = writeBytes(event.file,
-                      std::string_view(reinterpret_cast<const char*>(screen_state.text.data()), screen_state.text.size()),
-                      &error);
-      break;
-    case CaptureKind::dac: ok = writeBytes(event.file, dacBytes(screen_state.dacAtEnd()), &error); break;
-    case CaptureKind::png: {
-      auto image = std::make_unique<render::FrameImage>();
-      render::renderFrame(screen_state, *image);
-      ok = render::writePng(event.file, *image, &error);
-      break;
+  try {
+    switch (event.kind) {
+      case CaptureKind::screen: writeOutputFile(event.file, screenAsText(screen_state.text)); break;
+      case CaptureKind::cells:
+        writeOutputFile(event.file, std::string_view(reinterpret_cast<const char*>(screen_state.text.data()),
+                                                     screen_state.text.size()));
+        break;
+      case CaptureKind::dac: writeOutputFile(event.file, dacBytes(screen_state.dacAtEnd())); break;
+      case CaptureKind::png: {
+        auto image = std::make_unique<render::FrameImage>();
+        render::renderFrame(screen_state, *image);
+        OutputFile file(event.file);
+        render::writePng(*image, [&file](std::span<const std::uint8_t> bytes) { file.write(bytes); });
+        file.commit();
+        break;
+      }
     }
+  } catch (const std::runtime_error& error) {  // OutputError, or the PNG encoder's own
+    output_errors_.push_back(error.what());
   }
-  if (!ok) output_errors_.push_back(error);
 }
 
 void HeadlessFrontEnd::programEnded(const pc::Frame& final_state, int /*status*/) {
@@ -122,11 +130,13 @@ void HeadlessFrontEnd::programEnded(const pc::Frame& final_state, int /*status*/
   for (const CaptureEvent& event : script_.captures) {
     if (!event.time) capture(event, final_state);
   }
-  if (script_.wav_file) {
-    std::string error;
-    if (!writeWav(*script_.wav_file, audio_, static_cast<int>(pc::kAudioSampleRate), &error)) {
-      output_errors_.push_back(error);
+  if (wav_) {
+    try {
+      wav_->finish();
+    } catch (const OutputError& error) {
+      output_errors_.push_back(error.what());
     }
+    wav_.reset();
   }
   if (video_) {
     video_->finish();

@@ -5,11 +5,13 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "frontends/headless/capture_script.h"
 #include "frontends/headless/video_recorder.h"
+#include "frontends/headless/wav_file.h"
 #include "pc/front_end.h"
 
 namespace frontends {
@@ -47,7 +49,7 @@ class HeadlessFrontEnd final : public pc::FrontEnd {
   std::size_t next_key_event_ = 0;
   std::size_t next_capture_ = 0;
   pc::Frame last_frame_;
-  std::vector<std::int16_t> audio_;
+  std::optional<WavWriter> wav_;  // the run's sound, written as it is made
   std::function<void(const pc::Frame&)> frame_observer_;
   std::unique_ptr<VideoRecorder> video_;
   bool timed_out_ = false;

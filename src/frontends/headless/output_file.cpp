@@ -11,6 +11,8 @@
 #include <cstring>
 #include <utility>
 
+#include "frontends/headless/message_text.h"
+
 namespace frontends {
 
 namespace {
@@ -88,6 +90,9 @@ OutputFile::OutputFile(const std::string& path) : path_(path) {
     owns_fd_ = true;
     return;
   }
+
+  // A file its owner made read-only is not replaced behind their back.
+  if (exists && ::access(resolved.c_str(), W_OK) != 0) fail(errno);
 
   std::string pattern = folderOf(resolved) + "/." + nameOf(resolved) + ".XXXXXX";
   fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
@@ -181,7 +186,9 @@ void OutputFile::close() noexcept {
   fd_ = -1;
 }
 
-void OutputFile::fail(int error_number) const { throw OutputError(path_ + ": " + std::strerror(error_number)); }
+void OutputFile::fail(int error_number) const {
+  throw OutputError((path_ == "-" ? std::string("standard output") : escaped(path_)) + ": " + std::strerror(error_number));
+}
 
 void writeOutputFile(const std::string& path, std::string_view bytes) {
   OutputFile file(path);

@@ -4,17 +4,21 @@
 // A regular file, or a path where nothing is yet, is written to a new file
 // beside it (same folder, so the rename is atomic) and renamed over it only
 // once complete and flushed to disk; the new file takes the old one's
-// permission bits. A symbolic link is followed: the file it finally points to
-// is replaced and the link itself stays as it was. Anything else that is not
-// a regular file (a FIFO, a device, standard output as "-") is written in
-// place and never unlinked. A failure anywhere leaves what was at the path
-// untouched and throws OutputError "PATH: reason".
+// permission bits (its owner is the writer; other hard links to the old
+// file keep the old contents); a file the writer may not write is refused,
+// not replaced. A symbolic link is followed: the file it
+// finally points to is replaced and the link itself stays as it was.
+// Anything else that is not a regular file (a FIFO, a device, standard
+// output as "-") is written in place and never unlinked. A failure anywhere leaves what was at the path
+// untouched and throws OutputError "PATH: reason" (the path's control bytes
+// escaped; "standard output" for "-").
 #pragma once
 
 #include <cstdint>
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace frontends {

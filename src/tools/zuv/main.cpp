@@ -1,27 +1,50 @@
 // zuv: the viewer. Reads the issue from zuv-05.txt in the current directory
 // and shows it in a window, or in the terminal where there is no display.
-// The viewer reads no command-line arguments of its own; the settings of the
-// machine and the front ends come from the environment (see the README).
+// Its command line is the DOS program's, passed on whole, except --help or
+// --version as the first argument; the settings of the machine and the front
+// ends come from the environment (see the README).
 // Exit status: 0 after the closing sequence, the DOS error number after an
 // article-file error, 255 after Ctrl-Break or when the window is closed,
 // 125 when a setting is wrong or no front end can be used.
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "driver/program.h"
 #include "frontends/choose.h"
 #include "pc/machine.h"
+#include "tools/command_line.h"
 #include "tools/settings.h"
 
 namespace {
 
 constexpr int kStatusCannotStart = 125;
 
+constexpr std::string_view kHelp =
+    "usage: zuv [ARG...]\n"
+    "Shows the issue in zuv-05.txt of the current directory: in a window, or in the\n"
+    "terminal where there is no display. ARG... is the DOS program's command line,\n"
+    "passed on as it is (/# included); only --help or --version as the first argument\n"
+    "is zuv's own. Settings come from the environment: ZUV_SPEED, ZUV_FRONTEND and\n"
+    "the others the README lists.\n"
+    "Exit status: 0 after the closing sequence, the DOS error number after an\n"
+    "article-file error, 255 after Ctrl-Break or when the window is closed, 125 when\n"
+    "a setting is wrong or no front end can be used.\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string_view(argv[1]) == "--help") {
+    std::fwrite(kHelp.data(), 1, kHelp.size(), stdout);
+    return 0;
+  }
+  if (argc > 1 && std::string_view(argv[1]) == "--version") {
+    tools::printVersion("zuv");
+    return 0;
+  }
   const std::vector<std::string> args(argv + 1, argv + argc);
   std::string error;
   const auto speed = tools::speedModelSetting(&error);

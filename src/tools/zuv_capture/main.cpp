@@ -7,81 +7,93 @@
 // video recordings.
 #include <unistd.h>
 
-#include <cstdio>
-#include <fstream>
+#include <array>
 #include <iostream>
 #include <memory>
-#include <optional>
-#include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "driver/program.h"
 #include "frontends/headless/capture_script.h"
 #include "frontends/headless/headless.h"
+#include "frontends/headless/message_text.h"
 #include "frontends/headless/video_recorder.h"
 #include "pc/machine.h"
+#include "tools/command_line.h"
+#include "tools/input_file.h"
 #include "tools/settings.h"
 
 namespace {
 
 constexpr int kStatusTimedOut = 124;
 constexpr int kStatusUsage = 125;
+constexpr std::size_t kMostScriptBytes = 1024 * 1024;
 
-int usage(const std::string& message) {
-  std::cerr << "zuv-capture: " << message << "\n"
-            << "usage: zuv-capture [--fps N] [--scale N] [--aspect 4:3] SCRIPT [-- ARG...]\n";
-  return kStatusUsage;
-}
-
-// Takes the video options (--fps, --scale, --aspect) from the front of
-// `args`, as `--NAME VALUE` or `--NAME=VALUE`.
-std::optional<std::string> takeVideoOptions(std::vector<std::string>& args, frontends::VideoOptions& options) {
-  std::size_t used = 0;
-  while (used < args.size()) {
-    std::string name = args[used].starts_with("--") ? args[used].substr(2) : std::string();
-    std::string value;
-    const std::size_t equals = name.find('=');
-    if (equals != std::string::npos) {
-      value = name.substr(equals + 1);
-      name.resize(equals);
-    }
-    if (name != "fps" && name != "scale" && name != "aspect") break;
-    if (equals != std::string::npos) {
-      used += 1;
-    } else {
-      if (used + 1 >= args.size()) return "--" + name + " needs a value";
-      value = args[used + 1];
-      used += 2;
-    }
-    if (auto error = frontends::setVideoOption(name, value, options)) return error;
-  }
-  args.erase(args.begin(), args.begin() + static_cast<std::ptrdiff_t>(used));
-  return std::nullopt;
-}
+constexpr tools::ToolText kTool{
+    "zuv-capture",
+    "usage: zuv-capture [--fps N] [--scale N] [--aspect 4:3] SCRIPT [-- ARG...]\n"
+    "Runs the viewer in the current directory on a headless machine, on emulated\n"
+    "time, with ARG... as its command line; SCRIPT says which keys to press and what\n"
+    "to write when:\n"
+    "  at T key K [K...]         keystrokes (Up Down PgUp Home Esc Enter F1 Alt+F1 Break x ...)\n"
+    "  at T type TEXT            the characters of TEXT, one every 0.1 s\n"
+    "  at T|end screen|cells|dac|png FILE\n"
+    "  wav FILE                  all sound of the run\n"
+    "  video FILE                the whole run as video (.mp4, .webm, .mkv, .webp, .apng)\n"
+    "  at T video FILE / at T stop   one stretch of it\n"
+    "  until T                   stop the run at T seconds (default 600)\n"
+    "FILE - is standard output. Options:\n"
+    "      --fps N        video frames a second (default: the VGA's 70.086 Hz)\n"
+    "      --scale N      video pixels a dot, a whole factor\n"
+    "      --aspect 4:3   video shown at a VGA monitor's shape\n"
+    "  -h, --help     this text\n"
+    "      --version  the version\n"
+    "Exit status: the viewer's; 124 when `until` stopped the run; 125 for a script\n"
+    "or command line that is wrong, or an output that could not be written.\n",
+    kStatusUsage};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
   frontends::VideoOptions video_options;
   video_options.show_progress = ::isatty(STDERR_FILENO) != 0;
-  if (auto error = takeVideoOptions(args, video_options)) return usage(*error);
-  if (args.empty()) return usage("no script given");
+  const auto video_option = [&video_options](const char* name) {
+    return tools::ValueOption{name, [&video_options, name](const char* value) {
+                                return frontends::setVideoOption(name, value, video_options);
+                              }};
+  };
+  const std::array<tools::ValueOption, 3> value_options = {video_option("fps"), video_option("scale"),
+                                                           video_option("aspect")};
+  int first_operand = 0;
+  if (const auto status = tools::readCommonOptions(argc, argv, kTool, first_operand, value_options)) return *status;
+  const std::vector<std::string> args(argv + first_operand, argv + argc);
+  if (args.empty()) return tools::usageError(kTool, "no script given");
   const std::string script_path = args[0];
   std::vector<std::string> program_args;
   if (args.size() > 1) {
-    if (args[1] != "--") return usage("unexpected argument '" + args[1] + "' (program arguments follow --)");
+    if (args[1] != "--") {
+      return tools::usageError(kTool, "unexpected argument " + frontends::quoted(args[1]) +
+                                          " (the program's arguments follow --)");
+    }
     program_args.assign(args.begin() + 2, args.end());
   }
 
-  std::ifstream file(script_path, std::ios::binary);
-  if (!file) return usage("cannot read script " + script_path);
-  std::stringstream text;
-  text << file.rdbuf();
-  auto parsed = frontends::parseCaptureScript(text.str());
+  std::vector<std::uint8_t> text;
+  try {
+    text = tools::readInputFile(script_path, kMostScriptBytes,
+                                "a capture script is at most " + tools::withThousands(kMostScriptBytes) + " bytes");
+  } catch (const tools::InputError& error) {
+    std::cerr << "zuv-capture: " << error.what() << "\n";
+    return kStatusUsage;
+  }
+  if (text.empty()) {
+    std::cerr << "zuv-capture: " << frontends::escaped(script_path) << ": the script is empty\n";
+    return kStatusUsage;
+  }
+  auto parsed = frontends::parseCaptureScript(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
   if (const auto* error = std::get_if<frontends::ScriptError>(&parsed)) {
-    std::cerr << script_path << ":" << error->line << ": " << error->message << "\n";
+    std::cerr << frontends::escaped(script_path) << ":" << error->line << ": " << error->message << "\n";
     return kStatusUsage;
   }
   frontends::CaptureScript& script = std::get<frontends::CaptureScript>(parsed);
@@ -89,9 +101,11 @@ int main(int argc, char** argv) {
 
   std::string setting_error;
   const auto speed = tools::speedModelSetting(&setting_error);
-  if (!speed) return usage(setting_error);
-  const auto fm_emulator = tools::fmEmulatorSetting(&setting_error);
-  if (!fm_emulator) return usage(setting_error);
+  const auto fm_emulator = speed ? tools::fmEmulatorSetting(&setting_error) : std::nullopt;
+  if (!speed || !fm_emulator) {
+    std::cerr << "zuv-capture: " << setting_error << "\n";
+    return kStatusUsage;
+  }
 
   pc::MachineConfig config;
   config.speed = *speed;
@@ -117,8 +131,8 @@ int main(int argc, char** argv) {
   if (front_end.timedOut()) {
     std::cerr << "zuv-capture: the program was still running at " << until_seconds
               << " s of emulated time; stopped\n";
-    return kStatusTimedOut;
   }
+  // An output lost weighs more than a run stopped by its script.
   if (!front_end.outputErrors().empty()) return kStatusUsage;
-  return status;
+  return front_end.timedOut() ? kStatusTimedOut : status;
 }

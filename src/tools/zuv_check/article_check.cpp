@@ -5,6 +5,7 @@
 
 #include "article/article.h"
 #include "pc/cp437.h"
+#include "tools/input_file.h"
 
 namespace tools {
 
@@ -20,8 +21,9 @@ constexpr std::uint8_t kCr = 13;
 // character in column 80 would move the console's cursor on, and on row 25
 // that scrolls the whole screen.
 constexpr std::size_t kShownColumns = 79;
-// The line index holds 16-bit offsets: a line starting further on cannot be
-// sought on the original PC.
+// This viewer's line index keeps 32-bit offsets, so it shows a line that
+// starts past 64 KB; the original's held 16-bit offsets and could not reach
+// one, so an issue meant for both keeps its shown lines within them.
 constexpr std::size_t kOffsetRoom = 65536;
 constexpr int kMostLines = article::kLineIndexRoom;
 
@@ -65,12 +67,6 @@ std::string hexByte(std::uint8_t byte) {
   char text[8];
   std::snprintf(text, sizeof text, "%02Xh", byte);
   return text;
-}
-
-std::string withThousands(std::size_t value) {
-  std::string digits = std::to_string(value);
-  for (std::size_t i = digits.size(); i > 3; i -= 3) digits.insert(i - 3, ",");
-  return digits;
 }
 
 // Text for the report: control bytes and the backslash as escapes, bytes
@@ -181,14 +177,48 @@ void checkShownBytes(int line, int section, std::string_view written, std::vecto
   }
 }
 
-void checkShownLine(const LineMap& map, int line, int section, std::vector<Problem>& problems) {
-  const std::string where = " (section " + std::to_string(section) + ")";
-  const std::size_t start = map.start(line);
-  if (start >= kOffsetRoom) {
-    problems.push_back({line, ProblemKind::shownLinePast64K,
-                        "shown line starts at byte " + withThousands(start) + ", past 65,535" + where +
-                            ": its 16-bit line offset cannot reach it; shorten the text before it"});
+// The shown lines that start past 64 KB: line offsets only grow, so they are
+// the last shown lines of the file, reported as one finding.
+struct LinesPast64K {
+  int first_line = 0, last_line = 0;
+  int first_section = 0, last_section = 0;
+  int count = 0;
+
+  void add(int line, int section) {
+    if (count++ == 0) {
+      first_line = line;
+      first_section = section;
+    }
+    last_line = line;
+    last_section = section;
   }
+};
+
+void reportLinesPast64K(const LineMap& map, const LinesPast64K& past, std::vector<Problem>& problems) {
+  if (past.count == 0) return;
+  const std::string first_start = withThousands(map.start(past.first_line));
+  std::string message;
+  if (past.count == 1) {
+    message = "shown line starts at byte " + first_start + ", past 65,535 (section " +
+              std::to_string(past.first_section) +
+              "): this viewer shows it, but a viewer with 16-bit line offsets, as the original, cannot reach it";
+  } else {
+    const std::string sections = past.first_section == past.last_section
+                                     ? "section " + std::to_string(past.first_section)
+                                     : "sections " + std::to_string(past.first_section) + ".." +
+                                           std::to_string(past.last_section);
+    message = std::to_string(past.count) + " shown lines, " + std::to_string(past.first_line) + ".." +
+              std::to_string(past.last_line) + ", start past byte 65,535 (from byte " + first_start + ", " +
+              sections +
+              "): this viewer shows them, but a viewer with 16-bit line offsets, as the original, cannot reach them";
+  }
+  problems.push_back({past.first_line, ProblemKind::shownLinePast64K,
+                      message + "; shorten the text before line " + std::to_string(past.first_line)});
+}
+
+void checkShownLine(const LineMap& map, int line, int section, LinesPast64K& past_64k, std::vector<Problem>& problems) {
+  const std::string where = " (section " + std::to_string(section) + ")";
+  if (map.start(line) >= kOffsetRoom) past_64k.add(line, section);
   const std::string_view text = map.text(line);
   if (text.size() > kShownColumns) {
     problems.push_back({line, ProblemKind::shownLineTooLong,
@@ -218,13 +248,15 @@ ArticleReport checkArticle(std::span<const std::uint8_t> bytes, std::string_view
   ArticleReport report{map.lineCount(), {}, {}};
   checkLineEnds(map, file_name, report.problems);
   checkLineCount(map, report.problems);
+  LinesPast64K past_64k;
   for (int number = 1; number <= article::kSectionCount; ++number) {
     const article::Section s = article::kSectionTable.section(number);
     for (int line = s.startLine; line <= std::min<int>(s.endLine, map.lineCount()); ++line) {
-      checkShownLine(map, line, number, report.problems);
+      checkShownLine(map, line, number, past_64k, report.problems);
     }
     report.sections.push_back(viewOf(map, number));
   }
+  reportLinesPast64K(map, past_64k, report.problems);
   std::stable_sort(report.problems.begin(), report.problems.end(),
                    [](const Problem& a, const Problem& b) { return a.line < b.line; });
   return report;

@@ -2,20 +2,15 @@
 // zuv-05.txt in the current directory, against the layout. Prints
 // each problem with its line number, the map of what each section shows and
 // a verdict. Exit status: 0 fit to publish, 1 not fit, 2 the file cannot be
-// read (or a bad command line). The file is only ever opened for reading.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdint>
-#include <cstring>
+// read (or a bad command line, or the report cannot be written). The file is
+// only ever opened for reading.
 #include <iostream>
-#include <optional>
 #include <string>
-#include <vector>
 
 #include "article/article.h"
+#include "frontends/headless/message_text.h"
+#include "tools/command_line.h"
+#include "tools/input_file.h"
 #include "tools/zuv_check/article_check.h"
 
 namespace {
@@ -24,57 +19,43 @@ constexpr int kStatusFit = 0;
 constexpr int kStatusNotFit = 1;
 constexpr int kStatusUnreadable = 2;
 
-// The whole file, or a message saying why it cannot be read.
-std::optional<std::vector<std::uint8_t>> readWholeFile(const std::string& path, std::string& error) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    error = std::strerror(errno);
-    return std::nullopt;
-  }
-  std::vector<std::uint8_t> bytes;
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) {
-    error = std::strerror(errno);
-  } else if (S_ISDIR(info.st_mode)) {
-    error = "it is a directory";
-  } else {
-    std::uint8_t buffer[65536];
-    for (;;) {
-      const ssize_t got = ::read(fd, buffer, sizeof buffer);
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) {
-        error = std::strerror(errno);
-        break;
-      }
-      if (got == 0) break;
-      bytes.insert(bytes.end(), buffer, buffer + got);
-    }
-  }
-  ::close(fd);
-  if (!error.empty()) return std::nullopt;
-  return bytes;
-}
+// The viewer reads the article a line at a time and indexes its first 1,048
+// lines; an issue's article is tens of KB. The check reads the file whole, so
+// it refuses a size no article comes near.
+constexpr std::size_t kMostArticleBytes = 16 * 1024 * 1024;
+
+constexpr tools::ToolText kTool{
+    "zuv-check",
+    "usage: zuv-check [FILE]   (default: zuv-05.txt in the current directory)\n"
+    "Checks an article file against the issue's layout: each problem with its line,\n"
+    "the map of what each section shows, and a verdict.\n"
+    "  -h, --help     this text\n"
+    "      --version  the version\n"
+    "Exit status: 0 fit to publish, 1 not fit, 2 the file cannot be read (or a wrong\n"
+    "command line, or the report cannot be written).\n",
+    kStatusUnreadable};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.size() > 1 || (args.size() == 1 && (args[0] == "-h" || args[0] == "--help"))) {
-    (args.size() > 1 ? std::cerr : std::cout)
-        << "usage: zuv-check [FILE]   (default: " << article::kArticleFileName << " in the current directory)\n"
-        << "Checks an article file against the issue's layout. Exit status: 0 fit to publish,\n"
-        << "1 not fit, 2 the file cannot be read.\n";
-    return args.size() > 1 ? kStatusUnreadable : kStatusFit;
-  }
-  const std::string path = args.empty() ? std::string(article::kArticleFileName) : args[0];
+  int first_operand = 0;
+  if (const auto status = tools::readCommonOptions(argc, argv, kTool, first_operand)) return *status;
+  if (argc - first_operand > 1) return tools::usageError(kTool, "one FILE at most");
+  const std::string path = first_operand < argc ? argv[first_operand] : std::string(article::kArticleFileName);
 
-  std::string error;
-  const auto bytes = readWholeFile(path, error);
-  if (!bytes) {
-    std::cerr << "zuv-check: cannot read " << path << ": " << error << "\n";
+  try {
+    const auto bytes = tools::readInputFile(
+        path, kMostArticleBytes,
+        "zuv-check reads up to " + tools::withThousands(kMostArticleBytes) +
+            " bytes (the viewer indexes " + tools::withThousands(article::kLineIndexRoom) +
+            " lines; an issue's article is tens of KB)");
+    const std::string name = frontends::escaped(path);
+    const tools::ArticleReport report = tools::checkArticle(bytes, name);
+    std::cout << tools::formatReport(report, name);
+    if (!tools::flushStandardOutput(kTool.name)) return kStatusUnreadable;
+    return report.fitToPublish() ? kStatusFit : kStatusNotFit;
+  } catch (const tools::InputError& error) {
+    std::cerr << "zuv-check: " << error.what() << "\n";
     return kStatusUnreadable;
   }
-  const tools::ArticleReport report = tools::checkArticle(*bytes, path);
-  std::cout << tools::formatReport(report, path);
-  return report.fitToPublish() ? kStatusFit : kStatusNotFit;
 }

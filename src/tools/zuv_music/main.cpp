@@ -8,19 +8,21 @@
 //   zuv-music export OUT             the program's own tune as an .hsc file
 //
 // The sound comes from the FM emulator ZUV_OPL names, as in the viewer.
-// FILE "-" or "builtin" is the program's own tune. Exit status 0; 1 for a
-// wrong command line or an output that cannot be written; 2 for a FILE that
-// cannot be read or is not an HSC module.
+// FILE "-" or "builtin" is the program's own tune; OUT "-" is standard
+// output. Exit status 0; 1 for a wrong command line or an output that cannot
+// be written; 2 for a FILE that cannot be read or is not an HSC module. play
+// ends on SIGINT, SIGTERM and SIGHUP with the terminal restored, then dies of
+// the signal as a program should.
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
-#include <fstream>
-#include <iostream>
-#include <iterator>
 #include <optional>
 #include <set>
 #include <span>
@@ -30,10 +32,14 @@
 #include <vector>
 
 #include "frontends/audio/audio_output.h"
+#include "frontends/headless/message_text.h"
+#include "frontends/headless/output_file.h"
 #include "frontends/headless/wav_file.h"
 #include "music/hsc_player.h"
 #include "pc/machine.h"
 #include "pc/opl2_emulator.h"
+#include "tools/command_line.h"
+#include "tools/input_file.h"
 #include "tools/settings.h"
 #include "tools/zuv_music/music_trace.h"
 #ifdef ZUV_MUSIC_BUILTIN
@@ -42,10 +48,28 @@
 
 namespace {
 
-constexpr std::string_view kUsage =
-    "usage: zuv-music regs FILE N | writes FILE N | wav FILE SECONDS OUT.wav | play FILE [SECONDS]\n"
-    "                 | info FILE | export OUT.hsc\n"
-    "FILE - or builtin is the program's own tune\n";
+constexpr int kStatusUsage = 1;
+constexpr int kStatusUnreadable = 2;
+
+constexpr tools::ToolText kTool{
+    "zuv-music",
+    "usage: zuv-music COMMAND ...\n"
+    "The viewer's module player run from the command line:\n"
+    "  regs FILE N              register image after the start and each of N ticks\n"
+    "  writes FILE N            every register write of the start and N ticks\n"
+    "  wav FILE SECONDS OUT     the sound, 44100 Hz mono 16-bit (RF64 past 4 GB)\n"
+    "  play FILE [SECONDS]      through the sound device, until a key or the time is up\n"
+    "  info FILE                patterns, order list, instruments used, length of one loop\n"
+    "  export OUT               the program's own tune as an .hsc file\n"
+    "FILE - or builtin is the program's own tune; OUT - is standard output. Options:\n"
+    "  -h, --help     this text\n"
+    "      --version  the version\n"
+    "Exit status: 0; 1 for a wrong command line or an output that cannot be written;\n"
+    "2 for a FILE that cannot be read or is not an HSC module.\n",
+    kStatusUsage};
+
+// A module is at most 59,188 bytes; anything past 64 KB is refused unread.
+constexpr std::size_t kMostModuleBytes = 64 * 1024;
 
 struct Failure {
   int status;
@@ -56,7 +80,7 @@ std::vector<std::uint8_t> builtinTune() {
 #ifdef ZUV_MUSIC_BUILTIN
   return {music::kMusicModule.begin(), music::kMusicModule.end()};
 #else
-  throw Failure{2, "this zuv-music was built without the program's tune"};
+  throw Failure{kStatusUnreadable, "this zuv-music was built without the program's tune"};
 #endif
 }
 
@@ -65,14 +89,17 @@ std::vector<std::uint8_t> readModule(const std::string& name) {
   if (name == "-" || name == "builtin") {
     bytes = builtinTune();
   } else {
-    std::ifstream in(name, std::ios::binary);
-    if (!in) throw Failure{2, name + ": cannot be read"};
-    bytes.assign(std::istreambuf_iterator<char>(in), {});
-    if (in.bad()) throw Failure{2, name + ": cannot be read"};
+    try {
+      bytes = tools::readInputFile(name, kMostModuleBytes,
+                                   "an HSC module is at most " + tools::withThousands(music::kMaxModuleSize) + " bytes");
+    } catch (const tools::InputError& error) {
+      throw Failure{kStatusUnreadable, error.what()};
+    }
   }
   const std::string_view problem = music::moduleProblem(bytes);
   if (!problem.empty()) {
-    throw Failure{2, name + ": not an HSC module (" + std::to_string(bytes.size()) + " bytes): " + std::string(problem)};
+    throw Failure{kStatusUnreadable, frontends::escaped(name) + ": not an HSC module (" +
+                                         tools::withThousands(bytes.size()) + " bytes): " + std::string(problem)};
   }
   return bytes;
 }
@@ -81,19 +108,25 @@ long number(std::string_view text, long low, long high, std::string_view what) {
   long value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (error != std::errc{} || end != text.data() + text.size() || value < low || value > high) {
-    throw Failure{1, std::string(what) + " must be a whole number from " + std::to_string(low) + " to " +
-                         std::to_string(high) + ", not \"" + std::string(text) + "\""};
+    throw Failure{kStatusUsage, std::string(what) + " must be a whole number from " + std::to_string(low) + " to " +
+                                    std::to_string(high) + ", not " + frontends::quoted(text)};
   }
   return value;
 }
 
-void printLines(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const std::string& line : lines) {
-    out += line;
-    out += '\n';
+// The lines of a trace to standard output as they are made.
+void printTrace(bool registers, std::span<const std::uint8_t> module, int ticks) {
+  frontends::OutputFile out("-");
+  const zuv_music::LineSink print = [&out](const std::string& line) {
+    out.write(line);
+    out.write(std::string_view("\n"));
+  };
+  if (registers) {
+    zuv_music::traceRegisters(module, ticks, print);
+  } else {
+    zuv_music::traceWrites(module, ticks, print);
   }
-  std::fwrite(out.data(), 1, out.size(), stdout);
+  out.commit();
 }
 
 // The FM emulator ZUV_OPL names, as the viewer's.
@@ -122,13 +155,12 @@ struct Synth {
     music::startHsc(player, module, writer());
   }
 
-  // Appends the samples up to the time the next tick falls due, then plays
-  // that tick: its writes land on its first sample.
+  // The samples up to the time the next tick falls due, in `out`; then
+  // plays that tick: its writes land on its first sample.
   void renderTick(std::vector<std::int16_t>& out) {
     const std::int64_t due = pc::countAtTime(pc::tickTime(tick + 1).ns, pc::kAudioSampleRate, pc::kNsPerSecond);
-    const std::size_t first = out.size();
-    out.resize(first + static_cast<std::size_t>(due - samples));
-    chip->render(std::span(out).subspan(first));
+    out.resize(static_cast<std::size_t>(due - samples));
+    chip->render(out);
     samples = due;
     ++tick;
     music::tickHsc(player, writer());
@@ -139,18 +171,47 @@ std::int64_t ticksIn(double seconds) {
   return static_cast<std::int64_t>(seconds * static_cast<double>(pc::kPitInputHz) / static_cast<double>(pc::kPitDivisor));
 }
 
-void writeWav(const std::vector<std::uint8_t>& module, pc::FmEmulator emulator, double seconds,
+// The sound streamed to the file a tick at a time.
+void writeWav(const std::vector<std::uint8_t>& module, pc::FmEmulator emulator, std::int64_t seconds,
               const std::string& path) {
-  const auto wanted = static_cast<std::size_t>(seconds * static_cast<double>(pc::kAudioSampleRate));
+  const std::int64_t wanted = seconds * pc::kAudioSampleRate;
+  frontends::WavWriter wav(frontends::OutputFile(path), static_cast<int>(pc::kAudioSampleRate),
+                           static_cast<std::uint64_t>(wanted), frontends::WavLength::exact);
   std::vector<std::int16_t> samples;
   Synth synth(module, emulator);
-  while (samples.size() < wanted) synth.renderTick(samples);
-  samples.resize(wanted);
-  std::string error;
-  if (!frontends::writeWav(path, samples, static_cast<int>(pc::kAudioSampleRate), &error)) {
-    throw Failure{1, path + ": " + error};
+  while (synth.samples < wanted) {
+    const std::int64_t first = synth.samples;
+    synth.renderTick(samples);
+    wav.write(std::span(samples).first(static_cast<std::size_t>(std::min(synth.samples, wanted) - first)));
   }
+  wav.finish();
 }
+
+// The signal that ended the play, 0 while none has come.
+volatile std::sig_atomic_t g_ending_signal = 0;
+
+void onEndingSignal(int signal_number) { g_ending_signal = signal_number; }
+
+// SIGINT, SIGTERM and SIGHUP end the play at the next slice of sound rather
+// than the process, so the terminal's modes are put back first.
+class EndingSignals {
+ public:
+  EndingSignals() {
+    struct sigaction action{};
+    action.sa_handler = onEndingSignal;
+    sigemptyset(&action.sa_mask);
+    for (std::size_t i = 0; i < kSignals.size(); ++i) sigaction(kSignals[i], &action, &saved_[i]);
+  }
+  ~EndingSignals() {
+    for (std::size_t i = 0; i < kSignals.size(); ++i) sigaction(kSignals[i], &saved_[i], nullptr);
+  }
+  EndingSignals(const EndingSignals&) = delete;
+  EndingSignals& operator=(const EndingSignals&) = delete;
+
+ private:
+  static constexpr std::array<int, 3> kSignals = {SIGINT, SIGTERM, SIGHUP};
+  std::array<struct sigaction, 3> saved_{};
+};
 
 // The terminal in character mode while playing, so that a key ends it;
 // Ctrl+C is a key too, so that it ends the play with the terminal restored.
@@ -188,8 +249,9 @@ class KeyWatch {
 void play(const std::vector<std::uint8_t>& module, pc::FmEmulator emulator, std::optional<double> seconds) {
   const auto output = frontends::AudioOutput::open();
   if (!output->hasDevice()) std::fprintf(stderr, "zuv-music: no sound device; playing silently\n");
+  const EndingSignals signals;
   const KeyWatch keys;
-  if (!seconds && !keys.watching()) throw Failure{1, "play needs SECONDS when not run from a terminal"};
+  if (!seconds && !keys.watching()) throw Failure{kStatusUsage, "play needs SECONDS when not run from a terminal"};
   const std::int64_t last_tick = seconds ? ticksIn(*seconds) : INT64_MAX;
   Synth synth(module, emulator);
   std::vector<std::int16_t> samples;
@@ -198,11 +260,10 @@ void play(const std::vector<std::uint8_t>& module, pc::FmEmulator emulator, std:
   // it is due: a tick's 55 ms at once would overrun the device's short queue.
   constexpr auto kLead = std::chrono::milliseconds(20);
   constexpr std::size_t kSlice = pc::kAudioSampleRate / 100;
-  while (synth.tick < last_tick && !keys.keyPressed()) {
-    samples.clear();
+  while (synth.tick < last_tick && g_ending_signal == 0 && !keys.keyPressed()) {
     const std::int64_t first_sample = synth.samples;
     synth.renderTick(samples);
-    for (std::size_t at = 0; at < samples.size(); at += kSlice) {
+    for (std::size_t at = 0; at < samples.size() && g_ending_signal == 0; at += kSlice) {
       const std::int64_t sample = first_sample + static_cast<std::int64_t>(at);
       std::this_thread::sleep_until(start + std::chrono::nanoseconds(sample * pc::kNsPerSecond / pc::kAudioSampleRate) - kLead);
       output->push(std::span(samples).subspan(at, std::min(kSlice, samples.size() - at)));
@@ -285,55 +346,69 @@ void printInfo(const std::vector<std::uint8_t>& module) {
 
 void exportTune(const std::string& path) {
   const std::vector<std::uint8_t> tune = builtinTune();
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(tune.data()), static_cast<std::streamsize>(tune.size()));
-  out.close();
-  if (!out) throw Failure{1, path + ": cannot be written"};
+  frontends::OutputFile out(path);
+  out.write(tune);
+  out.commit();
 }
 
 int run(const std::vector<std::string>& args) {
   const std::string command = args.empty() ? "" : args[0];
   const std::size_t count = args.size();
   constexpr long kMaxTicks = 100'000'000;
+  constexpr long kMaxSeconds = 24 * 3600;
   if ((command == "regs" || command == "writes") && count == 3) {
     const std::vector<std::uint8_t> module = readModule(args[1]);
-    const int ticks = static_cast<int>(number(args[2], 0, kMaxTicks, "N"));
-    printLines(command == "regs" ? zuv_music::traceRegisters(module, ticks) : zuv_music::traceWrites(module, ticks));
+    printTrace(command == "regs", module, static_cast<int>(number(args[2], 0, kMaxTicks, "N")));
     return 0;
   }
   if (command == "wav" && count == 4) {
     const pc::FmEmulator emulator = fmEmulator();
     const std::vector<std::uint8_t> module = readModule(args[1]);
-    writeWav(module, emulator, static_cast<double>(number(args[2], 0, 24 * 3600, "SECONDS")), args[3]);
+    writeWav(module, emulator, number(args[2], 0, kMaxSeconds, "SECONDS"), args[3]);
     return 0;
   }
   if (command == "play" && (count == 2 || count == 3)) {
     const pc::FmEmulator emulator = fmEmulator();
     const std::vector<std::uint8_t> module = readModule(args[1]);
     std::optional<double> seconds;
-    if (count == 3) seconds = static_cast<double>(number(args[2], 0, 24 * 3600, "SECONDS"));
+    if (count == 3) seconds = static_cast<double>(number(args[2], 0, kMaxSeconds, "SECONDS"));
     play(module, emulator, seconds);
     return 0;
   }
   if (command == "info" && count == 2) {
     printInfo(readModule(args[1]));
-    return 0;
+    return tools::flushStandardOutput(kTool.name) ? 0 : kStatusUsage;
   }
   if (command == "export" && count == 2) {
     exportTune(args[1]);
     return 0;
   }
-  std::fputs(kUsage.data(), stderr);
-  return 1;
+  constexpr std::string_view kCommands[] = {"regs", "writes", "wav", "play", "info", "export"};
+  if (command.empty()) return tools::usageError(kTool, "no command given");
+  if (std::find(std::begin(kCommands), std::end(kCommands), command) == std::end(kCommands)) {
+    return tools::usageError(kTool, "unknown command " + frontends::quoted(command));
+  }
+  return tools::usageError(kTool, "wrong number of arguments for " + command);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  int first_operand = 0;
+  if (const auto status = tools::readCommonOptions(argc, argv, kTool, first_operand)) return *status;
   try {
-    return run(std::vector<std::string>(argv + 1, argv + argc));
+    const int status = run(std::vector<std::string>(argv + first_operand, argv + argc));
+    if (g_ending_signal != 0) {
+      // The play was ended by a signal: end as that signal would have.
+      std::signal(g_ending_signal, SIG_DFL);
+      std::raise(g_ending_signal);
+    }
+    return status;
   } catch (const Failure& failure) {
     std::fprintf(stderr, "zuv-music: %s\n", failure.message.c_str());
     return failure.status;
+  } catch (const frontends::OutputError& error) {
+    std::fprintf(stderr, "zuv-music: %s\n", error.what());
+    return kStatusUsage;
   }
 }

@@ -12,20 +12,20 @@ namespace {
 // lines of every reset and write.
 struct TraceChip {
   std::array<std::uint8_t, 256> registers{};
-  std::vector<std::string>* writes = nullptr;
+  const LineSink* writes = nullptr;
   int tick = 0;
 };
 
 void traceReset(void* context) {
   auto& chip = *static_cast<TraceChip*>(context);
   chip.registers.fill(0);
-  if (chip.writes) chip.writes->push_back(resetLine(chip.tick));
+  if (chip.writes) (*chip.writes)(resetLine(chip.tick));
 }
 
 void traceWrite(void* context, std::uint8_t reg, std::uint8_t value) {
   auto& chip = *static_cast<TraceChip*>(context);
   chip.registers[reg] = value;
-  if (chip.writes) chip.writes->push_back(writeLine(chip.tick, reg, value));
+  if (chip.writes) (*chip.writes)(writeLine(chip.tick, reg, value));
 }
 
 // Runs the module for `ticks` ticks; `after_tick` sees the chip after the
@@ -63,18 +63,26 @@ std::string writeLine(int tick, int reg, int value) {
 
 std::string resetLine(int tick) { return std::to_string(tick) + " init"; }
 
+void traceRegisters(std::span<const std::uint8_t> module, int ticks, const LineSink& line) {
+  TraceChip chip;
+  trace(module, ticks, chip, [&line](const TraceChip& c) { line(registerLine(c.tick, c.registers)); });
+}
+
+void traceWrites(std::span<const std::uint8_t> module, int ticks, const LineSink& line) {
+  TraceChip chip;
+  chip.writes = &line;
+  trace(module, ticks, chip, [](const TraceChip&) {});
+}
+
 std::vector<std::string> traceRegisters(std::span<const std::uint8_t> module, int ticks) {
   std::vector<std::string> lines;
-  TraceChip chip;
-  trace(module, ticks, chip, [&](const TraceChip& c) { lines.push_back(registerLine(c.tick, c.registers)); });
+  traceRegisters(module, ticks, [&lines](const std::string& line) { lines.push_back(line); });
   return lines;
 }
 
 std::vector<std::string> traceWrites(std::span<const std::uint8_t> module, int ticks) {
   std::vector<std::string> lines;
-  TraceChip chip;
-  chip.writes = &lines;
-  trace(module, ticks, chip, [](const TraceChip&) {});
+  traceWrites(module, ticks, [&lines](const std::string& line) { lines.push_back(line); });
   return lines;
 }
 

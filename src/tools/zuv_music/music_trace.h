@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -22,7 +23,13 @@ std::string registerLine(int tick, const std::array<std::uint8_t, 256>& register
 std::string writeLine(int tick, int reg, int value);
 std::string resetLine(int tick);
 
-// Both return no lines for bytes that are not a module.
+// Each line, without its line end, as it is made: a trace of any length
+// takes the memory of one line.
+using LineSink = std::function<void(const std::string& line)>;
+void traceRegisters(std::span<const std::uint8_t> module, int ticks, const LineSink& line);
+void traceWrites(std::span<const std::uint8_t> module, int ticks, const LineSink& line);
+
+// All the lines at once. Both give no lines for bytes that are not a module.
 std::vector<std::string> traceRegisters(std::span<const std::uint8_t> module, int ticks);
 std::vector<std::string> traceWrites(std::span<const std::uint8_t> module, int ticks);
 

@@ -1,0 +1,264 @@
+// The four tools as a user runs them: the options they share, what each does
+// with an input it cannot use, what a failed output leaves behind, and the
+// memory a long output takes.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "run_viewer.h"
+#include "tool_run.h"
+
+namespace tools_test {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::HasSubstr;
+using testing::StartsWith;
+using testing_support::readFile;
+using testing_support::TempDir;
+using testing_support::writeFile;
+
+struct Tool {
+  const char* name;
+  const char* program;
+  int usage_status;
+};
+
+const Tool kZuv{"zuv", ZUV_PROGRAM, 125};
+const Tool kCapture{"zuv-capture", ZUV_CAPTURE_PROGRAM, 125};
+const Tool kCheck{"zuv-check", ZUV_CHECK_PROGRAM, 2};
+const Tool kMusic{"zuv-music", ZUV_MUSIC_PROGRAM, 1};
+
+ToolRun run(const Tool& tool, const std::vector<std::string>& arguments, const fs::path& directory) {
+  return runTool(tool.program, arguments, {.directory = directory});
+}
+
+// The arguments with each `placeholder` replaced by `name`.
+std::vector<std::string> withName(std::vector<std::string> arguments, const std::string& placeholder,
+                                  const std::string& name) {
+  std::replace(arguments.begin(), arguments.end(), placeholder, name);
+  return arguments;
+}
+
+TEST(ToolOptions, HelpAndVersionGoToStandardOutputWithStatus0) {
+  TempDir dir;
+  for (const Tool& tool : {kZuv, kCapture, kCheck, kMusic}) {
+    SCOPED_TRACE(tool.name);
+    const ToolRun help = run(tool, {"--help"}, dir.path());
+    EXPECT_EQ(help.status, 0);
+    EXPECT_THAT(help.output, StartsWith(std::string("usage: ") + tool.name + " "));
+    EXPECT_THAT(help.output, HasSubstr("Exit status"));
+    EXPECT_EQ(help.errors, "");
+    const ToolRun version = run(tool, {"--version"}, dir.path());
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.output, std::string(tool.name) + " " + ZUV_PROJECT_VERSION + "\n");
+    EXPECT_EQ(version.errors, "");
+  }
+}
+
+TEST(ToolOptions, AnUnknownOptionIsOneLinePointingToHelp) {
+  TempDir dir;
+  for (const Tool& tool : {kCapture, kCheck, kMusic}) {
+    SCOPED_TRACE(tool.name);
+    for (const char* option : {"--bogus", "-q"}) {
+      const ToolRun bad = run(tool, {option, "x"}, dir.path());
+      EXPECT_EQ(bad.status, tool.usage_status);
+      EXPECT_EQ(bad.errors, std::string(tool.name) + ": unknown option '" + option + "' (see " + tool.name + " --help)\n");
+      EXPECT_EQ(bad.output, "");
+    }
+    EXPECT_EQ(run(tool, {"-h"}, dir.path()).status, 0);
+  }
+  // The viewer's command line is the DOS program's: an option it does not
+  // know is passed on, and the run gets as far as choosing a front end.
+  const ToolRun viewer =
+      runTool(kZuv.program, {"--bogus", "/#"}, {.directory = dir.path(), .environment = {"ZUV_FRONTEND=terminal"}});
+  EXPECT_EQ(viewer.status, 125);
+  EXPECT_EQ(viewer.errors, "zuv: the terminal cannot be used: standard input and output are not a terminal\n");
+}
+
+// What each tool says of an input it cannot use, with the status it documents
+// for that. /dev/zero never ends: the tools read it under an address-space
+// limit this test sets, so endless reading would fail the run.
+TEST(ToolInputs, EachToolRefusesWhatItCannotUseWithItsStatus) {
+  struct Case {
+    const Tool* tool;
+    std::vector<std::string> arguments;  // INPUT stands for the input's name
+    std::size_t most_bytes;              // what the tool reads at most
+    const char* oversize;                // one byte more, as the message writes it
+    int unreadable_status;
+    const char* too_large;               // the words after "too large: "
+    int empty_status;
+    const char* empty_message;
+  };
+  const Case cases[] = {
+      {&kCheck, {"INPUT"}, 16 * 1024 * 1024, "16,777,217", 2,
+       "zuv-check reads up to 16,777,216 bytes (the viewer indexes 1,048 lines; an issue's article is tens of KB)", 1,
+       "INPUT: the file is empty"},
+      {&kMusic, {"info", "INPUT"}, 64 * 1024, "65,537", 2, "an HSC module is at most 59,188 bytes", 2,
+       "zuv-music: INPUT: not an HSC module (0 bytes): too short"},
+      {&kMusic, {"regs", "INPUT", "1"}, 64 * 1024, "65,537", 2, "an HSC module is at most 59,188 bytes", 2,
+       "zuv-music: INPUT: not an HSC module (0 bytes): too short"},
+      {&kCapture, {"INPUT"}, 1024 * 1024, "1,048,577", 125, "a capture script is at most 1,048,576 bytes", 125,
+       "zuv-capture: INPUT: the script is empty"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.tool->name) + " " + c.arguments[0]);
+    TempDir dir;
+    fs::create_directory(dir / "folder");
+    fs::create_symlink("/dev/zero", dir / "zeros");
+    writeFile(dir / "oversize", "");
+    fs::resize_file(dir / "oversize", c.most_bytes + 1);  // sparse: no disk taken
+    writeFile(dir / "empty", "");
+    const std::string prefix = std::string(c.tool->name) + ": ";
+    struct Input {
+      const char* name;
+      std::string message;
+    };
+    const Input unreadable[] = {
+        {"folder", prefix + "folder: Is a directory\n"},
+        {"missing", prefix + "missing: No such file or directory\n"},
+        {"zeros", prefix + "zeros: too large: " + c.too_large + "\n"},
+        {"oversize", prefix + "oversize: too large: " + c.too_large + " (it has " + c.oversize + ")\n"},
+    };
+    for (const Input& input : unreadable) {
+      SCOPED_TRACE(input.name);
+      const ToolRun r = runTool(c.tool->program, withName(c.arguments, "INPUT", input.name),
+                                {.directory = dir.path(), .address_space_limit_bytes = kSanitized ? 0 : 512u << 20});
+      EXPECT_EQ(r.status, c.unreadable_status);
+      EXPECT_EQ(r.errors, input.message);
+      EXPECT_EQ(r.output, "");
+    }
+    const ToolRun empty = run(*c.tool, withName(c.arguments, "INPUT", "empty"), dir.path());
+    EXPECT_EQ(empty.status, c.empty_status);
+    std::string empty_message = c.empty_message;
+    empty_message.replace(empty_message.find("INPUT"), 5, "empty");
+    EXPECT_THAT(empty.errors + empty.output, HasSubstr(empty_message));
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir / "zeros")));
+  }
+}
+
+// A capture script's control bytes never reach the terminal raw.
+TEST(ToolInputs, ScriptErrorsEscapeControlBytes) {
+  TempDir dir;
+  writeFile(dir / "bad\x1b[2J.txt", "at 1 key \x1b[31mUp\n");
+  const ToolRun r = run(kCapture, {"bad\x1b[2J.txt"}, dir.path());
+  EXPECT_EQ(r.status, 125);
+  EXPECT_EQ(r.errors, "bad\\x1B[2J.txt:1: unknown key '\\x1B[31mUp'\n");
+}
+
+// Every output of every tool, to a path where it cannot be written: the
+// tool's status and a message naming the path, and the path as it was.
+TEST(ToolOutputs, AFailedOutputEndsWithItsStatusAndLeavesThePathAsItWas) {
+  struct Case {
+    const Tool* tool;
+    std::vector<std::string> arguments;  // OUT stands for the output's name
+    const char* script;                  // zuv-capture's script, OUT in it too
+    bool to_standard_output = false;     // OUT is where standard output goes
+  };
+  const Case cases[] = {
+      {&kCapture, {"script"}, "at end png OUT\nuntil 0.5\n"},
+      {&kCapture, {"script"}, "at 0.2 screen OUT\nuntil 0.5\n"},
+      {&kCapture, {"script"}, "at end cells OUT\nuntil 0.5\n"},
+      {&kCapture, {"script"}, "at end dac OUT\nuntil 0.5\n"},
+      {&kCapture, {"script"}, "wav OUT\nuntil 0.5\n"},
+      {&kMusic, {"wav", "builtin", "1", "OUT"}, nullptr},
+      {&kMusic, {"export", "OUT"}, nullptr},
+      {&kMusic, {"regs", "builtin", "100"}, nullptr, true},
+      {&kMusic, {"writes", "builtin", "100"}, nullptr, true},
+      {&kMusic, {"info", "builtin"}, nullptr, true},
+      {&kCheck, {"zuv-05.txt"}, nullptr, true},
+  };
+  struct Target {
+    const char* name;
+    const char* reason;
+  };
+  const Target targets[] = {
+      {"full", "No space left on device"},  // a link to /dev/full
+      {"folder", "Is a directory"},
+      {"missing/out", "No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    for (const Target& target : targets) {
+      if (c.to_standard_output && std::string(target.name) != "full") continue;
+      SCOPED_TRACE(std::string(c.tool->name) + " " + c.arguments[0] + (c.script ? c.script : "") + " to " + target.name);
+      TempDir dir;
+      fs::copy_file(ZUV_ISSUE_DIR "/zuv-05.txt", dir / "zuv-05.txt");
+      fs::create_symlink("/dev/full", dir / "full");
+      fs::create_directory(dir / "folder");
+      const std::vector<std::string> arguments = withName(c.arguments, "OUT", target.name);
+      if (c.script) {
+        std::string script = c.script;
+        script.replace(script.find("OUT"), 3, target.name);
+        writeFile(dir / "script", script);
+      }
+      RunOptions options{.directory = dir.path()};
+      if (c.to_standard_output) options.output_file = dir / "full";
+      const ToolRun r = runTool(c.tool->program, arguments, options);
+      EXPECT_EQ(r.status, c.tool->usage_status);
+      const std::string named = c.to_standard_output ? "standard output" : target.name;
+      EXPECT_THAT(r.errors, HasSubstr(std::string(c.tool->name) + ": " + named + ": " + target.reason + "\n"));
+      EXPECT_EQ(fs::read_symlink(dir / "full"), "/dev/full");
+      EXPECT_TRUE(fs::is_empty(dir / "folder"));
+      EXPECT_FALSE(fs::exists(dir / "missing"));
+    }
+  }
+}
+
+// OUT "-" is standard output, written in place: a WAV of a known length
+// has its final header at once.
+TEST(ToolOutputs, DashIsStandardOutput) {
+  TempDir dir;
+  const ToolRun wav = run(kMusic, {"wav", "builtin", "1", "-"}, dir.path());
+  ASSERT_EQ(wav.status, 0) << wav.errors;
+  ASSERT_EQ(wav.output.size(), 44u + 44100 * 2);
+  EXPECT_EQ(wav.output.substr(0, 4), "RIFF");
+  EXPECT_EQ(wav.output.substr(40, 4), std::string("\x88\x58\x01\x00", 4));  // 88,200 bytes of data
+}
+
+// A capture written through a link replaces the file the link names.
+TEST(ToolOutputs, ACaptureThroughALinkReplacesTheFileItNames) {
+  TempDir dir;
+  fs::copy_file(ZUV_ISSUE_DIR "/zuv-05.txt", dir / "zuv-05.txt");
+  writeFile(dir / "shot.png", "old");
+  fs::create_symlink("shot.png", dir / "latest.png");
+  writeFile(dir / "script", "at end png latest.png\nuntil 0.5\n");
+  const ToolRun r = run(kCapture, {"script"}, dir.path());
+  EXPECT_EQ(r.status, 124) << r.errors;
+  EXPECT_EQ(fs::read_symlink(dir / "latest.png"), "shot.png");
+  EXPECT_EQ(readFile(dir / "shot.png").substr(1, 3), "PNG");
+}
+
+// Long outputs stream: ten times the output takes no more memory. (Checked
+// by peak resident memory, never by time.)
+TEST(ToolMemory, LongOutputsTakeTheMemoryOfShortOnes) {
+  if (kSanitized) GTEST_SKIP() << "AddressSanitizer's quarantine keeps freed memory resident";
+  TempDir dir;
+  fs::copy_file(ZUV_ISSUE_DIR "/zuv-05.txt", dir / "zuv-05.txt");
+  auto peak = [&dir](const Tool& tool, const std::vector<std::string>& arguments) {
+    const ToolRun r = runTool(tool.program, arguments, {.directory = dir.path(), .discard_output = true});
+    EXPECT_EQ(r.status, tool.name == std::string("zuv-capture") ? 124 : 0) << r.errors;
+    return r.peak_memory_kb;
+  };
+  // 100,000 register lines are 52 MB of text; 300 s of sound 26 MB, 60 s of
+  // a capture 5 MB.
+  const long regs_short = peak(kMusic, {"regs", "builtin", "10000"});
+  const long regs_long = peak(kMusic, {"regs", "builtin", "100000"});
+  const long wav_short = peak(kMusic, {"wav", "builtin", "6", "short.wav"});
+  const long wav_long = peak(kMusic, {"wav", "builtin", "300", "long.wav"});
+  writeFile(dir / "short", "wav capture.wav\nuntil 6\n");
+  writeFile(dir / "long", "wav capture.wav\nuntil 60\n");
+  const long capture_short = peak(kCapture, {"short"});
+  const long capture_long = peak(kCapture, {"long"});
+  EXPECT_LT(regs_long - regs_short, 2048);
+  EXPECT_LT(wav_long - wav_short, 2048);
+  EXPECT_LT(capture_long - capture_short, 2048);
+  EXPECT_LT(capture_long, 30 * 1024);
+  EXPECT_EQ(fs::file_size(dir / "long.wav"), 44 + 300u * 44100 * 2);
+}
+
+}  // namespace
+}  // namespace tools_test
