@@ -54,7 +54,7 @@ void dispatchExtendedKey(Program& program, std::uint8_t second_code) {
 bool mainLoopPass(Program& program) {
   console::Console& console = program.console;
   program.playerStatus = music::getPlayerStatus(program.player);
-  const std::int16_t level = screen::musicLevel(program.playerStatus);
+  const std::int16_t level = music::musicLevel(program.playerStatus);
   if (screen::rasterWordTyped(program.raster)) screen::drawRasterFrame(*program.machine, program.raster, level);
   if (!console::keyWaiting(console)) return true;
   program.lastKey = upCase(console::readKey(console));

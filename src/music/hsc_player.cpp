@@ -133,7 +133,7 @@ void playNote(HscPlayerState& p, const ChipWriter& chip, int channel, int note) 
   writeTune(p, chip, kRegKeyBlock + channel, 0);
   setFrequency(p, chip, channel, ch.frequency);
   if (p.sixVoice) writeRhythm(p, chip, channel);
-  p.triggers[static_cast<std::size_t>(channel)] = 255;
+  p.triggers[static_cast<std::size_t>(channel)] = kChannelTriggered;
   p.lastNote[static_cast<std::size_t>(channel)] = static_cast<std::uint8_t>(note);
 }
 

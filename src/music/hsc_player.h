@@ -71,6 +71,9 @@ struct ChannelState {
   std::uint8_t keyBlock = 0;    // shadow of B0h+c: key bit, block, F-number bits 8..
 };
 
+// A channel's trigger on a tick it started a note; 0 otherwise.
+inline constexpr std::uint8_t kChannelTriggered = 255;
+
 enum class PlayState : std::uint8_t { stopped = 0, playing = 1, fadingOut = 2, faded = 3 };
 
 struct HscPlayerState {
@@ -93,7 +96,7 @@ struct HscPlayerState {
   std::uint8_t playedPosition = 0;
   std::uint8_t playedPattern = 0;
   std::uint8_t playedRow = 0;
-  std::array<std::uint8_t, kChannelCount> triggers{};  // 255: started a note
+  std::array<std::uint8_t, kChannelCount> triggers{};  // kChannelTriggered: started a note
   std::array<std::uint8_t, kChannelCount> lastNote{};  // note byte last started
 
   std::uint8_t fadeOutStep = 0;  // 0..63 while fading out

@@ -94,6 +94,17 @@ TEST(StatusTest, TheRecordDescribesThePlayer) {
   EXPECT_EQ(s[37], note(3, 3));
 }
 
+TEST(MusicLevelTest, CountsTheStruckChannelsInSevens) {
+  for (int struck = 0; struck <= 9; ++struck) {
+    music::PlayerStatus status{};
+    status.fill(0);
+    status[26] = 255;  // the bytes either side of the triggers do not count
+    status[36] = 255;
+    for (int channel = 0; channel < struck; ++channel) status[static_cast<std::size_t>(27 + channel)] = 255;
+    EXPECT_EQ(music::musicLevel(status), 7 * struck) << struck << " channels";
+  }
+}
+
 // A module with every channel sounding, additive and FM instruments, and
 // level effects that keep rewriting the levels during the fade.
 ModuleBuilder busyModule() {
