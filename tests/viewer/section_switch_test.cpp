@@ -93,7 +93,7 @@ class SectionSwitchTest : public ::testing::Test {
     std::string first = ViewerMachine::rowOfLine(numberedLine(top));
     if (top > section.startLine) first[0] = kUpMarker;
     EXPECT_EQ(pc.rowText(section.headerRows + 1), first);
-    EXPECT_EQ(pc.textColour(), (screen::DacColour{62, 62, 62}));
+    EXPECT_EQ(pc.textColour(), (pc::DacColour{pc::Dac6(62), pc::Dac6(62), pc::Dac6(62)}));
   }
 
   ViewerMachine pc;

@@ -118,10 +118,7 @@ struct ViewerMachine {
     }
     return text;
   }
-  screen::DacColour textColour() const {
-    const pc::DacColour& c = machine.dac().registers()[screen::kTextColour];
-    return {c.red.value, c.green.value, c.blue.value};
-  }
+  pc::DacColour textColour() const { return machine.dac().registers()[screen::kTextColour]; }
 
   KeyAtTimeFrontEnd frontEnd;
   pc::Machine machine;
