@@ -16,10 +16,7 @@ constexpr std::uint8_t kTab = 9;
 constexpr std::uint8_t kLf = 10;
 constexpr std::uint8_t kCr = 13;
 
-// The viewer writes each line from column 1 and cuts it to 79 characters: a
-// character in column 80 would move the console's cursor on, and on row 25
-// that scrolls the whole screen.
-constexpr std::size_t kShownColumns = 79;
+using article::kShownColumns;
 // The line index holds 16-bit offsets: a line starting further on cannot be
 // sought on the original PC.
 constexpr std::size_t kOffsetRoom = 65536;
@@ -55,16 +52,10 @@ struct LineMap {
 LineMap mapLines(std::span<const std::uint8_t> bytes) {
   LineMap map{bytes, {0}};
   for (std::size_t p = 0; p < bytes.size(); ++p) {
-    if (bytes[p] == kCr) map.starts.push_back(p + 2);
+    if (bytes[p] == kCr) map.starts.push_back(article::nextLineStart(p));
   }
   while (!map.starts.empty() && map.starts.back() >= bytes.size()) map.starts.pop_back();
   return map;
-}
-
-std::string hexByte(std::uint8_t byte) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%02Xh", byte);
-  return text;
 }
 
 std::string withThousands(std::size_t value) {
@@ -97,7 +88,7 @@ std::string printable(std::string_view text) {
 // A line as the reader sees it, cut to the window's 79 columns, without the
 // blanks around it.
 std::string shownText(std::string_view line_text) {
-  std::string_view shown = line_text.substr(0, std::min(line_text.size(), kShownColumns));
+  std::string_view shown = article::shownColumnsOf(line_text);
   const std::size_t first = shown.find_first_not_of(' ');
   if (first == std::string_view::npos) return {};
   shown = shown.substr(first, shown.find_last_not_of(' ') - first + 1);
@@ -121,7 +112,7 @@ void checkLineEnds(const LineMap& map, std::string_view file_name, std::vector<P
                             p + 1 == bytes.size()
                                 ? std::string("CR not followed by LF at the end of the file; end it with CR LF")
                                 : "CR not followed by LF: the viewer takes the byte after a CR for its LF and "
-                                  "never shows it (here " + hexByte(bytes[p + 1]) + "); end the line with CR LF"});
+                                  "never shows it (here " + pc::hexByte(bytes[p + 1]) + "); end the line with CR LF"});
       }
       if (bytes[p] == kLf && (p == 0 || bytes[p - 1] != kCr)) {
         problems.push_back({map.lineOf(p), ProblemKind::lfWithoutCr,
@@ -200,7 +191,7 @@ void checkShownLine(const LineMap& map, int line, int section, std::vector<Probl
                         "shown line has text in column 1" + where +
                             ": the scroll markers cover it; start the line with a space"});
   }
-  checkShownBytes(line, section, text.substr(0, std::min(text.size(), kShownColumns)), problems);
+  checkShownBytes(line, section, article::shownColumnsOf(text), problems);
 }
 
 SectionView viewOf(const LineMap& map, int number) {
