@@ -93,7 +93,6 @@ class Machine {
   // Timer tick (INT 1Ch) and the interrupt flag.
   using TickHook = std::function<void()>;
   void setUserTickHook(TickHook hook) { tick_hook_ = std::move(hook); }
-  void clearUserTickHook() { tick_hook_ = nullptr; }
   const TickHook& userTickHook() const { return tick_hook_; }
   bool hasUserTickHook() const { return static_cast<bool>(tick_hook_); }
   void disableInterrupts();  // CLI

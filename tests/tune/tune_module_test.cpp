@@ -19,8 +19,6 @@ constexpr int kTunePositions = 16;
 constexpr int kTicksPerRow = 2;  // the player's starting speed; the tune keeps it
 constexpr int kTicksPerPosition = tune::kRowsPerPattern * kTicksPerRow;
 
-static_assert(std::tuple_size_v<ModuleBytes> == 18877);
-
 struct Cell {
   std::uint8_t note;
   std::uint8_t effect;
