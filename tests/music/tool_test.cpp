@@ -6,9 +6,12 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -25,8 +28,31 @@ struct Result {
   std::string errors;
 };
 
-// Scratch files carry the process id: CTest runs the cases side by side.
-std::string scratch(const std::string& name) { return testing::TempDir() + std::to_string(getpid()) + "_" + name; }
+// Scratch files live in a folder of the process's own (CTest runs the cases
+// side by side), removed with everything in it when the tests end.
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    std::string pattern = testing::TempDir() + "zuv-music-test-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+  }
+  ~ScratchFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+std::string scratch(const std::string& name) {
+  static const ScratchFolder folder;
+  return (folder.path() / name).string();
+}
 
 Result zuvMusic(const std::string& arguments) {
   const std::string errors_path = scratch("stderr.txt");

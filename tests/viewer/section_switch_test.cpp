@@ -82,7 +82,7 @@ TEST_F(SlideTest, AWholeSlideEitherWayLeavesThePictureCellForCell) {
 
 class SectionSwitchTest : public ::testing::Test {
  protected:
-  SectionSwitchTest() : pc(writeArticle({})) {}
+  SectionSwitchTest() : pc(writeArticle(folder, {})) {}
 
   void expectSectionShown(int section_number, int top) const {
     const article::Section section = article::kSectionTable.section(section_number);
@@ -96,6 +96,7 @@ class SectionSwitchTest : public ::testing::Test {
     EXPECT_EQ(pc.textColour(), (pc::DacColour{pc::Dac6(62), pc::Dac6(62), pc::Dac6(62)}));
   }
 
+  ArticleFolder folder;  // outlives the machine, which holds the article open
   ViewerMachine pc;
 };
 

@@ -4,10 +4,12 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <stdexcept>
 #include <string>
 
 #include "article/article.h"
@@ -60,17 +62,36 @@ class KeyAtTimeFrontEnd final : public pc::FrontEnd {
   pc::EmulatedTime pressed_at_{};
 };
 
-// Writes the article file (CR LF line ends) into a fresh folder.
-inline std::filesystem::path writeArticle(const std::map<int, std::string>& special_lines, int line_count = kFixtureLines) {
-  const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("zuv-viewer-test-" + name);
-  std::filesystem::create_directories(dir);
-  std::ofstream file(dir / article::kArticleFileName, std::ios::binary | std::ios::trunc);
+// A fresh folder of the test's own, removed with everything in it at the
+// end of its scope.
+class ArticleFolder {
+ public:
+  ArticleFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "zuv-viewer-test-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+  }
+  ~ArticleFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  ArticleFolder(const ArticleFolder&) = delete;
+  ArticleFolder& operator=(const ArticleFolder&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Writes the article file (CR LF line ends) into the folder and gives its path.
+inline const std::filesystem::path& writeArticle(const ArticleFolder& folder, const std::map<int, std::string>& special_lines,
+                                                 int line_count = kFixtureLines) {
+  std::ofstream file(folder.path() / article::kArticleFileName, std::ios::binary | std::ios::trunc);
   for (int n = 1; n <= line_count; ++n) {
     const auto special = special_lines.find(n);
     file << (special != special_lines.end() ? special->second : numberedLine(n)) << "\r\n";
   }
-  return dir;
+  return folder.path();
 }
 
 struct ViewerMachine {
