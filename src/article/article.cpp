@@ -27,7 +27,8 @@ bool scanLine(Article& article) {
     if (index.lineCount < kLineIndexRoom) {
       ++index.lineCount;
       const std::size_t cr_offset = index.bytesRead - 1;
-      index.lineOffset[static_cast<std::size_t>(index.lineCount)] = static_cast<std::uint32_t>(nextLineStart(cr_offset));
+      index.lineOffset[static_cast<std::size_t>(index.lineCount)] =
+          static_cast<std::uint32_t>(nextLineStart(cr_offset));
     }
     return true;
   }

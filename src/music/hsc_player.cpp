@@ -160,7 +160,9 @@ void runEffect(HscPlayerState& p, const ChipWriter& chip, int channel, int note,
       break;
     case 0x1: slide(p, chip, channel, x, note != 0); break;
     case 0x2: slide(p, chip, channel, -x, note != 0); break;
-    case 0x6: writeTune(p, chip, pc::kOplFeedbackConnection + channel, (ins(p, channel, 8) & pc::kOplAdditive) + 2 * x); break;
+    case 0x6:
+      writeTune(p, chip, pc::kOplFeedbackConnection + channel, (ins(p, channel, 8) & pc::kOplAdditive) + 2 * x);
+      break;
     case 0xA: setCarrierLevel(p, chip, channel, 4 * x); break;
     case 0xB: setModulatorLevel(p, chip, channel, 4 * x); break;
     case 0xC:
@@ -309,7 +311,8 @@ bool startHsc(HscPlayerState& p, std::span<const std::uint8_t> module, const Chi
   for (int i = 0; i < kOrderListSize; ++i) {
     const std::uint8_t entry = module[kOrderListOffset + static_cast<std::size_t>(i)];
     const int target = entry & 0x7F;
-    p.orders[static_cast<std::size_t>(i)] = (target > kHighestOrderTarget || target >= p.patternCount) ? kOrderEnd : entry;
+    p.orders[static_cast<std::size_t>(i)] =
+        (target > kHighestOrderTarget || target >= p.patternCount) ? kOrderEnd : entry;
   }
   p.playState = PlayState::playing;
   chip.reset(chip.context);

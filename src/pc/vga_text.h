@@ -34,7 +34,9 @@ inline constexpr int kTextMemoryBytes = kTextCells * kBytesPerCell;
 using TextMemory = std::array<std::uint8_t, kTextMemoryBytes>;
 
 constexpr std::uint8_t foregroundOf(std::uint8_t attribute) { return static_cast<std::uint8_t>(attribute & 0x0F); }
-constexpr std::uint8_t backgroundOf(std::uint8_t attribute) { return static_cast<std::uint8_t>((attribute >> 4) & 0x07); }
+constexpr std::uint8_t backgroundOf(std::uint8_t attribute) {
+  return static_cast<std::uint8_t>((attribute >> 4) & 0x07);
+}
 constexpr bool blinks(std::uint8_t attribute) { return (attribute & 0x80) != 0; }
 // The attribute with the blink bit clear, foreground and background kept.
 constexpr std::uint8_t withoutBlink(std::uint8_t attribute) { return static_cast<std::uint8_t>(attribute & 0x7F); }

@@ -119,7 +119,8 @@ void renderFrame(const pc::Frame& frame, FrameImage& image) {
     const int text_row = line / kCellHeight;
     const int glyph_line = line % kCellHeight;
     const int cursor_column = cursor.fills(text_row, glyph_line) ? cursor.column : -1;
-    const std::uint8_t* cells = frame.text.data() + static_cast<std::ptrdiff_t>(text_row) * pc::kTextColumns * pc::kBytesPerCell;
+    const std::uint8_t* cells =
+        frame.text.data() + static_cast<std::ptrdiff_t>(text_row) * pc::kTextColumns * pc::kBytesPerCell;
     std::uint32_t* out = image.pixels.data() + static_cast<std::ptrdiff_t>(line) * kFrameWidth;
 
     int column = 0;

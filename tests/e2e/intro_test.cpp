@@ -64,7 +64,8 @@ class IntroTest : public testing_support::NumberedArticleTest {
     const std::size_t row = rowStart(kTitleRowOnScreen);
     const auto cells = static_cast<std::size_t>(2 * (40 - k));
     std::copy_n(title.begin() + 2 * k, cells, text.begin() + static_cast<std::ptrdiff_t>(row));
-    std::copy_n(title.begin() + 80, cells, text.begin() + static_cast<std::ptrdiff_t>(row + 80 + 2 * static_cast<std::size_t>(k)));
+    std::copy_n(title.begin() + 80, cells,
+                text.begin() + static_cast<std::ptrdiff_t>(row + 80 + 2 * static_cast<std::size_t>(k)));
     return text;
   }
 
@@ -80,7 +81,8 @@ TEST_F(IntroTest, ThePictureDropsInARowAStepBottomRowFirst) {
     const pc::TextMemory& before = step == 1 ? beforeIntro().text : afterStep(step - 1).text;
     const pc::TextMemory& now = afterStep(step).text;
     const int picture_row = kDropSteps + 1 - step;  // n = 25 down to 1
-    EXPECT_TRUE(std::equal(now.begin(), now.begin() + kRowBytes, introPicture().bytes.begin() + static_cast<std::ptrdiff_t>(rowStart(picture_row))));
+    EXPECT_TRUE(std::equal(now.begin(), now.begin() + kRowBytes,
+                           introPicture().bytes.begin() + static_cast<std::ptrdiff_t>(rowStart(picture_row))));
     EXPECT_TRUE(std::equal(now.begin() + kRowBytes, now.end(), before.begin()));  // rows 1..24 moved down one
   }
 }

@@ -70,7 +70,8 @@ void addHouseProblems(std::span<const std::uint8_t> bytes, std::vector<Problem>&
   std::size_t start = 0;
   for (int line = 1; start < bytes.size(); ++line) {
     if (start >= kOffsetRoom) problems.push_back({HouseRule::LineStartsPast64K, line});
-    const auto end = std::find(bytes.begin() + static_cast<std::ptrdiff_t>(start), bytes.end(), article::kCarriageReturn);
+    const auto end =
+        std::find(bytes.begin() + static_cast<std::ptrdiff_t>(start), bytes.end(), article::kCarriageReturn);
     const bool forbidden = std::any_of(bytes.begin() + static_cast<std::ptrdiff_t>(start), end,
                                        [](std::uint8_t byte) { return byte != kLf && !isAllowedByte(byte); });
     if (forbidden) problems.push_back({HouseRule::ForbiddenByte, line});

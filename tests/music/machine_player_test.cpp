@@ -94,7 +94,8 @@ TEST_F(MachinePlayerTest, StopReleasesTheHookAndLeavesNoNoteHanging) {
   music::freeLoadedModule(player);
   EXPECT_FALSE(machine.hasUserTickHook());
   const auto& registers = machine.opl2().registers();
-  for (int c = 0; c < 9; ++c) EXPECT_EQ(registers[pc::kOplKeyBlock + static_cast<std::size_t>(c)] & pc::kOplKeyOn, 0) << c;
+  for (int c = 0; c < 9; ++c)
+    EXPECT_EQ(registers[pc::kOplKeyBlock + static_cast<std::size_t>(c)] & pc::kOplKeyOn, 0) << c;
   EXPECT_EQ(registers[pc::kOplRhythm], 0);
   const music::PlayerStatus stopped = music::getPlayerStatus(player);
   EXPECT_EQ(stopped[0], 0);

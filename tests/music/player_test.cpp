@@ -46,7 +46,9 @@ struct CoreRun {
 
 constexpr int kCarrierLevel = pc::kOplLevel + pc::kOplCarrierAfterModulator;
 
-bool keyOn(const ImageChip& chip, int channel) { return (chip.registers[pc::kOplKeyBlock + channel] & pc::kOplKeyOn) != 0; }
+bool keyOn(const ImageChip& chip, int channel) {
+  return (chip.registers[pc::kOplKeyBlock + channel] & pc::kOplKeyOn) != 0;
+}
 
 TEST(TriggerTest, TriggersAreTheChannelsThatStartANoteInTheRowOfTheTick) {
   ModuleBuilder m(1);
@@ -119,7 +121,9 @@ ModuleBuilder busyModule() {
   return m;
 }
 
-int level(const ImageChip& chip, int reg) { return chip.registers[static_cast<std::size_t>(reg)] & pc::kOplTotalLevelBits; }
+int level(const ImageChip& chip, int reg) {
+  return chip.registers[static_cast<std::size_t>(reg)] & pc::kOplTotalLevelBits;
+}
 
 TEST(FadeOutTest, LevelsRiseTickByTickToSilenceIn63TicksWhileTheTunePlaysOn) {
   const ModuleBuilder m = busyModule();
@@ -127,13 +131,17 @@ TEST(FadeOutTest, LevelsRiseTickByTickToSilenceIn63TicksWhileTheTunePlaysOn) {
   run.tick(10);
   music::fadeOutHsc(run.player);
   std::array<int, 9> previous{};
-  for (int c = 0; c < 9; ++c) previous[static_cast<std::size_t>(c)] = level(run.chip, kCarrierLevel + pc::kOplModulatorOffset[static_cast<std::size_t>(c)]);
+  for (int c = 0; c < 9; ++c)
+    previous[static_cast<std::size_t>(c)] =
+        level(run.chip, kCarrierLevel + pc::kOplModulatorOffset[static_cast<std::size_t>(c)]);
   bool rose = false;
   for (int t = 1; t < music::kFadeOutTicks; ++t) {
     run.tick();
     for (int c = 0; c < 9; ++c) {
       const int now = level(run.chip, kCarrierLevel + pc::kOplModulatorOffset[static_cast<std::size_t>(c)]);
-      const int tune = run.player.tuneRegisters[static_cast<std::size_t>(kCarrierLevel + pc::kOplModulatorOffset[static_cast<std::size_t>(c)])] & pc::kOplTotalLevelBits;
+      const int tune = run.player.tuneRegisters[static_cast<std::size_t>(
+                           kCarrierLevel + pc::kOplModulatorOffset[static_cast<std::size_t>(c)])] &
+                       pc::kOplTotalLevelBits;
       EXPECT_EQ(now, std::min(63, tune + t)) << "tick " << t << " channel " << c;
       rose = rose || now > previous[static_cast<std::size_t>(c)];
       previous[static_cast<std::size_t>(c)] = now;

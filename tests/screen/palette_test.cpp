@@ -40,7 +40,8 @@ TEST(PaletteLevelTest, ScalesTheSavedRegistersZeroToSixtyThreeAndNoOthers) {
     screen::setPaletteLevel(pc.machine, saved, level);
     for (int index = 0; index < screen::kPaletteSize; ++index) {
       const pc::DacColour& s = saved[static_cast<std::size_t>(index)];
-      const pc::DacColour expected = rgb(level * s.red.value / 63, level * s.green.value / 63, level * s.blue.value / 63);
+      const pc::DacColour expected =
+          rgb(level * s.red.value / 63, level * s.green.value / 63, level * s.blue.value / 63);
       ASSERT_EQ(registerColour(pc.machine, index), expected) << index;
     }
   }

@@ -39,9 +39,9 @@ TEST(RasterMusicTest, TheTunesTriggersSetTheBarThroughThePlayersStatus) {
     levels_seen.insert(level);
 
     screen::drawRasterFrame(pc.machine, raster, level);
-    const auto bar_writes = std::count_if(
-        pc.machine.currentFrame().dac_writes.begin(), pc.machine.currentFrame().dac_writes.end(),
-        [](const pc::DacWrite& write) { return write.index == screen::kRasterRegister; });
+    const auto bar_writes =
+        std::count_if(pc.machine.currentFrame().dac_writes.begin(), pc.machine.currentFrame().dac_writes.end(),
+                      [](const pc::DacWrite& write) { return write.index == screen::kRasterRegister; });
     ASSERT_EQ(bar_writes, 2 * (level + 1) + 1) << "tick " << next_tick;  // the bar, then black
   }
   // The tune strikes several channels at once often enough for the bar to

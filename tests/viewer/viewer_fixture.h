@@ -84,7 +84,8 @@ class ArticleFolder {
 };
 
 // Writes the article file (CR LF line ends) into the folder and gives its path.
-inline const std::filesystem::path& writeArticle(const ArticleFolder& folder, const std::map<int, std::string>& special_lines,
+inline const std::filesystem::path& writeArticle(const ArticleFolder& folder,
+                                                 const std::map<int, std::string>& special_lines,
                                                  int line_count = kFixtureLines) {
   std::ofstream file(folder.path() / article::kArticleFileName, std::ios::binary | std::ios::trunc);
   for (int n = 1; n <= line_count; ++n) {
