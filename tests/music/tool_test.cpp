@@ -6,17 +6,15 @@
 
 #include <array>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "adplug_oracle.h"
 #include "module_builder.h"
+#include "temp_dir.h"
 #include "tools/zuv_music/music_trace.h"
 
 namespace music_test {
@@ -30,28 +28,9 @@ struct Result {
 
 // Scratch files live in a folder of the process's own (CTest runs the cases
 // side by side), removed with everything in it when the tests end.
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    std::string pattern = testing::TempDir() + "zuv-music-test-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
-
 std::string scratch(const std::string& name) {
-  static const ScratchFolder folder;
-  return (folder.path() / name).string();
+  static const testing_support::TempDir folder;
+  return (folder / name).string();
 }
 
 Result zuvMusic(const std::string& arguments) {

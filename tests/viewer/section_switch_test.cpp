@@ -96,7 +96,7 @@ class SectionSwitchTest : public ::testing::Test {
     EXPECT_EQ(pc.textColour(), (pc::DacColour{pc::Dac6(62), pc::Dac6(62), pc::Dac6(62)}));
   }
 
-  ArticleFolder folder;  // outlives the machine, which holds the article open
+  testing_support::TempDir folder;  // outlives the machine, which holds the article open
   ViewerMachine pc;
 };
 

@@ -30,7 +30,7 @@ class TextWindowTest : public ::testing::Test {
     }
   }
 
-  ArticleFolder folder;  // outlives the machine, which holds the article open
+  testing_support::TempDir folder;  // outlives the machine, which holds the article open
   ViewerMachine pc;
 };
 

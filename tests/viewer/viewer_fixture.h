@@ -4,12 +4,10 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <stdexcept>
 #include <string>
 
 #include "article/article.h"
@@ -17,6 +15,7 @@
 #include "pc/machine.h"
 #include "screen/palette.h"
 #include "screen/screen_buffer.h"
+#include "temp_dir.h"
 #include "viewer/viewer.h"
 
 namespace viewer_test {
@@ -62,29 +61,8 @@ class KeyAtTimeFrontEnd final : public pc::FrontEnd {
   pc::EmulatedTime pressed_at_{};
 };
 
-// A fresh folder of the test's own, removed with everything in it at the
-// end of its scope.
-class ArticleFolder {
- public:
-  ArticleFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zuv-viewer-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~ArticleFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  ArticleFolder(const ArticleFolder&) = delete;
-  ArticleFolder& operator=(const ArticleFolder&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
-
 // Writes the article file (CR LF line ends) into the folder and gives its path.
-inline const std::filesystem::path& writeArticle(const ArticleFolder& folder,
+inline const std::filesystem::path& writeArticle(const testing_support::TempDir& folder,
                                                  const std::map<int, std::string>& special_lines,
                                                  int line_count = kFixtureLines) {
   std::ofstream file(folder.path() / article::kArticleFileName, std::ios::binary | std::ios::trunc);
