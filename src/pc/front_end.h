@@ -32,8 +32,8 @@ struct DacWrite {
 
 // Where on the screen a write first shows: its own line and character clock
 // while the line is being displayed; from the start of the next line when it
-// came in horizontal blanking (character clocks 80-99), so a change made
-// there holds for the whole of the lines after it. Writes from line 400 on
+// came in horizontal blanking (character clocks 80-99), so that a change made
+// there colours whole lines from the next one on. Writes from line 400 on
 // fall in vertical blanking and show on no line of their frame.
 struct ScreenPoint {
   int line;

@@ -13,8 +13,7 @@
 
 namespace pc {
 
-// It renders at the front ends' kAudioSampleRate.
-
+// Renders at kAudioSampleRate, the rate the front ends take (front_end.h).
 class Opl2Emulator {
  public:
   virtual ~Opl2Emulator() = default;
