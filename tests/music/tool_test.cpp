@@ -14,6 +14,7 @@
 
 #include "adplug_oracle.h"
 #include "module_builder.h"
+#include "pc/opl2_ports.h"
 #include "temp_dir.h"
 #include "tools/zuv_music/music_trace.h"
 
@@ -77,10 +78,10 @@ TEST(ZuvMusicToolTest, RegsPrintsTheImageAfterTheStartAndEachTick) {
   }
   // After the start: 01h = 20h, 08h = 80h; the first note is on tick 1.
   EXPECT_EQ(r.lines[0].substr(2, 4), "0020");
-  EXPECT_EQ(r.lines[0].substr(2 + 2 * 0x08, 2), "80");
-  EXPECT_EQ(r.lines[0].substr(2 + 2 * 0xB0, 2), "00");
-  EXPECT_EQ(r.lines[1].substr(2 + 2 * 0xB0, 2), "31");
-  EXPECT_EQ(r.lines[1].substr(2 + 2 * 0xA0, 2), "6b");
+  EXPECT_EQ(r.lines[0].substr(2 + 2 * pc::kOplCsmKeyboardSplit, 2), "80");
+  EXPECT_EQ(r.lines[0].substr(2 + 2 * pc::kOplKeyBlock, 2), "00");
+  EXPECT_EQ(r.lines[1].substr(2 + 2 * pc::kOplKeyBlock, 2), "31");
+  EXPECT_EQ(r.lines[1].substr(2 + 2 * pc::kOplFrequencyLow, 2), "6b");
   EXPECT_EQ(r.lines, zuv_music::traceRegisters(m.bytes(), 5));
 }
 
