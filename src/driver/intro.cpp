@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "driver/program_state.h"
+#include "screen/palette.h"
 #include "screen/picture.h"
 #include "screen/screen_buffer.h"
 
@@ -17,7 +18,6 @@ namespace {
 
 constexpr int kIntroPicture = 10;
 constexpr int kTitleRowScreenRow = 20;
-constexpr std::uint8_t kLabelColour = 14;
 
 class IntroStep {
  public:
@@ -61,7 +61,7 @@ void runIntro(Program& program) {
     step.end();
   }
 
-  console::setTextColour(program.console, kLabelColour);
+  console::setTextColour(program.console, screen::kTextAttributeColour);
   console::setCursor(program.console, 34, 22);
   console::writeText(program.console, "- ZUV Issue #5 -");
   console::setCursor(program.console, 34, 23);

@@ -23,8 +23,11 @@ inline constexpr int kPaletteSize = 64;
 // Registers 0..63.
 using Palette = std::array<pc::DacColour, kPaletteSize>;
 
-// TextColour: the register that shows attribute colour 14.
-inline constexpr std::uint8_t kTextColour = 62;
+// The attribute colour all of the viewer's own text is written in, and
+// TextColour, the register that shows it (62).
+inline constexpr std::uint8_t kTextAttributeColour = 14;
+inline constexpr std::uint8_t kTextColour = pc::kAttributeColourRegister[kTextAttributeColour];
+static_assert(kTextColour == 62);
 // The raster bar's register: attribute colour 0.
 inline constexpr std::uint8_t kRasterRegister = 0;
 

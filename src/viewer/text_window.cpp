@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "screen/palette.h"
 #include "screen/screen_buffer.h"
 #include "viewer/scroll_steps.h"
 #include "viewer/viewer.h"
@@ -10,7 +11,6 @@ namespace viewer {
 namespace {
 
 constexpr int kLastRow = screen::kRows;
-constexpr std::uint8_t kArticleTextColour = 14;  // attribute colour 14, shown through TextColour
 constexpr std::uint8_t kUpMarker = 24;    // an up arrow in code page 437
 constexpr std::uint8_t kDownMarker = 25;  // a down arrow
 constexpr std::uint8_t kBlank = ' ';
@@ -50,7 +50,7 @@ RowText scrollRowText(const article::ArticleLine& line) {
 void writeScrolledLine(Viewer& viewer, int line, int row) {
   const article::ArticleLine text = article::readArticleLine(*viewer.article, static_cast<std::int16_t>(line));
   console::setCursor(*viewer.console, 1, row);
-  console::setTextColour(*viewer.console, kArticleTextColour);
+  console::setTextColour(*viewer.console, screen::kTextAttributeColour);
   console::writeText(*viewer.console, scrollRowText(text).view());
 }
 
