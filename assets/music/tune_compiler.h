@@ -14,30 +14,33 @@
 #include <string>
 #include <string_view>
 
+#include "music/hsc_player.h"
 #include "music/music_module.h"
 
 namespace tune {
 
-inline constexpr int kInstrumentCount = 128;
-inline constexpr int kInstrumentBytes = 12;
-inline constexpr int kOrderListOffset = kInstrumentCount * kInstrumentBytes;  // 1536
-inline constexpr int kOrderListBytes = 51;
+// The module format's own sizes are the player's (music/hsc_player.h).
+inline constexpr int kInstrumentCount = music::kInstrumentCount;
+inline constexpr int kInstrumentBytes = music::kInstrumentSize;
+inline constexpr int kOrderListOffset = static_cast<int>(music::kOrderListOffset);  // 1536
+inline constexpr int kOrderListBytes = music::kOrderListSize;
 // The end marker takes the place after the last order entry, so 50 entries fit.
 inline constexpr int kMaxOrderEntries = kOrderListBytes - 1;
-inline constexpr int kPatternOffset = kOrderListOffset + kOrderListBytes;  // 1587
+inline constexpr int kPatternOffset = static_cast<int>(music::kPatternsOffset);  // 1587
 inline constexpr int kPatternCount = 15;
-inline constexpr int kRowsPerPattern = 64;
-inline constexpr int kChannelCount = 9;
+inline constexpr int kRowsPerPattern = music::kRowsPerPattern;
+inline constexpr int kChannelCount = music::kChannelCount;
 inline constexpr int kCellBytes = 2;
 inline constexpr int kRowBytes = kChannelCount * kCellBytes;       // 18
 inline constexpr int kPatternBytes = kRowsPerPattern * kRowBytes;  // 1152
+static_assert(kPatternBytes == static_cast<int>(music::kPatternSize));
 inline constexpr int kTrailingZeroBytes = 10;
 static_assert(kPatternOffset + kPatternCount * kPatternBytes + kTrailingZeroBytes ==
               music::kMusicModuleSize);
 
 // Order list: an entry B2h..FFh ends the list, and the player restarts at
 // position 0, which is how the tune loops.
-inline constexpr std::uint8_t kOrderEnd = 0xFF;
+inline constexpr std::uint8_t kOrderEnd = music::kOrderEnd;
 
 // Note bytes: n = 12 * octave + semitone + 1 for octaves 0..7; 7Fh is a pause
 // (key off); a note byte with bit 7 set loads the instrument its effect byte

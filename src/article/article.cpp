@@ -6,7 +6,6 @@ namespace article {
 
 namespace {
 
-constexpr std::uint8_t kCarriageReturn = 13;
 constexpr int kLinesPerIndexStep = 3;
 
 // One DOS read of one byte; false at the end of the file.
@@ -24,11 +23,12 @@ bool scanLine(Article& article) {
   while (readByte(article, byte, "indexStep")) {
     ++index.bytesRead;
     if (byte != kCarriageReturn) continue;
-    // The byte after the CR is taken to be its LF: the next line starts two
-    // bytes after the CR. Lines beyond the index's room are not indexed.
+    // Lines beyond the index's room are not indexed.
     if (index.lineCount < kLineIndexRoom) {
       ++index.lineCount;
-      index.lineOffset[static_cast<std::size_t>(index.lineCount)] = index.bytesRead + 1;
+      const std::size_t cr_offset = index.bytesRead - 1;
+      index.lineOffset[static_cast<std::size_t>(index.lineCount)] =
+          static_cast<std::uint32_t>(nextLineStart(cr_offset));
     }
     return true;
   }

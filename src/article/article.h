@@ -10,8 +10,10 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "pc/machine.h"
 
@@ -20,6 +22,20 @@ namespace article {
 inline constexpr char kArticleFileName[] = "zuv-05.txt";
 inline constexpr int kLineIndexRoom = 1048;
 inline constexpr int kMaxLineLength = 255;  // a line as read is at most 255 characters
+inline constexpr std::uint8_t kCarriageReturn = 13;
+
+// The line index ends a line at each CR and takes the byte after it for its
+// LF without looking at it: the next line starts two bytes after the CR (an
+// LF on its own ends nothing).
+constexpr std::size_t nextLineStart(std::size_t cr_offset) { return cr_offset + 2; }
+
+// The viewer writes every line from column 1 and shows at most 79 of its
+// characters: a character in column 80 would move the console's cursor on,
+// and on row 25 that scrolls the whole screen.
+inline constexpr std::size_t kShownColumns = 79;
+constexpr std::string_view shownColumnsOf(std::string_view text) {
+  return text.substr(0, text.size() < kShownColumns ? text.size() : kShownColumns);
+}
 
 struct LineIndex {
   // lineOffset[n] is the offset of line n, lines numbered from 1; entry 0 is

@@ -11,6 +11,8 @@
 #include <array>
 #include <cstdint>
 
+#include "pc/vga_text.h"
+
 namespace article {
 
 inline constexpr int kSectionCount = 8;
@@ -44,10 +46,10 @@ inline constexpr SectionTable kSectionTable{
     .exitPicture = 5,
 };
 
-constexpr int windowRows(const Section& s) { return 25 - s.headerRows; }
-constexpr int pageStep(const Section& s) { return 24 - s.headerRows; }
+constexpr int windowRows(const Section& s) { return pc::kTextRows - s.headerRows; }
+constexpr int pageStep(const Section& s) { return windowRows(s) - 1; }
 constexpr int highestTopLine(const Section& s) {
-  const int last_full = s.endLine - (24 - s.headerRows);
+  const int last_full = s.endLine - pageStep(s);
   return last_full > s.startLine ? last_full : s.startLine;
 }
 

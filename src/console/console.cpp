@@ -8,7 +8,7 @@ namespace {
 
 constexpr int kColumns = pc::kTextColumns;
 constexpr int kRows = pc::kTextRows;
-constexpr int kRowBytes = kColumns * 2;
+constexpr int kRowBytes = kColumns * pc::kBytesPerCell;
 constexpr std::uint8_t kBlank = 0x20;
 constexpr int kBreakExitStatus = 255;
 
@@ -28,7 +28,7 @@ void scrollUp(Console& console) {
   console.machine->readVideo(kRowBytes, rows);
   console.machine->writeVideo(0, rows);
   std::array<std::uint8_t, kRowBytes> blank_row{};
-  for (int i = 0; i < kRowBytes; i += 2) {
+  for (int i = 0; i < kRowBytes; i += pc::kBytesPerCell) {
     blank_row[static_cast<std::size_t>(i)] = kBlank;
     blank_row[static_cast<std::size_t>(i) + 1] = console.textAttribute;
   }
@@ -71,7 +71,7 @@ void putCharacter(Console& console, Cursor& cursor, std::uint8_t character) {
     default: break;
   }
   const std::array<std::uint8_t, 2> cell = {character, console.textAttribute};
-  console.machine->writeVideo((cursor.row * kColumns + cursor.column) * 2, cell);
+  console.machine->writeVideo((cursor.row * kColumns + cursor.column) * pc::kBytesPerCell, cell);
   if (++cursor.column == kColumns) {
     cursor.column = 0;
     lineFeed(console, cursor);
@@ -99,8 +99,8 @@ void startConsole(Console& console, pc::Machine& machine) {
   console.machine = &machine;
   const pc::CursorState& cursor = machine.cursor();
   std::array<std::uint8_t, 1> attribute{};
-  machine.readVideo((cursor.row * kColumns + cursor.column) * 2 + 1, attribute);
-  console.textAttribute = attribute[0] & 0x7F;
+  machine.readVideo((cursor.row * kColumns + cursor.column) * pc::kBytesPerCell + 1, attribute);
+  console.textAttribute = pc::withoutBlink(attribute[0]);
   console.scanCodePending = false;
 }
 
@@ -109,7 +109,7 @@ void setCursor(Console& console, int column, int row) {
 }
 
 void setTextColour(Console& console, std::uint8_t colour) {
-  console.textAttribute = static_cast<std::uint8_t>((console.textAttribute & 0x70) | (colour & 0x0F));
+  console.textAttribute = pc::withForeground(console.textAttribute, colour);
 }
 
 void writeText(Console& console, std::string_view text) {

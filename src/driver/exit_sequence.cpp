@@ -45,7 +45,7 @@ void runExit(Program& program) {
   // Rows 2..25 take what rows 1..24 held: the blank top row of the exit
   // picture spreads down one more row each step.
   for (int step = 0; step < kSlideSteps; ++step) {
-    screen::copyCells(machine, screen::kScreenBuffer, 0, screen::kColumns, 24 * screen::kColumns);
+    screen::copyCells(machine, screen::kScreenBuffer, 0, screen::kColumns, (screen::kRows - 1) * screen::kColumns);
     console::delayMs(program.console, kSlideStepMs);
   }
   music::stopMusic(program.player);

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "driver/program_state.h"
+#include "screen/palette.h"
 #include "screen/picture.h"
 #include "screen/screen_buffer.h"
 
@@ -17,7 +18,6 @@ namespace {
 
 constexpr int kIntroPicture = 10;
 constexpr int kTitleRowScreenRow = 20;
-constexpr std::uint8_t kLabelColour = 14;
 
 class IntroStep {
  public:
@@ -41,26 +41,27 @@ void runIntro(Program& program) {
   pc::Machine& machine = *program.machine;
   const screen::Picture& title = screen::kPictureBank[kIntroPicture];
   constexpr int kRow = screen::kColumns;
+  constexpr int kHalfRow = screen::kColumns / 2;
 
   // Phase 1: rows 1-24 move down one row and row n of the picture enters at
   // row 1, for n = 25 down to 1.
-  for (int n = 25; n >= 1; --n) {
+  for (int n = screen::kRows; n >= 1; --n) {
     IntroStep step(program);
-    screen::copyCells(machine, screen::kScreenBuffer, 0, kRow, 24 * kRow);
+    screen::copyCells(machine, screen::kScreenBuffer, 0, kRow, (screen::kRows - 1) * kRow);
     screen::copyCells(machine, screen::cellsOf(title), (n - 1) * kRow, 0, kRow);
     step.end();
   }
 
   // Phase 2: the halves of the title row converge on row 20, k = 40 down to 0.
   const int target_row = (kTitleRowScreenRow - 1) * kRow;
-  for (int k = 40; k >= 0; --k) {
+  for (int k = kHalfRow; k >= 0; --k) {
     IntroStep step(program);
-    screen::copyCells(machine, screen::cellsOf(screen::kTitleRow), k, target_row, 40 - k);
-    screen::copyCells(machine, screen::cellsOf(screen::kTitleRow), 40, target_row + 40 + k, 40 - k);
+    screen::copyCells(machine, screen::cellsOf(screen::kTitleRow), k, target_row, kHalfRow - k);
+    screen::copyCells(machine, screen::cellsOf(screen::kTitleRow), kHalfRow, target_row + kHalfRow + k, kHalfRow - k);
     step.end();
   }
 
-  console::setTextColour(program.console, kLabelColour);
+  console::setTextColour(program.console, screen::kTextAttributeColour);
   console::setCursor(program.console, 34, 22);
   console::writeText(program.console, "- ZUV Issue #5 -");
   console::setCursor(program.console, 34, 23);

@@ -19,7 +19,7 @@ constexpr std::uint8_t kCursorHidden = 0x20;
 // when the player counts a change, not on every pass of the loop.
 void takePlayerStatus(Program& program) {
   program.playerStatus = music::getPlayerStatus(program.player);
-  program.musicLevel = screen::musicLevel(program.playerStatus);
+  program.musicLevel = music::musicLevel(program.playerStatus);
   program.playerStatusChanges = program.player.statusChanges;
 }
 

@@ -10,13 +10,8 @@ namespace {
 constexpr std::array<std::uint16_t, 12> kNoteFrequency = {363, 385, 408, 432, 458, 485,
                                                           514, 544, 577, 611, 647, 686};
 
-constexpr std::uint8_t kKeyOn = 0x20;
-constexpr std::uint8_t kRegTest = 0x01, kRegCsm = 0x08, kRegRhythm = 0xBD;
-constexpr std::uint8_t kRegModulatorLevel = 0x40, kRegCarrierLevel = 0x43;
-constexpr std::uint8_t kRegFrequencyLow = 0xA0, kRegKeyBlock = 0xB0, kRegFeedback = 0xC0;
-constexpr std::uint8_t kRegSustainRelease = 0x80;
-constexpr std::uint8_t kKeyScaleBits = 0xC0, kLevelBits = 0x3F;
 constexpr std::uint8_t kFirstDrumChannel = 6;
+constexpr int kBlockUnit = 4;  // the block's lowest bit in B0h+c
 // Notes 1..96 sound (eight octaves); 0 is no note, the others pause.
 constexpr int kHighestNote = 96;
 
@@ -26,21 +21,27 @@ constexpr int kHighestNote = 96;
 // after the note-off: C0h+c first, the levels last.
 struct InstrumentRegister {
   int byte;
-  std::uint8_t base;
+  int base;
 };
+constexpr int kCarrier = pc::kOplCarrierAfterModulator;
 constexpr std::array<InstrumentRegister, 10> kOperatorBytes = {{
-    {0, 0x23}, {1, 0x20}, {4, 0x63}, {5, 0x60}, {6, 0x83},
-    {7, 0x80}, {9, 0xE3}, {10, 0xE0}, {2, 0x43}, {3, 0x40},
+    {0, pc::kOplTremoloVibratoMultiple + kCarrier},
+    {1, pc::kOplTremoloVibratoMultiple},
+    {4, pc::kOplAttackDecay + kCarrier},
+    {5, pc::kOplAttackDecay},
+    {6, pc::kOplSustainRelease + kCarrier},
+    {7, pc::kOplSustainRelease},
+    {9, pc::kOplWaveform + kCarrier},
+    {10, pc::kOplWaveform},
+    {2, pc::kOplLevel + kCarrier},
+    {3, pc::kOplLevel},
 }};
 
-bool isLevelRegister(int reg) {
-  const int op = reg - kRegModulatorLevel;
-  return op >= 0 && op < 0x16 && (op & 7) < 6;
-}
+bool isLevelRegister(int reg) { return pc::isOperatorOffset(reg - pc::kOplLevel); }
 
 std::uint8_t fadedLevel(std::uint8_t value, int step) {
-  const int level = std::min(static_cast<int>(kLevelBits), (value & kLevelBits) + step);
-  return static_cast<std::uint8_t>((value & kKeyScaleBits) | level);
+  const int level = std::min(static_cast<int>(pc::kOplTotalLevelBits), (value & pc::kOplTotalLevelBits) + step);
+  return static_cast<std::uint8_t>((value & pc::kOplKeyScaleLevelBits) | level);
 }
 
 void writeChip(HscPlayerState& p, const ChipWriter& chip, int reg, std::uint8_t value) {
@@ -61,25 +62,25 @@ std::uint8_t ins(const HscPlayerState& p, int channel, int index) {
   return instrumentByte(p.module, p.channels[static_cast<std::size_t>(channel)].instrument, index);
 }
 
-bool isAdditive(const HscPlayerState& p, int channel) { return (ins(p, channel, 8) & 1) != 0; }
+bool isAdditive(const HscPlayerState& p, int channel) { return (ins(p, channel, 8) & pc::kOplAdditive) != 0; }
 
-int op(int channel) { return kOperatorOffset[static_cast<std::size_t>(channel)]; }
+int op(int channel) { return pc::kOplModulatorOffset[static_cast<std::size_t>(channel)]; }
 
 void loadInstrument(HscPlayerState& p, const ChipWriter& chip, int channel, int number) {
   p.channels[static_cast<std::size_t>(channel)].instrument = static_cast<std::uint8_t>(number);
-  writeTune(p, chip, kRegKeyBlock + channel, 0);
-  writeTune(p, chip, kRegFeedback + channel, ins(p, channel, 8));
+  writeTune(p, chip, pc::kOplKeyBlock + channel, 0);
+  writeTune(p, chip, pc::kOplFeedbackConnection + channel, ins(p, channel, 8));
   for (const InstrumentRegister& r : kOperatorBytes) {
     writeTune(p, chip, r.base + op(channel), ins(p, channel, r.byte));
   }
 }
 
 void setCarrierLevel(HscPlayerState& p, const ChipWriter& chip, int channel, int level) {
-  writeTune(p, chip, kRegCarrierLevel + op(channel), level | (ins(p, channel, 2) & kKeyScaleBits));
+  writeTune(p, chip, pc::kOplLevel + kCarrier + op(channel), level | (ins(p, channel, 2) & pc::kOplKeyScaleLevelBits));
 }
 
 void setModulatorLevel(HscPlayerState& p, const ChipWriter& chip, int channel, int level) {
-  writeTune(p, chip, kRegModulatorLevel + op(channel), level | (ins(p, channel, 3) & kKeyScaleBits));
+  writeTune(p, chip, pc::kOplLevel + op(channel), level | (ins(p, channel, 3) & pc::kOplKeyScaleLevelBits));
 }
 
 // The fade-in's volume: the carrier, and the modulator when it is heard too;
@@ -89,16 +90,16 @@ void setFadeInVolume(HscPlayerState& p, const ChipWriter& chip, int channel, int
   if (isAdditive(p, channel)) {
     setModulatorLevel(p, chip, channel, level);
   } else {
-    writeTune(p, chip, kRegModulatorLevel + op(channel), ins(p, channel, 3));
+    writeTune(p, chip, pc::kOplLevel + op(channel), ins(p, channel, 3));
   }
 }
 
 // F-number bits 8 and up go into the shadow unmasked, as the tunes expect.
 void setFrequency(HscPlayerState& p, const ChipWriter& chip, int channel, std::uint16_t frequency) {
   ChannelState& ch = p.channels[static_cast<std::size_t>(channel)];
-  ch.keyBlock = static_cast<std::uint8_t>((ch.keyBlock & ~3) | (frequency >> 8));
-  writeTune(p, chip, kRegFrequencyLow + channel, frequency & 0xFF);
-  writeTune(p, chip, kRegKeyBlock + channel, ch.keyBlock);
+  ch.keyBlock = static_cast<std::uint8_t>((ch.keyBlock & ~pc::kOplFrequencyHighBits) | (frequency >> 8));
+  writeTune(p, chip, pc::kOplFrequencyLow + channel, frequency & 0xFF);
+  writeTune(p, chip, pc::kOplKeyBlock + channel, ch.keyBlock);
 }
 
 // Six-voice mode: channels 6..8 strike the drums through BDh (bass drum;
@@ -108,32 +109,36 @@ void writeRhythm(HscPlayerState& p, const ChipWriter& chip, int channel) {
   struct Drum {
     std::uint8_t release, strike;
   };
-  constexpr std::array<Drum, 3> kDrums = {{{0x10, 0x30}, {0x01, 0x21}, {0x02, 0x22}}};
+  constexpr std::array<Drum, 3> kDrums = {{
+      {pc::kOplBassDrum, pc::kOplRhythmMode | pc::kOplBassDrum},
+      {pc::kOplHiHat, pc::kOplRhythmMode | pc::kOplHiHat},
+      {pc::kOplTopCymbal, pc::kOplRhythmMode | pc::kOplTopCymbal},
+  }};
   if (channel >= kFirstDrumChannel) {
     const Drum& drum = kDrums[static_cast<std::size_t>(channel - kFirstDrumChannel)];
-    writeTune(p, chip, kRegRhythm, p.rhythm & ~drum.release);
+    writeTune(p, chip, pc::kOplRhythm, p.rhythm & ~drum.release);
     p.rhythm = static_cast<std::uint8_t>(p.rhythm | drum.strike);
   }
-  writeTune(p, chip, kRegRhythm, p.rhythm);
+  writeTune(p, chip, pc::kOplRhythm, p.rhythm);
 }
 
 void playNote(HscPlayerState& p, const ChipWriter& chip, int channel, int note) {
   ChannelState& ch = p.channels[static_cast<std::size_t>(channel)];
   const bool drum = p.sixVoice && channel >= kFirstDrumChannel;
   if (note > kHighestNote) {
-    ch.keyBlock = static_cast<std::uint8_t>(ch.keyBlock & ~kKeyOn);
-    writeTune(p, chip, kRegKeyBlock + channel, ch.keyBlock);
+    ch.keyBlock = static_cast<std::uint8_t>(ch.keyBlock & ~pc::kOplKeyOn);
+    writeTune(p, chip, pc::kOplKeyBlock + channel, ch.keyBlock);
     return;
   }
   const int key = note - 1;
   const int block = key / 12;
   ch.frequency = static_cast<std::uint16_t>(kNoteFrequency[static_cast<std::size_t>(key % 12)] +
                                             ins(p, channel, 11) + ch.slide);
-  ch.keyBlock = static_cast<std::uint8_t>(block * 4 + (drum ? 0 : kKeyOn));
-  writeTune(p, chip, kRegKeyBlock + channel, 0);
+  ch.keyBlock = static_cast<std::uint8_t>(block * kBlockUnit + (drum ? 0 : pc::kOplKeyOn));
+  writeTune(p, chip, pc::kOplKeyBlock + channel, 0);
   setFrequency(p, chip, channel, ch.frequency);
   if (p.sixVoice) writeRhythm(p, chip, channel);
-  p.triggers[static_cast<std::size_t>(channel)] = 255;
+  p.triggers[static_cast<std::size_t>(channel)] = kChannelTriggered;
   p.lastNote[static_cast<std::size_t>(channel)] = static_cast<std::uint8_t>(note);
 }
 
@@ -155,7 +160,9 @@ void runEffect(HscPlayerState& p, const ChipWriter& chip, int channel, int note,
       break;
     case 0x1: slide(p, chip, channel, x, note != 0); break;
     case 0x2: slide(p, chip, channel, -x, note != 0); break;
-    case 0x6: writeTune(p, chip, kRegFeedback + channel, (ins(p, channel, 8) & 1) + 2 * x); break;
+    case 0x6:
+      writeTune(p, chip, pc::kOplFeedbackConnection + channel, (ins(p, channel, 8) & pc::kOplAdditive) + 2 * x);
+      break;
     case 0xA: setCarrierLevel(p, chip, channel, 4 * x); break;
     case 0xB: setModulatorLevel(p, chip, channel, 4 * x); break;
     case 0xC:
@@ -251,17 +258,17 @@ void playRow(HscPlayerState& p, const ChipWriter& chip) {
 
 void silence(HscPlayerState& p, const ChipWriter& chip) {
   for (int c = 0; c < kChannelCount; ++c) {
-    const int key_block = kRegKeyBlock + c;
-    writeChip(p, chip, key_block, p.chipRegisters[static_cast<std::size_t>(key_block)] & ~kKeyOn);
+    const int key_block = pc::kOplKeyBlock + c;
+    writeChip(p, chip, key_block, p.chipRegisters[static_cast<std::size_t>(key_block)] & ~pc::kOplKeyOn);
   }
-  writeChip(p, chip, kRegRhythm, 0);
+  writeChip(p, chip, pc::kOplRhythm, 0);
   for (int c = 0; c < kChannelCount; ++c) {
-    for (int carrier = 0; carrier <= 3; carrier += 3) {
+    for (int carrier = 0; carrier <= kCarrier; carrier += kCarrier) {
       const int o = op(c) + carrier;
-      const auto level = static_cast<std::size_t>(kRegModulatorLevel + o);
-      const auto release = static_cast<std::size_t>(kRegSustainRelease + o);
-      writeChip(p, chip, static_cast<int>(level), p.chipRegisters[level] | kLevelBits);
-      writeChip(p, chip, static_cast<int>(release), p.chipRegisters[release] | 0x0F);
+      const auto level = static_cast<std::size_t>(pc::kOplLevel + o);
+      const auto release = static_cast<std::size_t>(pc::kOplSustainRelease + o);
+      writeChip(p, chip, static_cast<int>(level), p.chipRegisters[level] | pc::kOplTotalLevelBits);
+      writeChip(p, chip, static_cast<int>(release), p.chipRegisters[release] | pc::kOplReleaseRateBits);
     }
   }
 }
@@ -269,7 +276,7 @@ void silence(HscPlayerState& p, const ChipWriter& chip) {
 // Brings the chip's level registers to the tune's levels faded by the
 // current step, writing only those that change.
 void fadeLevels(HscPlayerState& p, const ChipWriter& chip) {
-  for (int reg = kRegModulatorLevel; reg < kRegModulatorLevel + 0x16; ++reg) {
+  for (int reg = pc::kOplLevel; reg < pc::kOplLevel + pc::kOplOperatorOffsets; ++reg) {
     if (!isLevelRegister(reg)) continue;
     const std::uint8_t level = fadedLevel(p.tuneRegisters[static_cast<std::size_t>(reg)], p.fadeOutStep);
     if (level != p.chipRegisters[static_cast<std::size_t>(reg)]) writeChip(p, chip, reg, level);
@@ -304,13 +311,18 @@ bool startHsc(HscPlayerState& p, std::span<const std::uint8_t> module, const Chi
   for (int i = 0; i < kOrderListSize; ++i) {
     const std::uint8_t entry = module[kOrderListOffset + static_cast<std::size_t>(i)];
     const int target = entry & 0x7F;
-    p.orders[static_cast<std::size_t>(i)] = (target > 0x31 || target >= p.patternCount) ? kOrderEnd : entry;
+    p.orders[static_cast<std::size_t>(i)] =
+        (target > kHighestOrderTarget || target >= p.patternCount) ? kOrderEnd : entry;
   }
   p.playState = PlayState::playing;
   chip.reset(chip.context);
-  writeTune(p, chip, kRegTest, 0x20);
-  writeTune(p, chip, kRegCsm, 0x80);
-  writeTune(p, chip, kRegRhythm, 0);
+  writeTune(p, chip, pc::kOplTest, pc::kOplWaveformSelectEnable);
+  // CSM mode on: part of the HSC player's start-up, kept so that the writes
+  // match those of AdPlug's player, the oracle they are checked against. It
+  // changes no sound: CSM keys the channels only when timer 1 overflows, and
+  // no timer is ever started.
+  writeTune(p, chip, pc::kOplCsmKeyboardSplit, pc::kOplCsmMode);
+  writeTune(p, chip, pc::kOplRhythm, 0);
   for (int c = 0; c < kChannelCount; ++c) loadInstrument(p, chip, c, c);
   return true;
 }

@@ -19,6 +19,8 @@
 #include <span>
 #include <string_view>
 
+#include "pc/opl2_ports.h"
+
 namespace music {
 
 // Module layout.
@@ -30,13 +32,17 @@ inline constexpr std::size_t kPatternsOffset = 1587;
 inline constexpr std::size_t kPatternSize = 1152;
 inline constexpr int kMaxPatterns = 50;
 inline constexpr int kRowsPerPattern = 64;
-inline constexpr int kChannelCount = 9;
+inline constexpr int kChannelCount = pc::kOplChannels;
 // The sizes other HSC players accept: one pattern up to fifty and a byte.
 inline constexpr std::size_t kMinModuleSize = kPatternsOffset + kPatternSize;
 inline constexpr std::size_t kMaxModuleSize = kPatternsOffset + kMaxPatterns * kPatternSize + 1;
 
 // Order positions run 0..49; position 50 of the list is never played.
 inline constexpr int kLastOrderPosition = 49;
+// The highest target an order entry may name: pattern 31h, or a jump to
+// position 31h. Loading turns entries past it into end markers.
+inline constexpr int kHighestOrderTarget = 0x31;
+static_assert(kHighestOrderTarget == kMaxPatterns - 1 && kHighestOrderTarget == kLastOrderPosition);
 // An order entry after loading: 00h..31h a pattern, 80h..B1h a jump to
 // position (entry AND 7Fh), FFh the end of the list.
 inline constexpr std::uint8_t kOrderEnd = 0xFF;
@@ -55,9 +61,6 @@ int patternCountOf(std::size_t module_size);
 // reduced to its high nibble, the others as stored.
 std::uint8_t instrumentByte(std::span<const std::uint8_t> module, int number, int index);
 
-// Operator offset of channel c's modulator; its carrier is 3 above.
-inline constexpr std::array<std::uint8_t, kChannelCount> kOperatorOffset = {0, 1, 2, 8, 9, 10, 16, 17, 18};
-
 struct ChipWriter {
   void* context = nullptr;
   void (*reset)(void* context) = nullptr;  // every register to 0
@@ -68,8 +71,11 @@ struct ChannelState {
   std::uint8_t instrument = 0;
   std::uint16_t slide = 0;      // the slides since the channel's last note
   std::uint16_t frequency = 0;  // F-number, wrapping at 16 bits
-  std::uint8_t keyBlock = 0;    // shadow of B0h+c: key bit, block, F-number bits 8..
+  std::uint8_t keyBlock = 0;    // shadow of B0h+c (pc::kOplKeyBlock): key bit, block, F-number bits 8..
 };
+
+// A channel's trigger on a tick it started a note; 0 otherwise.
+inline constexpr std::uint8_t kChannelTriggered = 255;
 
 enum class PlayState : std::uint8_t { stopped = 0, playing = 1, fadingOut = 2, faded = 3 };
 
@@ -93,7 +99,7 @@ struct HscPlayerState {
   std::uint8_t playedPosition = 0;
   std::uint8_t playedPattern = 0;
   std::uint8_t playedRow = 0;
-  std::array<std::uint8_t, kChannelCount> triggers{};  // 255: started a note
+  std::array<std::uint8_t, kChannelCount> triggers{};  // kChannelTriggered: started a note
   std::array<std::uint8_t, kChannelCount> lastNote{};  // note byte last started
 
   std::uint8_t fadeOutStep = 0;  // 0..63 while fading out

@@ -15,11 +15,6 @@ void BiosKeyboard::pressBreak() {
   push(Keystroke{0, 0});
 }
 
-std::optional<Keystroke> BiosKeyboard::peek() const {
-  if (count_ == 0) return std::nullopt;
-  return ring_[static_cast<std::size_t>(head_)];
-}
-
 std::optional<Keystroke> BiosKeyboard::pop() {
   if (count_ == 0) return std::nullopt;
   const Keystroke key = ring_[static_cast<std::size_t>(head_)];

@@ -31,7 +31,6 @@ class BiosKeyboard {
 
   bool empty() const { return count_ == 0; }
   int size() const { return count_; }
-  std::optional<Keystroke> peek() const;
   std::optional<Keystroke> pop();
   void clear() { head_ = count_ = 0; }
 

@@ -1,6 +1,7 @@
 #include "pc/cp437.h"
 
 #include <array>
+#include <cstdio>
 
 namespace pc {
 
@@ -59,6 +60,12 @@ std::optional<std::uint8_t> unicodeToCp437(char32_t character) {
     if (kGlyphs[byte] == character) return static_cast<std::uint8_t>(byte);
   }
   return std::nullopt;
+}
+
+std::string hexByte(std::uint8_t byte) {
+  char text[4];
+  std::snprintf(text, sizeof text, "%02Xh", static_cast<unsigned>(byte));
+  return text;
 }
 
 void appendUtf8(std::string& text, char32_t character) {

@@ -21,6 +21,14 @@ char32_t cp437ToUnicode(std::uint8_t byte);
 // The code page 437 byte whose glyph is the character, if there is one.
 std::optional<std::uint8_t> unicodeToCp437(char32_t character);
 
+// Whether the character is one that cp437ToUnicode gives for a glyph with no
+// ink (bytes 00h, 20h and FFh): a cell of it shows only its background.
+constexpr bool isBlankGlyph(char32_t glyph) { return glyph == U' ' || glyph == U'\u00A0'; }
+
+// A byte as the messages write it, in the PC manuals' notation: two
+// upper-case hex digits and "h" ("0Dh").
+std::string hexByte(std::uint8_t byte);
+
 // Appends the UTF-8 encoding of a Unicode scalar value (U+0000..U+10FFFF,
 // surrogates excluded; anything else is written as U+FFFD).
 void appendUtf8(std::string& text, char32_t character);

@@ -41,12 +41,6 @@ DosFiles::~DosFiles() {
   }
 }
 
-int DosFiles::openCount() const {
-  int n = 0;
-  for (int fd : descriptors_) n += fd >= 0 ? 1 : 0;
-  return n;
-}
-
 int* DosFiles::hostDescriptor(int handle) {
   const int slot = handle - kFirstHandle;
   if (slot < 0 || slot >= kMaxHandles || descriptors_[static_cast<std::size_t>(slot)] < 0) return nullptr;

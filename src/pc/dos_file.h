@@ -63,7 +63,6 @@ class DosFiles {
   DosResult close(int handle);
 
   void setFaultInjector(DosFaultInjector injector) { inject_ = std::move(injector); }
-  int openCount() const;
 
  private:
   static constexpr int kFirstHandle = 5;  // 0..4 are the standard devices

@@ -14,19 +14,35 @@
 #include "pc/emulated_time.h"
 #include "pc/vga_dac.h"
 #include "pc/vga_text.h"
+#include "pc/vga_timing.h"
 
 namespace pc {
 
+// Mono 16-bit samples at this rate reach the front ends.
+inline constexpr std::int64_t kAudioSampleRate = 44'100;
+
 // A colour register write that completed during a frame, with the beam
-// position at which it happened. A write at character clock `column` of
-// line `line` shows from that point of the line on; one at column 80 or
-// later (in horizontal blanking) shows from line + 1.
+// position at which it happened (where it shows: firstShownAt).
 struct DacWrite {
   int line;
   int column;
   std::uint8_t index;
   DacColour colour;
 };
+
+// Where on the screen a write first shows: its own line and character clock
+// while the line is being displayed; from the start of the next line when it
+// came in horizontal blanking (character clocks 80-99), so that a change made
+// there colours whole lines from the next one on. Writes from line 400 on
+// fall in vertical blanking and show on no line of their frame.
+struct ScreenPoint {
+  int line;
+  int column;
+};
+constexpr ScreenPoint firstShownAt(const DacWrite& write) {
+  if (write.column >= kDisplayedCharacterClocks) return {write.line + 1, 0};
+  return {write.line, write.column};
+}
 
 // One displayed frame as the adapter scanned it out: the colour registers as
 // they stood when line 0 began, the writes made while the frame was scanned,

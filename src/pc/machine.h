@@ -29,6 +29,7 @@
 #include "pc/opl2_emulator.h"
 #include "pc/opl2_ports.h"
 #include "pc/pc_speaker.h"
+#include "pc/pit.h"
 #include "pc/program_exit.h"
 #include "pc/speed_model.h"
 #include "pc/vga_dac.h"
@@ -43,14 +44,6 @@ inline constexpr std::uint16_t kPortDacData = 0x3C9;
 inline constexpr std::uint16_t kPortInputStatus = 0x3DA;
 inline constexpr std::uint16_t kPortAdlibIndex = 0x388;
 inline constexpr std::uint16_t kPortAdlibData = 0x389;
-
-// The PIT's channel 0 at its power-on divisor: 1,193,182 / 65,536 Hz, about
-// 18.2 ticks a second. Tick n falls due at n * 65536 / 1193182 seconds.
-inline constexpr std::int64_t kPitInputHz = 1'193'182;
-inline constexpr std::int64_t kPitDivisor = 65'536;
-constexpr EmulatedTime tickTime(std::int64_t tick) {
-  return {timeOfCount(tick, kPitInputHz, kPitDivisor * kNsPerSecond)};
-}
 
 struct MachineConfig {
   SpeedModel speed = kPc486Speed;
@@ -120,7 +113,6 @@ class Machine {
   // Timer tick (INT 1Ch) and the interrupt flag.
   using TickHook = std::function<void()>;
   void setUserTickHook(TickHook hook) { tick_hook_ = std::move(hook); }
-  void clearUserTickHook() { tick_hook_ = nullptr; }
   const TickHook& userTickHook() const { return tick_hook_; }
   bool hasUserTickHook() const { return static_cast<bool>(tick_hook_); }
   void disableInterrupts();  // CLI

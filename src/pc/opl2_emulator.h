@@ -9,11 +9,11 @@
 #include <span>
 #include <string_view>
 
+#include "pc/front_end.h"
+
 namespace pc {
 
-// Mono 16-bit samples at this rate reach the front ends.
-inline constexpr std::int64_t kAudioSampleRate = 44'100;
-
+// Renders at kAudioSampleRate, the rate the front ends take (front_end.h).
 class Opl2Emulator {
  public:
   virtual ~Opl2Emulator() = default;

@@ -18,9 +18,11 @@ DacRegisters defaultVgaPalette() {
     };
     palette[static_cast<std::size_t>(i)] = {component(level(2, 5)), component(level(1, 4)), component(level(0, 3))};
   }
-  // Registers 64..255 as the IBM VGA BIOS loads them for mode 3 (the
-  // 256-colour default table repeated beyond the EGA part). Text mode never
-  // shows them; they are kept so that a read of any register is defined.
+  // Registers 64..255: the grey ramp of the VGA BIOS's 256-colour table
+  // (its registers 16..31), over and over. What they hold on a real PC after
+  // a mode 3 set depends on the BIOS and on what ran before; text mode never
+  // shows them (attribute colours reach only 0..63), so they are given one
+  // fixed value that a read of any register is defined by.
   static constexpr std::uint8_t kGreyRamp[16] = {0, 5, 8, 11, 14, 17, 20, 24, 28, 32, 36, 40, 45, 50, 56, 63};
   for (int i = 64; i < 256; ++i) {
     const int g = kGreyRamp[i % 16];

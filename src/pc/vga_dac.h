@@ -7,8 +7,18 @@
 //                register (wrapping 255 -> 0)
 //
 // A write takes effect when the third (blue) component arrives: the first two
-// are held in a latch until then. Writing either index restarts the
-// three-access sequence. Only the low 6 bits of a written value are kept.
+// are held in a latch until then. Only the low 6 bits of a written value are
+// kept.
+//
+// Simpler than the hardware: the read and write sequences are separate here,
+// each with its own index and its own red-green-blue counter, and writing an
+// index restarts only its own sequence. A real DAC has one address register
+// and one component counter shared by both (3C7h and 3C8h set the address
+// and whether 3C9h reads or writes), so a read slipped into a write sequence
+// disturbs it, in ways that differ between DAC chips; reading 3C7h gives
+// that mode, which is not modelled (the port reads FFh). The viewer never
+// notices: every access it makes writes an index first and then makes whole
+// sequences of one kind.
 #pragma once
 
 #include <array>
@@ -41,8 +51,9 @@ inline constexpr std::array<std::uint8_t, 16> kAttributeColourRegister = {0,  1,
                                                                          56, 57, 58, 59, 60, 61, 62, 63};
 
 // The palette that mode set loads: the 64 colours of the EGA palette in
-// registers 0..63 (each component 0, 21, 42 or 63 from the rgbRGB bits), the
-// 16-step grey ramp and the colour wheel of the IBM VGA BIOS above.
+// registers 0..63 (each component 0, 21, 42 or 63 from the rgbRGB bits), and
+// in 64..255 the 16-step grey ramp of the VGA BIOS's 256-colour table,
+// repeated twelve times.
 DacRegisters defaultVgaPalette();
 
 class VgaDac {

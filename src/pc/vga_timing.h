@@ -36,9 +36,13 @@ inline constexpr std::int64_t kCharacterClocksPerFrame =
 inline constexpr std::uint8_t kStatusDisplayDisabled = 0x01;
 inline constexpr std::uint8_t kStatusVerticalRetrace = 0x08;
 
-// Character clocks run at 28,322,000 / 9 per second: 28322 / 9,000,000 per ns.
-constexpr std::int64_t characterClockAt(EmulatedTime t) { return countAtTime(t.ns, 28'322, 9'000'000); }
-constexpr EmulatedTime timeOfCharacterClock(std::int64_t clock) { return {timeOfCount(clock, 28'322, 9'000'000)}; }
+// Character clocks run at kDotClockHz / kDotsPerCharacter per second.
+constexpr std::int64_t characterClockAt(EmulatedTime t) {
+  return countAtTime(t.ns, kDotClockHz, kDotsPerCharacter * kNsPerSecond);
+}
+constexpr EmulatedTime timeOfCharacterClock(std::int64_t clock) {
+  return {timeOfCount(clock, kDotClockHz, kDotsPerCharacter * kNsPerSecond)};
+}
 
 struct BeamPosition {
   std::int64_t frame;

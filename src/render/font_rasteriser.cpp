@@ -47,14 +47,8 @@ using Face = std::unique_ptr<std::remove_pointer_t<FT_Face>, FaceDeleter>;
 // One rasterised cell, row by row: true where the glyph is drawn.
 using Cell = std::array<std::array<bool, kCellWidth>, kCellHeight>;
 
-std::string hexByte(unsigned value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%02Xh", value & 0xFFu);
-  return text;
-}
-
 [[noreturn]] void fail(unsigned code, const std::string& what) {
-  throw std::runtime_error("code " + hexByte(code) + ": " + what);
+  throw std::runtime_error("code " + pc::hexByte(static_cast<std::uint8_t>(code)) + ": " + what);
 }
 
 Face openFace(FT_Library library, const char* path) {
@@ -126,7 +120,7 @@ std::string tableSource(FT_Face face) {
       std::snprintf(byte, sizeof byte, "0x%02X", rows[y]);
       out << (y == 0 ? "" : ", ") << byte;
     }
-    out << "}},  // " << hexByte(code) << "\n";
+    out << "}},  // " << pc::hexByte(static_cast<std::uint8_t>(code)) << "\n";
   }
   out << "}};\n\n}  // namespace render\n";
   return out.str();

@@ -54,22 +54,9 @@ struct AttributeColours {
   }
 };
 
-// Where on the screen a register write first shows: from its own character
-// clock while the line is being displayed, from the start of the next line
-// when it came in horizontal blanking (character clocks 80-99). Writes from
-// line 400 on fall in vertical blanking and never show in this frame.
-struct ScreenPoint {
-  int line;
-  int column;
-};
-
-ScreenPoint firstShownAt(const pc::DacWrite& write) {
-  if (write.column >= pc::kDisplayedCharacterClocks) return {std::min(write.line, kFrameHeight) + 1, 0};
-  return {write.line, write.column};
-}
-
+// Whether the write has shown by the time the beam draws this point.
 bool shownBy(const pc::DacWrite& write, int line, int column) {
-  const ScreenPoint point = firstShownAt(write);
+  const pc::ScreenPoint point = pc::firstShownAt(write);
   return point.line < line || (point.line == line && point.column <= column);
 }
 
@@ -88,7 +75,7 @@ class WriteStream {
   // the line when it shows on a later line (or never, from line 400 on).
   int nextChangeColumn(int line) const {
     if (next_ == writes_.size()) return pc::kTextColumns;
-    const ScreenPoint point = firstShownAt(writes_[next_]);
+    const pc::ScreenPoint point = pc::firstShownAt(writes_[next_]);
     return point.line == line ? point.column : pc::kTextColumns;
   }
 
@@ -132,7 +119,8 @@ void renderFrame(const pc::Frame& frame, FrameImage& image) {
     const int text_row = line / kCellHeight;
     const int glyph_line = line % kCellHeight;
     const int cursor_column = cursor.fills(text_row, glyph_line) ? cursor.column : -1;
-    const std::uint8_t* cells = frame.text.data() + static_cast<std::ptrdiff_t>(text_row) * pc::kTextColumns * 2;
+    const std::uint8_t* cells =
+        frame.text.data() + static_cast<std::ptrdiff_t>(text_row) * pc::kTextColumns * pc::kBytesPerCell;
     std::uint32_t* out = image.pixels.data() + static_cast<std::ptrdiff_t>(line) * kFrameWidth;
 
     int column = 0;
@@ -140,11 +128,11 @@ void renderFrame(const pc::Frame& frame, FrameImage& image) {
       writes.applyDue(line, column, colours);
       const int run_end = writes.nextChangeColumn(line);
       for (; column < run_end; ++column) {
-        const std::uint8_t code = cells[column * 2];
-        const std::uint8_t attribute = cells[column * 2 + 1];
-        const std::uint32_t foreground = colours.pixel[attribute & 0x0F];
-        const std::uint32_t background = colours.pixel[(attribute >> 4) & 0x07];
-        const bool glyph_shown = (attribute & 0x80) == 0 || blink_visible;
+        const std::uint8_t code = cells[column * pc::kBytesPerCell];
+        const std::uint8_t attribute = cells[column * pc::kBytesPerCell + 1];
+        const std::uint32_t foreground = colours.pixel[pc::foregroundOf(attribute)];
+        const std::uint32_t background = colours.pixel[pc::backgroundOf(attribute)];
+        const bool glyph_shown = !pc::blinks(attribute) || blink_visible;
         std::uint16_t row_bits = glyph_shown ? glyphRow9(code, glyph_line) : 0;
         if (column == cursor_column) row_bits = kFullCellRow;
         drawCellRow(out + column * kCellWidth, row_bits, foreground, background);

@@ -4,8 +4,8 @@ namespace screen {
 
 namespace {
 
-std::uint8_t scaled(std::uint8_t component, std::uint8_t level) {
-  return static_cast<std::uint8_t>(level * component / 63);
+std::uint8_t scaled(pc::Dac6 component, std::uint8_t level) {
+  return static_cast<std::uint8_t>(level * component.value / 63);
 }
 
 // One step of a text fade: red and green go into the DAC's latch at once,
@@ -22,12 +22,12 @@ void fadeTextStep(pc::Machine& machine, std::uint8_t value) {
 
 }  // namespace
 
-DacColour getDacColour(pc::Machine& machine, std::uint8_t index) {
+pc::DacColour getDacColour(pc::Machine& machine, std::uint8_t index) {
   machine.out(pc::kPortDacReadIndex, index);
-  DacColour colour;
-  colour.red = machine.in(pc::kPortDacData);
-  colour.green = machine.in(pc::kPortDacData);
-  colour.blue = machine.in(pc::kPortDacData);
+  pc::DacColour colour;
+  colour.red = pc::Dac6(machine.in(pc::kPortDacData));
+  colour.green = pc::Dac6(machine.in(pc::kPortDacData));
+  colour.blue = pc::Dac6(machine.in(pc::kPortDacData));
   return colour;
 }
 
@@ -46,7 +46,7 @@ void savePalette(pc::Machine& machine, Palette& savedPalette) {
 
 void setPaletteLevel(pc::Machine& machine, const Palette& savedPalette, std::uint8_t level) {
   for (int index = 0; index < kPaletteSize; ++index) {
-    const DacColour& saved = savedPalette[static_cast<std::size_t>(index)];
+    const pc::DacColour& saved = savedPalette[static_cast<std::size_t>(index)];
     setDacColour(machine, static_cast<std::uint8_t>(index), scaled(saved.red, level), scaled(saved.green, level),
                  scaled(saved.blue, level));
   }

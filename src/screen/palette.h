@@ -1,14 +1,10 @@
-// The VGA colour registers (the DAC) as the viewer uses them.
-//
-//   3C7h  write  read index: the register 3C9h reads next
-//   3C8h  write  write index: the register 3C9h writes next
-//   3C9h  r/w    data: red, green, blue of the selected register, 6 bits each;
-//                a written register shows its new colour at the blue write
-//   3DAh  read   input status: bit 3 vertical retrace, bit 0 display disabled
+// The VGA colour registers (the DAC) as the viewer uses them, through the
+// ports pc/vga_dac.h describes, paced by the input status register of
+// pc/vga_timing.h.
 //
 // In 80x25 colour text mode the attribute colours 0..15 show through
 // registers 0, 1, 2, 3, 4, 5, 20, 7 and 56..63 (the VGA BIOS's default
-// attribute palette), so registers 0..63 hold every colour the screen can
+// attribute palette, pc::kAttributeColourRegister), so registers 0..63 hold every colour the screen can
 // show. Colour 14, in which the viewer writes all of its text, shows through
 // register 62 (TextColour); colour 0, the background of every stored picture
 // cell, through register 0 (the raster bar's register).
@@ -23,20 +19,15 @@
 
 namespace screen {
 
-// Intensities 0..63 (6 bits).
-struct DacColour {
-  std::uint8_t red = 0;
-  std::uint8_t green = 0;
-  std::uint8_t blue = 0;
-  friend constexpr bool operator==(const DacColour&, const DacColour&) = default;
-};
-
 inline constexpr int kPaletteSize = 64;
 // Registers 0..63.
-using Palette = std::array<DacColour, kPaletteSize>;
+using Palette = std::array<pc::DacColour, kPaletteSize>;
 
-// TextColour: the register that shows attribute colour 14.
-inline constexpr std::uint8_t kTextColour = 62;
+// The attribute colour all of the viewer's own text is written in, and
+// TextColour, the register that shows it (62).
+inline constexpr std::uint8_t kTextAttributeColour = 14;
+inline constexpr std::uint8_t kTextColour = pc::kAttributeColourRegister[kTextAttributeColour];
+static_assert(kTextColour == 62);
 // The raster bar's register: attribute colour 0.
 inline constexpr std::uint8_t kRasterRegister = 0;
 
@@ -45,8 +36,9 @@ inline constexpr std::uint8_t kRasterRed = 1;
 inline constexpr std::uint8_t kRasterGreen = 2;
 inline constexpr std::uint8_t kRasterBlue = 3;
 
-DacColour getDacColour(pc::Machine& machine, std::uint8_t index);
-// No waiting: the register changes at the blue write.
+pc::DacColour getDacColour(pc::Machine& machine, std::uint8_t index);
+// The three bytes go to the data port as they are (the DAC keeps their low
+// 6 bits). No waiting: the register changes at the blue write.
 void setDacColour(pc::Machine& machine, std::uint8_t index, std::uint8_t red, std::uint8_t green, std::uint8_t blue);
 
 // savedPalette := registers 0..63, each selected by its own read index write.

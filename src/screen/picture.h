@@ -2,27 +2,28 @@
 // of VGA colour text memory at B800h:0: cells row by row from row 1 column 1,
 // each cell two bytes, the character code (code page 437) then the attribute.
 //
-// Attribute byte: bits 0-3 foreground colour, bits 4-6 background colour,
-// bit 7 blink.
+// The cells and their attribute byte are those of pc/vga_text.h.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 
+#include "pc/vga_text.h"
+
 namespace screen {
 
-inline constexpr int kColumns = 80;
-inline constexpr int kRows = 25;
-inline constexpr int kCellCount = kColumns * kRows;  // 2000
-inline constexpr int kBytesPerCell = 2;
+inline constexpr int kColumns = pc::kTextColumns;
+inline constexpr int kRows = pc::kTextRows;
+inline constexpr int kCellCount = pc::kTextCells;
+inline constexpr int kBytesPerCell = pc::kBytesPerCell;
 
 // 2000 cells of character and attribute, 4000 bytes.
 struct Picture {
   std::array<std::uint8_t, kCellCount * kBytesPerCell> bytes;
 
-  std::uint8_t character(int cell) const { return bytes[static_cast<std::size_t>(cell) * 2]; }
-  std::uint8_t attribute(int cell) const { return bytes[static_cast<std::size_t>(cell) * 2 + 1]; }
+  std::uint8_t character(int cell) const { return bytes[static_cast<std::size_t>(cell * kBytesPerCell)]; }
+  std::uint8_t attribute(int cell) const { return bytes[static_cast<std::size_t>(cell * kBytesPerCell + 1)]; }
   // row 1..25, column 1..80
   static constexpr int cellAt(int row, int column) { return (row - 1) * kColumns + (column - 1); }
 };
@@ -31,8 +32,8 @@ struct Picture {
 struct TitleRow {
   std::array<std::uint8_t, kColumns * kBytesPerCell> bytes;
 
-  std::uint8_t character(int cell) const { return bytes[static_cast<std::size_t>(cell) * 2]; }
-  std::uint8_t attribute(int cell) const { return bytes[static_cast<std::size_t>(cell) * 2 + 1]; }
+  std::uint8_t character(int cell) const { return bytes[static_cast<std::size_t>(cell * kBytesPerCell)]; }
+  std::uint8_t attribute(int cell) const { return bytes[static_cast<std::size_t>(cell * kBytesPerCell + 1)]; }
 };
 
 inline constexpr int kPictureCount = 11;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "music/player_status.h"
+
 namespace screen {
 
 namespace {
@@ -18,8 +20,7 @@ constexpr std::array<std::uint16_t, 64> kSinePeriod = {
     0,   0,   1,   3,   6,   9,   13,  18,  23,  29,  35,  42,  49,  56,  64,  72,   //
 };
 
-constexpr int kLevelDivisor = 36;  // nine channels of 255 make 2295; / 36 = 63
-constexpr std::int16_t kTopLevel = 63;
+constexpr std::int16_t kTopLevel = music::kTopMusicLevel;
 
 // Each bar line: wait for the start of its horizontal blanking, change the
 // colour there, and let the blanking end.
@@ -54,14 +55,6 @@ void buildSineTable(RasterState& raster) {
     raster.rasterPhase = static_cast<std::uint8_t>(entry);
     raster.sineTable[raster.rasterPhase] = kSinePeriod[raster.rasterPhase % kSinePeriod.size()];
   }
-}
-
-std::int16_t musicLevel(PlayerStatusBytes status) {
-  int sum = 0;
-  for (int channel = 0; channel < kChannelCount; ++channel) {
-    sum += status[static_cast<std::size_t>(kChannelTriggersOffset + channel)];
-  }
-  return static_cast<std::int16_t>(sum / kLevelDivisor);
 }
 
 bool rasterWordTyped(const RasterState& raster) { return raster.keyWordBuffer == kRasterWord; }

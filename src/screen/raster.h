@@ -5,7 +5,8 @@
 // cell) in the horizontal blanking interval of each of its scanlines. Its
 // middle line sweeps up and down the screen along SineTable, one entry per
 // frame drawn; its height and brightness follow how many of the nine FM
-// channels struck a note on the music player's latest tick.
+// channels struck a note on the music player's latest tick: its level,
+// 0..63, is music::musicLevel of the player's status record.
 //
 // The KeyWordBuffer holds the last five ordinary keys typed other than Space,
 // upper-cased by the caller: while it reads "QUILT" the main loop draws a
@@ -15,7 +16,6 @@
 
 #include <array>
 #include <cstdint>
-#include <span>
 
 #include "console/console.h"
 #include "pc/machine.h"
@@ -41,20 +41,9 @@ struct RasterState {
   KeyWordBuffer keyWordBuffer = kStartingKeyWords;
 };
 
-// The music player's status record and where its ChannelTriggers lie: one
-// byte for each FM channel, 255 if it struck a note on the latest tick.
-inline constexpr int kPlayerStatusSize = 40;
-inline constexpr int kChannelTriggersOffset = 27;
-inline constexpr int kChannelCount = 9;
-using PlayerStatusBytes = std::span<const std::uint8_t, kPlayerStatusSize>;
-
 // Fills the SineTable, counting rasterPhase from 0 to 127 and leaving it
 // there, so the first frame drawn uses entry 127.
 void buildSineTable(RasterState& raster);
-
-// The sum of the nine ChannelTriggers divided by 36: 0, 7, 14, .., 63 for
-// 0..9 channels struck.
-std::int16_t musicLevel(PlayerStatusBytes status);
 
 // True while the KeyWordBuffer reads "QUILT".
 bool rasterWordTyped(const RasterState& raster);

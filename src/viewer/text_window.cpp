@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "screen/palette.h"
 #include "screen/screen_buffer.h"
 #include "viewer/scroll_steps.h"
 #include "viewer/viewer.h"
@@ -9,13 +10,10 @@ namespace viewer {
 
 namespace {
 
-constexpr int kLastRow = 25;
-constexpr int kLineColumns = 79;  // the widest write from column 1 that leaves the cursor on its row
-constexpr std::uint8_t kArticleTextColour = 14;  // attribute colour 14, shown through TextColour
+constexpr int kLastRow = screen::kRows;
 constexpr std::uint8_t kUpMarker = 24;    // an up arrow in code page 437
 constexpr std::uint8_t kDownMarker = 25;  // a down arrow
 constexpr std::uint8_t kBlank = ' ';
-constexpr char kCarriageReturn = '\r';
 
 article::Section currentSection(const Viewer& viewer) {
   return article::kSectionTable.section(viewer.state.currentSection);
@@ -27,23 +25,22 @@ std::int16_t& topLine(Viewer& viewer) {
 
 // The line as drawPage writes it: cut to 79 characters, a trailing CR kept
 // (it only returns the cursor to column 1).
-std::string_view cutToWindow(const article::ArticleLine& line) {
-  const std::string_view text = line.view();
-  return text.substr(0, std::min<std::size_t>(text.size(), kLineColumns));
-}
+std::string_view cutToWindow(const article::ArticleLine& line) { return article::shownColumnsOf(line.view()); }
 
 // The row a scroll step writes: exactly 79 characters, the line cut, or
 // without its CR and padded with blanks, so that it covers columns 1..79 of
 // the row it lands on, which still holds the line just copied away from it.
 struct RowText {
-  std::array<char, kLineColumns> characters;
+  std::array<char, article::kShownColumns> characters;
   std::string_view view() const { return {characters.data(), characters.size()}; }
 };
 
 RowText scrollRowText(const article::ArticleLine& line) {
   std::string_view text = line.view();
-  if (text.size() <= kLineColumns && !text.empty() && text.back() == kCarriageReturn) text.remove_suffix(1);
-  text = text.substr(0, std::min<std::size_t>(text.size(), kLineColumns));
+  if (text.size() <= article::kShownColumns && !text.empty() && text.back() == article::kCarriageReturn) {
+    text.remove_suffix(1);
+  }
+  text = article::shownColumnsOf(text);
   RowText row;
   row.characters.fill(static_cast<char>(kBlank));
   std::copy(text.begin(), text.end(), row.characters.begin());
@@ -53,7 +50,7 @@ RowText scrollRowText(const article::ArticleLine& line) {
 void writeScrolledLine(Viewer& viewer, int line, int row) {
   const article::ArticleLine text = article::readArticleLine(*viewer.article, static_cast<std::int16_t>(line));
   console::setCursor(*viewer.console, 1, row);
-  console::setTextColour(*viewer.console, kArticleTextColour);
+  console::setTextColour(*viewer.console, screen::kTextAttributeColour);
   console::writeText(*viewer.console, scrollRowText(text).view());
 }
 

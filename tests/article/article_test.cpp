@@ -144,7 +144,6 @@ TEST(SectionTable, KeepsItsInvariants) {
   EXPECT_EQ(highestTopLine(kSectionTable.section(8)), 930);
   EXPECT_EQ(windowRows(kSectionTable.section(3)), 14);
   EXPECT_EQ(pageStep(kSectionTable.section(5)), 17);
-  EXPECT_EQ(kSectionTable.exitPicture, 5);
 }
 
 }  // namespace

@@ -1,15 +1,18 @@
-// The bundled article file, issue/zuv-05.txt, must suit the way the viewer reads it:
-// it indexes lines by their CR, keeps each line's offset in 16 bits, shows only the
-// lines of the eight sections, writes each shown line from column 1 with column 80
-// left free, and puts the scroll markers over column 1. The checker below states
-// those rules once; the bundled file and small broken fixtures both go through it.
+// The bundled article file, issue/zuv-05.txt, must suit the way the viewer reads it
+// and keep the house rules of the issue. The viewer's rules (line ends, line count,
+// the 79 shown columns, the scroll markers' column, bytes the console acts on, shown
+// lines within 64 KB) are zuv-check's: its checker is used here as it is. The house
+// rules are this issue's own, stricter than what the viewer needs: only printable
+// ASCII and the code page 437 line characters in any line, and the whole file within
+// the 64 KB the line offsets reach ("Keep the file under 64K", its notes say). The
+// bundled file and small broken fixtures both go through both.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "fixture_lines.h"
 
-#include <array>
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
@@ -18,72 +21,41 @@
 #include <ostream>
 #include <span>
 #include <string>
+#include <tuple>
+#include <variant>
 #include <vector>
+
+#include "article/article.h"
+#include "tools/zuv_check/article_check.h"
 
 namespace {
 
-// The lines each section shows, first and last, counted from 1. The viewer's layout
-// table holds the same numbers; here they only say which lines a reader can see.
-struct ShownRange {
-  int firstLine;
-  int lastLine;
-};
-constexpr std::array<ShownRange, 8> kShownRanges{{
-    {27, 62}, {66, 72}, {89, 186}, {204, 654}, {665, 755}, {766, 801}, {819, 919}, {924, 946}}};
+using tools::ProblemKind;
 
-constexpr int kMinLines = 946;   // the last line a section shows
-constexpr int kMaxLines = 1048;  // the room of the line index
-// A character written into column 80 moves the cursor on, and on row 25 that scrolls
-// the whole screen, so a shown line holds at most 79.
-constexpr std::size_t kMaxShownLength = 79;
-// Line offsets are unsigned 16-bit; a line starting further on cannot be sought.
-constexpr std::size_t kOffsetRoom = 65536;
-
-constexpr std::uint8_t kCr = 13;
-constexpr std::uint8_t kLf = 10;
-
-enum class Rule {
-  TooFewLines,
-  TooManyLines,
-  BareLf,
-  BareCr,
-  MissingFinalLineEnd,
-  ShownLineTooLong,
-  MarkerColumnUsed,
+enum class HouseRule {
   LineStartsPast64K,
   ForbiddenByte,
 };
 
+// Line offsets are unsigned 16-bit; a line starting further on cannot be sought.
+constexpr std::size_t kOffsetRoom = 65536;
+constexpr std::uint8_t kLf = 10;
+
 struct Problem {
-  Rule rule;
-  int line;  // for the line count rules: the number of lines found
+  std::variant<ProblemKind, HouseRule> rule;
+  int line;  // as the viewer numbers lines; 0 for the file as a whole
   bool operator==(const Problem&) const = default;
 };
 
-const char* ruleName(Rule rule) {
-  switch (rule) {
-    case Rule::TooFewLines: return "fewer than 946 lines";
-    case Rule::TooManyLines: return "more than 1048 lines";
-    case Rule::BareLf: return "line ended by LF without CR";
-    case Rule::BareCr: return "line ended by CR without LF";
-    case Rule::MissingFinalLineEnd: return "last line not ended by CR LF";
-    case Rule::ShownLineTooLong: return "shown line longer than 79 characters";
-    case Rule::MarkerColumnUsed: return "shown line has text in column 1, under the markers";
-    case Rule::LineStartsPast64K: return "line starts past offset 65,535";
-    case Rule::ForbiddenByte: return "byte other than printable ASCII or CP437 lines";
-  }
-  return "unknown rule";
-}
-
 void PrintTo(const Problem& problem, std::ostream* out) {
-  *out << "line " << problem.line << ": " << ruleName(problem.rule);
-}
-
-bool isShown(int line) {
-  for (const ShownRange& range : kShownRanges) {
-    if (line >= range.firstLine && line <= range.lastLine) return true;
+  *out << "line " << problem.line << ": ";
+  if (const auto* kind = std::get_if<ProblemKind>(&problem.rule)) {
+    *out << "zuv-check problem " << static_cast<int>(*kind);
+  } else {
+    *out << (std::get<HouseRule>(problem.rule) == HouseRule::ForbiddenByte
+                 ? "byte other than printable ASCII or CP437 lines"
+                 : "line starts past offset 65,535");
   }
-  return false;
 }
 
 // Printable ASCII, plus the code page 437 single and double line characters
@@ -92,43 +64,42 @@ bool isAllowedByte(std::uint8_t byte) {
   return (byte >= 32 && byte <= 126) || (byte >= 0xB3 && byte <= 0xDA);
 }
 
-// Every rule the file breaks, line by line in file order, then the line count.
-// A CR or an LF on its own still ends a line here, so that one bad line end
-// does not hide the problems of the lines after it.
+// The house rules over the lines as the viewer's index finds them; the line
+// ends themselves (CR, and an LF anywhere) are zuv-check's.
+void addHouseProblems(std::span<const std::uint8_t> bytes, std::vector<Problem>& problems) {
+  std::size_t start = 0;
+  for (int line = 1; start < bytes.size(); ++line) {
+    if (start >= kOffsetRoom) problems.push_back({HouseRule::LineStartsPast64K, line});
+    const auto end =
+        std::find(bytes.begin() + static_cast<std::ptrdiff_t>(start), bytes.end(), article::kCarriageReturn);
+    const bool forbidden = std::any_of(bytes.begin() + static_cast<std::ptrdiff_t>(start), end,
+                                       [](std::uint8_t byte) { return byte != kLf && !isAllowedByte(byte); });
+    if (forbidden) problems.push_back({HouseRule::ForbiddenByte, line});
+    if (end == bytes.end()) break;
+    start = article::nextLineStart(static_cast<std::size_t>(end - bytes.begin()));
+  }
+}
+
+// By line, then zuv-check's problems before the house rules', each kind in
+// the order its enumeration lists it.
+void sortByLine(std::vector<Problem>& problems) {
+  const auto key = [](const Problem& p) {
+    const int kind = std::visit([](auto rule) { return static_cast<int>(rule); }, p.rule);
+    return std::tuple(p.line, p.rule.index(), kind);
+  };
+  std::sort(problems.begin(), problems.end(), [&key](const Problem& a, const Problem& b) { return key(a) < key(b); });
+}
+
+// Every problem zuv-check finds, one for each kind and line, and every house
+// rule the file breaks, by line.
 std::vector<Problem> articleFileProblems(std::span<const std::uint8_t> bytes) {
   std::vector<Problem> problems;
-  int line = 0;
-  std::size_t pos = 0;
-  while (pos < bytes.size()) {
-    ++line;
-    const std::size_t start = pos;
-    if (start >= kOffsetRoom) problems.push_back({Rule::LineStartsPast64K, line});
-
-    bool forbidden = false;
-    while (pos < bytes.size() && bytes[pos] != kCr && bytes[pos] != kLf) {
-      if (!isAllowedByte(bytes[pos])) forbidden = true;
-      ++pos;
-    }
-    if (forbidden) problems.push_back({Rule::ForbiddenByte, line});
-    if (isShown(line)) {
-      if (pos - start > kMaxShownLength) problems.push_back({Rule::ShownLineTooLong, line});
-      if (pos > start && bytes[start] != ' ') problems.push_back({Rule::MarkerColumnUsed, line});
-    }
-
-    if (pos == bytes.size()) {
-      problems.push_back({Rule::MissingFinalLineEnd, line});
-    } else if (bytes[pos] == kLf) {
-      problems.push_back({Rule::BareLf, line});
-      pos += 1;
-    } else if (pos + 1 < bytes.size() && bytes[pos + 1] == kLf) {
-      pos += 2;
-    } else {
-      problems.push_back({Rule::BareCr, line});
-      pos += 1;
-    }
+  for (const tools::Problem& found : tools::checkArticle(bytes, "zuv-05.txt").problems) {
+    const Problem problem{found.kind, found.line};
+    if (std::find(problems.begin(), problems.end(), problem) == problems.end()) problems.push_back(problem);
   }
-  if (line < kMinLines) problems.push_back({Rule::TooFewLines, line});
-  if (line > kMaxLines) problems.push_back({Rule::TooManyLines, line});
+  addHouseProblems(bytes, problems);
+  sortByLine(problems);
   return problems;
 }
 
@@ -162,56 +133,59 @@ void PrintTo(const FixtureCase& fixture, std::ostream* out) { *out << fixture.na
 
 const FixtureCase kFixtureCases[] = {
     {"untouched", 960, [](FixtureLines&) {}, {}},
+    // The viewer reads lines 100 and 101 as one: the LF is inside shown line 100.
     {"one line ended by LF alone", 960,
-     [](FixtureLines& l) { lineAt(l, 100) = "  line 100\n"; }, {{Rule::BareLf, 100}}},
+     [](FixtureLines& l) { lineAt(l, 100) = "  line 100\n"; },
+     {{ProblemKind::lfWithoutCr, 100}, {ProblemKind::consoleControlByte, 100}}},
     {"one line ended by CR alone", 960,
-     [](FixtureLines& l) { lineAt(l, 100) = "  line 100\r"; }, {{Rule::BareCr, 100}}},
+     [](FixtureLines& l) { lineAt(l, 100) = "  line 100\r"; }, {{ProblemKind::crWithoutLf, 100}}},
     {"LF CR in place of CR LF", 960,
      [](FixtureLines& l) { lineAt(l, 100) = "  line 100\n\r"; },
-     {{Rule::BareLf, 100}, {Rule::BareCr, 101}}},
+     {{ProblemKind::lfWithoutCr, 100}, {ProblemKind::crWithoutLf, 100}, {ProblemKind::consoleControlByte, 100}}},
     {"last line without its CR LF", 960,
      [](FixtureLines& l) { lineAt(l, 960) = "  line 960"; },
-     {{Rule::MissingFinalLineEnd, 960}}},
+     {{ProblemKind::lastLineUnended, 960}}},
     {"last line ended by CR alone", 960,
-     [](FixtureLines& l) { lineAt(l, 960) = "  line 960\r"; }, {{Rule::BareCr, 960}}},
+     [](FixtureLines& l) { lineAt(l, 960) = "  line 960\r"; }, {{ProblemKind::crWithoutLf, 960}}},
     {"shown line of 79 characters", 960,
      [](FixtureLines& l) { lineAt(l, 62) = shownText(79); }, {}},
     {"shown line of 80 characters at a section end", 960,
-     [](FixtureLines& l) { lineAt(l, 62) = shownText(80); }, {{Rule::ShownLineTooLong, 62}}},
+     [](FixtureLines& l) { lineAt(l, 62) = shownText(80); }, {{ProblemKind::shownLineTooLong, 62}}},
     {"shown line of 80 characters at a section start", 960,
-     [](FixtureLines& l) { lineAt(l, 204) = shownText(80); }, {{Rule::ShownLineTooLong, 204}}},
+     [](FixtureLines& l) { lineAt(l, 204) = shownText(80); }, {{ProblemKind::shownLineTooLong, 204}}},
     {"line of 80 characters between sections", 960,
      [](FixtureLines& l) { lineAt(l, 63) = shownText(80); }, {}},
     {"line of 80 characters after the last section", 960,
      [](FixtureLines& l) { lineAt(l, 947) = shownText(80); }, {}},
     {"shown line with text in column 1", 960,
-     [](FixtureLines& l) { lineAt(l, 27) = "EDITORIAL\r\n"; }, {{Rule::MarkerColumnUsed, 27}}},
+     [](FixtureLines& l) { lineAt(l, 27) = "EDITORIAL\r\n"; }, {{ProblemKind::textUnderMarker, 27}}},
     {"notes line with text in column 1", 960,
      [](FixtureLines& l) { lineAt(l, 26) = "notes\r\n"; }, {}},
     {"empty shown line", 960, [](FixtureLines& l) { lineAt(l, 66) = "\r\n"; }, {}},
     {"tab in a shown line", 960,
-     [](FixtureLines& l) { lineAt(l, 100) = "  a\tb\r\n"; }, {{Rule::ForbiddenByte, 100}}},
+     [](FixtureLines& l) { lineAt(l, 100) = "  a\tb\r\n"; },
+     {{ProblemKind::tab, 100}, {HouseRule::ForbiddenByte, 100}}},
     {"tab in a notes line", 960,
-     [](FixtureLines& l) { lineAt(l, 10) = "  a\tb\r\n"; }, {{Rule::ForbiddenByte, 10}}},
+     [](FixtureLines& l) { lineAt(l, 10) = "  a\tb\r\n"; }, {{HouseRule::ForbiddenByte, 10}}},
     {"DEL byte", 960,
-     [](FixtureLines& l) { lineAt(l, 300) = "  a\x7F\r\n"; }, {{Rule::ForbiddenByte, 300}}},
+     [](FixtureLines& l) { lineAt(l, 300) = "  a\x7F\r\n"; }, {{HouseRule::ForbiddenByte, 300}}},
     {"box line in UTF-8", 960,
      [](FixtureLines& l) { lineAt(l, 300) = "  \xE2\x94\x80\r\n"; },
-     {{Rule::ForbiddenByte, 300}}},
+     {{HouseRule::ForbiddenByte, 300}}},
     {"CP437 line characters B3h and DAh", 960,
      [](FixtureLines& l) { lineAt(l, 300) = "  \xB3\xDA\r\n"; }, {}},
     {"CP437 shade B2h", 960,
-     [](FixtureLines& l) { lineAt(l, 300) = "  \xB2\r\n"; }, {{Rule::ForbiddenByte, 300}}},
+     [](FixtureLines& l) { lineAt(l, 300) = "  \xB2\r\n"; }, {{HouseRule::ForbiddenByte, 300}}},
     {"CP437 full block DBh", 960,
-     [](FixtureLines& l) { lineAt(l, 300) = "  \xDB\r\n"; }, {{Rule::ForbiddenByte, 300}}},
-    {"945 lines", 945, [](FixtureLines&) {}, {{Rule::TooFewLines, 945}}},
+     [](FixtureLines& l) { lineAt(l, 300) = "  \xDB\r\n"; }, {{HouseRule::ForbiddenByte, 300}}},
+    {"945 lines", 945, [](FixtureLines&) {}, {{ProblemKind::tooFewLines, 945}}},
     {"946 lines", 946, [](FixtureLines&) {}, {}},
     {"1048 lines", 1048, [](FixtureLines&) {}, {}},
-    {"1049 lines", 1049, [](FixtureLines&) {}, {{Rule::TooManyLines, 1049}}},
+    {"1049 lines", 1049, [](FixtureLines&) {}, {{ProblemKind::tooManyLines, 1049}}},
     {"last line starting at offset 65,535", 951,
      [](FixtureLines& l) { startLineAt(l, 951, 65535); }, {}},
     {"last line starting at offset 65,536", 951,
-     [](FixtureLines& l) { startLineAt(l, 951, 65536); }, {{Rule::LineStartsPast64K, 951}}},
+     [](FixtureLines& l) { startLineAt(l, 951, 65536); }, {{HouseRule::LineStartsPast64K, 951}}},
 };
 
 class BrokenFixture : public testing::TestWithParam<FixtureCase> {};
@@ -220,21 +194,23 @@ TEST_P(BrokenFixture, ReportsExactlyItsProblems) {
   const FixtureCase& fixture = GetParam();
   FixtureLines lines = validLines(fixture.lineCount);
   fixture.change(lines);
-  EXPECT_EQ(articleFileProblems(joined(lines)), fixture.expected);
+  std::vector<Problem> expected = fixture.expected;
+  sortByLine(expected);
+  EXPECT_EQ(articleFileProblems(joined(lines)), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(ArticleFile, BrokenFixture, testing::ValuesIn(kFixtureCases));
 
-TEST(ArticleFile, FileWithLfEndsReportsEveryLine) {
+// The viewer ends lines only at CR: to it the whole file is one line.
+TEST(ArticleFile, FileWithLfEndsIsOneLine) {
   FixtureLines lines = validLines(960);
   for (std::string& text : lines) text.erase(text.size() - 2, 1);
-  std::vector<Problem> expected;
-  for (int n = 1; n <= 960; ++n) expected.push_back({Rule::BareLf, n});
-  EXPECT_EQ(articleFileProblems(joined(lines)), expected);
+  EXPECT_EQ(articleFileProblems(joined(lines)),
+            (std::vector<Problem>{{ProblemKind::lfLineEndsOnly, 0}, {ProblemKind::tooFewLines, 1}}));
 }
 
 TEST(ArticleFile, EmptyFileHasNoLines) {
-  EXPECT_EQ(articleFileProblems({}), (std::vector<Problem>{{Rule::TooFewLines, 0}}));
+  EXPECT_EQ(articleFileProblems({}), (std::vector<Problem>{{ProblemKind::tooFewLines, 0}}));
 }
 
 TEST(ArticleFile, BundledIssueKeepsEveryRule) {

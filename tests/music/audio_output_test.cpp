@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <cstdlib>
 #include <fstream>
@@ -16,6 +17,12 @@
 
 namespace music_test {
 namespace {
+
+// The disk driver's output file, removed when the test ends however it ends.
+struct RemovedAtEnd {
+  std::string path;
+  ~RemovedAtEnd() { std::remove(path.c_str()); }
+};
 
 using frontends::AudioOutput;
 
@@ -42,6 +49,7 @@ TEST(AudioOutputTest, WithoutADriverItIsSilentAndWorksOn) {
 TEST(AudioOutputTest, TheDevicePlaysThePushedSamplesInOrderAfterSilence) {
   const std::string path = testing::TempDir() + std::to_string(getpid()) + "_zuv_audio_disk.raw";
   std::remove(path.c_str());
+  const RemovedAtEnd played_file{path};
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
   {
@@ -67,6 +75,7 @@ TEST(AudioOutputTest, TheDevicePlaysThePushedSamplesInOrderAfterSilence) {
 
 TEST(AudioOutputTest, ARunawayMachineLosesItsOldestSamplesNotItsLatency) {
   const std::string path = testing::TempDir() + std::to_string(getpid()) + "_zuv_audio_overflow.raw";
+  const RemovedAtEnd played_file{path};
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
   {

@@ -94,8 +94,9 @@ TEST_F(MachinePlayerTest, StopReleasesTheHookAndLeavesNoNoteHanging) {
   music::freeLoadedModule(player);
   EXPECT_FALSE(machine.hasUserTickHook());
   const auto& registers = machine.opl2().registers();
-  for (int c = 0; c < 9; ++c) EXPECT_EQ(registers[0xB0 + static_cast<std::size_t>(c)] & 0x20, 0) << c;
-  EXPECT_EQ(registers[0xBD], 0);
+  for (int c = 0; c < 9; ++c)
+    EXPECT_EQ(registers[pc::kOplKeyBlock + static_cast<std::size_t>(c)] & pc::kOplKeyOn, 0) << c;
+  EXPECT_EQ(registers[pc::kOplRhythm], 0);
   const music::PlayerStatus stopped = music::getPlayerStatus(player);
   EXPECT_EQ(stopped[0], 0);
   machine.wait(pc::kNsPerSecond);

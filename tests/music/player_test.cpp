@@ -44,7 +44,11 @@ struct CoreRun {
   bool started = false;
 };
 
-bool keyOn(const ImageChip& chip, int channel) { return (chip.registers[0xB0 + channel] & 0x20) != 0; }
+constexpr int kCarrierLevel = pc::kOplLevel + pc::kOplCarrierAfterModulator;
+
+bool keyOn(const ImageChip& chip, int channel) {
+  return (chip.registers[pc::kOplKeyBlock + channel] & pc::kOplKeyOn) != 0;
+}
 
 TEST(TriggerTest, TriggersAreTheChannelsThatStartANoteInTheRowOfTheTick) {
   ModuleBuilder m(1);
@@ -94,6 +98,17 @@ TEST(StatusTest, TheRecordDescribesThePlayer) {
   EXPECT_EQ(s[37], note(3, 3));
 }
 
+TEST(MusicLevelTest, CountsTheStruckChannelsInSevens) {
+  for (int struck = 0; struck <= 9; ++struck) {
+    music::PlayerStatus status{};
+    status.fill(0);
+    status[26] = 255;  // the bytes either side of the triggers do not count
+    status[36] = 255;
+    for (int channel = 0; channel < struck; ++channel) status[static_cast<std::size_t>(27 + channel)] = 255;
+    EXPECT_EQ(music::musicLevel(status), 7 * struck) << struck << " channels";
+  }
+}
+
 // A module with every channel sounding, additive and FM instruments, and
 // level effects that keep rewriting the levels during the fade.
 ModuleBuilder busyModule() {
@@ -106,7 +121,9 @@ ModuleBuilder busyModule() {
   return m;
 }
 
-int level(const ImageChip& chip, int reg) { return chip.registers[static_cast<std::size_t>(reg)] & 0x3F; }
+int level(const ImageChip& chip, int reg) {
+  return chip.registers[static_cast<std::size_t>(reg)] & pc::kOplTotalLevelBits;
+}
 
 TEST(FadeOutTest, LevelsRiseTickByTickToSilenceIn63TicksWhileTheTunePlaysOn) {
   const ModuleBuilder m = busyModule();
@@ -114,13 +131,17 @@ TEST(FadeOutTest, LevelsRiseTickByTickToSilenceIn63TicksWhileTheTunePlaysOn) {
   run.tick(10);
   music::fadeOutHsc(run.player);
   std::array<int, 9> previous{};
-  for (int c = 0; c < 9; ++c) previous[static_cast<std::size_t>(c)] = level(run.chip, 0x43 + music::kOperatorOffset[static_cast<std::size_t>(c)]);
+  for (int c = 0; c < 9; ++c)
+    previous[static_cast<std::size_t>(c)] =
+        level(run.chip, kCarrierLevel + pc::kOplModulatorOffset[static_cast<std::size_t>(c)]);
   bool rose = false;
   for (int t = 1; t < music::kFadeOutTicks; ++t) {
     run.tick();
     for (int c = 0; c < 9; ++c) {
-      const int now = level(run.chip, 0x43 + music::kOperatorOffset[static_cast<std::size_t>(c)]);
-      const int tune = run.player.tuneRegisters[static_cast<std::size_t>(0x43 + music::kOperatorOffset[static_cast<std::size_t>(c)])] & 0x3F;
+      const int now = level(run.chip, kCarrierLevel + pc::kOplModulatorOffset[static_cast<std::size_t>(c)]);
+      const int tune = run.player.tuneRegisters[static_cast<std::size_t>(
+                           kCarrierLevel + pc::kOplModulatorOffset[static_cast<std::size_t>(c)])] &
+                       pc::kOplTotalLevelBits;
       EXPECT_EQ(now, std::min(63, tune + t)) << "tick " << t << " channel " << c;
       rose = rose || now > previous[static_cast<std::size_t>(c)];
       previous[static_cast<std::size_t>(c)] = now;
@@ -132,11 +153,11 @@ TEST(FadeOutTest, LevelsRiseTickByTickToSilenceIn63TicksWhileTheTunePlaysOn) {
   EXPECT_EQ(music::playerStatusOf(run.player)[0], 3);
   for (int c = 0; c < 9; ++c) {
     EXPECT_FALSE(keyOn(run.chip, c)) << c;
-    const int op = music::kOperatorOffset[static_cast<std::size_t>(c)];
-    EXPECT_EQ(level(run.chip, 0x40 + op), 63);
-    EXPECT_EQ(level(run.chip, 0x43 + op), 63);
+    const int op = pc::kOplModulatorOffset[static_cast<std::size_t>(c)];
+    EXPECT_EQ(level(run.chip, pc::kOplLevel + op), 63);
+    EXPECT_EQ(level(run.chip, kCarrierLevel + op), 63);
   }
-  EXPECT_EQ(run.chip.registers[0xBD] & 0x3F, 0);
+  EXPECT_EQ(run.chip.registers[pc::kOplRhythm] & (pc::kOplRhythmMode | pc::kOplDrumBits), 0);
   // The tune plays on, unheard: rows and triggers go on, the chip hears nothing.
   const int writes = run.chip.writes;
   const std::uint16_t rows = run.player.rowsPlayed;
@@ -196,15 +217,15 @@ TEST(StopTest, StoppingKeysEveryChannelOffWithLevelsDown) {
   m.cell(0, 0, 0, note(4, 0), 0x05).cell(0, 1, 6, note(4, 0)).cell(0, 1, 7, note(4, 0)).cell(0, 1, 8, note(4, 0));
   CoreRun run(m.bytes());
   run.tick(3);
-  ASSERT_NE(run.chip.registers[0xBD] & 0x1F, 0);  // drums struck
+  ASSERT_NE(run.chip.registers[pc::kOplRhythm] & pc::kOplDrumBits, 0);  // drums struck
   music::stopHsc(run.player, run.chip.writer());
   for (int c = 0; c < 9; ++c) {
     EXPECT_FALSE(keyOn(run.chip, c)) << c;
-    const int op = music::kOperatorOffset[static_cast<std::size_t>(c)];
-    EXPECT_EQ(level(run.chip, 0x40 + op), 63);
-    EXPECT_EQ(level(run.chip, 0x43 + op), 63);
+    const int op = pc::kOplModulatorOffset[static_cast<std::size_t>(c)];
+    EXPECT_EQ(level(run.chip, pc::kOplLevel + op), 63);
+    EXPECT_EQ(level(run.chip, kCarrierLevel + op), 63);
   }
-  EXPECT_EQ(run.chip.registers[0xBD], 0);
+  EXPECT_EQ(run.chip.registers[pc::kOplRhythm], 0);
   const int writes = run.chip.writes;
   run.tick(20);
   EXPECT_EQ(run.chip.writes, writes);
@@ -264,7 +285,7 @@ TEST(InstrumentTest, InstrumentNumbersAbove127AreIgnored) {
   const int writes = run.chip.writes;
   run.tick();
   EXPECT_EQ(run.chip.writes - writes, 12);  // instrument 127 on channel 4 only
-  EXPECT_EQ(run.chip.log[static_cast<std::size_t>(writes)], (std::pair<int, int>{0xB4, 0}));
+  EXPECT_EQ(run.chip.log[static_cast<std::size_t>(writes)], (std::pair<int, int>{pc::kOplKeyBlock + 4, 0}));
   EXPECT_EQ(run.player.channels[2].instrument, 2);
   EXPECT_EQ(run.player.channels[3].instrument, 3);
 }

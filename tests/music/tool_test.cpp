@@ -22,6 +22,8 @@
 
 #include "adplug_oracle.h"
 #include "module_builder.h"
+#include "pc/opl2_ports.h"
+#include "temp_dir.h"
 #include "tools/zuv_music/music_trace.h"
 
 namespace music_test {
@@ -33,8 +35,12 @@ struct Result {
   std::string errors;
 };
 
-// Scratch files carry the process id: CTest runs the cases side by side.
-std::string scratch(const std::string& name) { return testing::TempDir() + std::to_string(getpid()) + "_" + name; }
+// Scratch files live in a folder of the process's own (CTest runs the cases
+// side by side), removed with everything in it when the tests end.
+std::string scratch(const std::string& name) {
+  static const testing_support::TempDir folder;
+  return (folder / name).string();
+}
 
 // `environment`: assignments for the shell to put before the command.
 Result zuvMusic(const std::string& arguments, const std::string& environment = "") {
@@ -81,10 +87,10 @@ TEST(ZuvMusicToolTest, RegsPrintsTheImageAfterTheStartAndEachTick) {
   }
   // After the start: 01h = 20h, 08h = 80h; the first note is on tick 1.
   EXPECT_EQ(r.lines[0].substr(2, 4), "0020");
-  EXPECT_EQ(r.lines[0].substr(2 + 2 * 0x08, 2), "80");
-  EXPECT_EQ(r.lines[0].substr(2 + 2 * 0xB0, 2), "00");
-  EXPECT_EQ(r.lines[1].substr(2 + 2 * 0xB0, 2), "31");
-  EXPECT_EQ(r.lines[1].substr(2 + 2 * 0xA0, 2), "6b");
+  EXPECT_EQ(r.lines[0].substr(2 + 2 * pc::kOplCsmKeyboardSplit, 2), "80");
+  EXPECT_EQ(r.lines[0].substr(2 + 2 * pc::kOplKeyBlock, 2), "00");
+  EXPECT_EQ(r.lines[1].substr(2 + 2 * pc::kOplKeyBlock, 2), "31");
+  EXPECT_EQ(r.lines[1].substr(2 + 2 * pc::kOplFrequencyLow, 2), "6b");
   EXPECT_EQ(r.lines, zuv_music::traceRegisters(m.bytes(), 5));
 }
 

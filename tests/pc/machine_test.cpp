@@ -36,6 +36,26 @@ TEST(VgaTiming, FrameLineAndRetraceComeOutAsMode3ProgramsThem) {
   }
 }
 
+// A colour write shows from its own point while the line is displayed, and
+// from the next line when 3DAh reports the display disabled at the write.
+TEST(VgaTiming, AWriteInHorizontalBlankingShowsFromTheNextLine) {
+  struct Case {
+    int line, column;
+    ScreenPoint shown;
+  };
+  const Case cases[] = {
+      {10, 0, {10, 0}}, {10, 79, {10, 79}}, {10, 80, {11, 0}}, {10, 99, {11, 0}}, {399, 85, {400, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.line << ":" << c.column);
+    const ScreenPoint shown = firstShownAt(DacWrite{c.line, c.column, 0, {}});
+    EXPECT_EQ(shown.line, c.shown.line);
+    EXPECT_EQ(shown.column, c.shown.column);
+    const std::uint8_t status = inputStatusAt(timeOfCharacterClock(c.line * kCharacterClocksPerLine + c.column));
+    EXPECT_EQ((status & kStatusDisplayDisabled) != 0, shown.line > c.line);
+  }
+}
+
 TEST(VgaTiming, WaitingOnTheStatusRegisterStopsAtTheFirstReadThatSeesTheBits) {
   NullFrontEnd fe;
   Machine m(MachineConfig{}, fe);

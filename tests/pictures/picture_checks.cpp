@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "pc/cp437.h"
+
 namespace picture_checks {
 
 namespace {
@@ -12,11 +14,7 @@ constexpr int kTextColour = 14;  // the viewer's own text; no picture may use it
 
 std::string at(int row, int column) { return "row " + std::to_string(row) + " column " + std::to_string(column) + ": "; }
 
-std::string hexByte(std::uint8_t value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%02Xh", value);
-  return text;
-}
+using pc::hexByte;
 
 std::string describe(const std::optional<Range>& range) {
   return range ? std::to_string(range->first) + "-" + std::to_string(range->last) : "none";

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 
+#include "pc/cp437.h"
 #include "render/vga_font.h"
 #include "render_fixture.h"
 
@@ -47,6 +48,17 @@ TEST(VgaFont, GlyphRowsMatchTheIbmVgaRom) {
   for (const RomGlyph& glyph : kRomGlyphs) {
     SCOPED_TRACE(testing::Message() << "code " << std::hex << int{glyph.code} << "h");
     EXPECT_EQ(render::kVgaFont[glyph.code], glyph.rows);
+  }
+}
+
+// The characters a terminal paints as bare background are exactly those of
+// the glyphs that draw nothing, the ninth column included.
+TEST(VgaFont, TheBlankGlyphsAreTheCodesWithNoInk) {
+  for (int code = 0; code < 256; ++code) {
+    const auto byte = static_cast<std::uint8_t>(code);
+    bool ink = false;
+    for (int row = 0; row < render::kGlyphRows; ++row) ink = ink || render::glyphRow9(byte, row) != 0;
+    EXPECT_EQ(pc::isBlankGlyph(pc::cp437ToUnicode(byte)), !ink) << pc::hexByte(byte);
   }
 }
 

@@ -10,20 +10,20 @@
 namespace screen_test {
 namespace {
 
-screen::DacColour registerColour(const pc::Machine& machine, int index) {
-  const pc::DacColour& c = machine.dac().registers()[static_cast<std::size_t>(index)];
-  return {c.red.value, c.green.value, c.blue.value};
+pc::DacColour registerColour(const pc::Machine& machine, int index) {
+  return machine.dac().registers()[static_cast<std::size_t>(index)];
 }
 
-screen::DacColour colourOf(const pc::DacWrite& write) {
-  return {write.colour.red.value, write.colour.green.value, write.colour.blue.value};
+pc::DacColour rgb(int red, int green, int blue) {
+  return {pc::Dac6(static_cast<std::uint8_t>(red)), pc::Dac6(static_cast<std::uint8_t>(green)),
+          pc::Dac6(static_cast<std::uint8_t>(blue))};
 }
 
 TEST(DacColourTest, SetThenGetGivesTheColourBack) {
   ScreenMachine pc;
   screen::setDacColour(pc.machine, 20, 11, 22, 33);
-  EXPECT_EQ(registerColour(pc.machine, 20), (screen::DacColour{11, 22, 33}));
-  EXPECT_EQ(screen::getDacColour(pc.machine, 20), (screen::DacColour{11, 22, 33}));
+  EXPECT_EQ(registerColour(pc.machine, 20), rgb(11, 22, 33));
+  EXPECT_EQ(screen::getDacColour(pc.machine, 20), rgb(11, 22, 33));
 }
 
 TEST(PaletteLevelTest, ScalesTheSavedRegistersZeroToSixtyThreeAndNoOthers) {
@@ -39,10 +39,9 @@ TEST(PaletteLevelTest, ScalesTheSavedRegistersZeroToSixtyThreeAndNoOthers) {
     SCOPED_TRACE(static_cast<int>(level));
     screen::setPaletteLevel(pc.machine, saved, level);
     for (int index = 0; index < screen::kPaletteSize; ++index) {
-      const screen::DacColour& s = saved[static_cast<std::size_t>(index)];
-      const screen::DacColour expected{static_cast<std::uint8_t>(level * s.red / 63),
-                                       static_cast<std::uint8_t>(level * s.green / 63),
-                                       static_cast<std::uint8_t>(level * s.blue / 63)};
+      const pc::DacColour& s = saved[static_cast<std::size_t>(index)];
+      const pc::DacColour expected =
+          rgb(level * s.red.value / 63, level * s.green.value / 63, level * s.blue.value / 63);
       ASSERT_EQ(registerColour(pc.machine, index), expected) << index;
     }
   }
@@ -57,9 +56,9 @@ TEST(PaletteLevelTest, HalfLevelOfTheDefaultColours) {
   screen::Palette saved{};
   screen::savePalette(pc.machine, saved);
   screen::setPaletteLevel(pc.machine, saved, 32);
-  EXPECT_EQ(registerColour(pc.machine, 63), (screen::DacColour{32, 32, 32}));  // white 63 -> 32
-  EXPECT_EQ(registerColour(pc.machine, 56), (screen::DacColour{10, 10, 10}));  // dark grey 21 -> 10
-  EXPECT_EQ(registerColour(pc.machine, 0), (screen::DacColour{0, 0, 0}));
+  EXPECT_EQ(registerColour(pc.machine, 63), rgb(32, 32, 32));  // white 63 -> 32
+  EXPECT_EQ(registerColour(pc.machine, 56), rgb(10, 10, 10));  // dark grey 21 -> 10
+  EXPECT_EQ(registerColour(pc.machine, 0), rgb(0, 0, 0));
 }
 
 struct Fade {
@@ -84,7 +83,7 @@ TEST_P(TextFadeTest, StepsOncePerRetraceWithTheBlueWriteInsideIt) {
   for (std::size_t step = 0; step < writes.size(); ++step) {
     SCOPED_TRACE(step);
     const auto value = static_cast<std::uint8_t>(fade.firstValue + fade.increment * static_cast<int>(step));
-    EXPECT_EQ(colourOf(writes[step].write), (screen::DacColour{value, value, value}));
+    EXPECT_EQ(writes[step].write.colour, rgb(value, value, value));
     // The first poll that sees the retrace, then the blue write: within
     // two port accesses of the retrace's start. Red and green sent after
     // the wait would put it three accesses in.
@@ -103,9 +102,9 @@ INSTANTIATE_TEST_SUITE_P(Fades, TextFadeTest,
 TEST(TextFadeTest, EndsNearWhiteAndNearBlack) {
   ScreenMachine pc;
   screen::fadeTextIn(pc.machine);
-  EXPECT_EQ(registerColour(pc.machine, screen::kTextColour), (screen::DacColour{62, 62, 62}));
+  EXPECT_EQ(registerColour(pc.machine, screen::kTextColour), rgb(62, 62, 62));
   screen::fadeTextOut(pc.machine);
-  EXPECT_EQ(registerColour(pc.machine, screen::kTextColour), (screen::DacColour{1, 1, 1}));
+  EXPECT_EQ(registerColour(pc.machine, screen::kTextColour), rgb(1, 1, 1));
 }
 
 TEST(TextFadeTest, AFadeEnteredDuringARetraceWaitsForTheNextOne) {
@@ -116,7 +115,7 @@ TEST(TextFadeTest, AFadeEnteredDuringARetraceWaitsForTheNextOne) {
   screen::fadeTextIn(pc.machine);
   const std::vector<FrameWrite> writes = pc.dacWritesTo(screen::kTextColour);
   ASSERT_EQ(writes.size(), 33u);  // the (5, 5, 5) and the fade's 32
-  EXPECT_EQ(colourOf(writes[1].write), (screen::DacColour{0, 0, 0}));
+  EXPECT_EQ(writes[1].write.colour, rgb(0, 0, 0));
   EXPECT_EQ(writes[1].frame, frame_in_retrace + 1);
 }
 
@@ -124,11 +123,11 @@ TEST(RasterColourTest, OneChannelAtTheIntensityTheOthersZero) {
   struct Case {
     std::uint8_t channel;
     std::uint8_t intensity;
-    screen::DacColour expected;
+    pc::DacColour expected;
   };
   const Case cases[] = {
-      {screen::kRasterRed, 63, {63, 0, 0}}, {screen::kRasterGreen, 40, {0, 40, 0}},
-      {screen::kRasterBlue, 7, {0, 0, 7}},  {screen::kRasterGreen, 0, {0, 0, 0}},
+      {screen::kRasterRed, 63, rgb(63, 0, 0)}, {screen::kRasterGreen, 40, rgb(0, 40, 0)},
+      {screen::kRasterBlue, 7, rgb(0, 0, 7)},  {screen::kRasterGreen, 0, rgb(0, 0, 0)},
   };
   ScreenMachine pc;
   for (const Case& c : cases) {

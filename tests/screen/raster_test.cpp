@@ -30,17 +30,6 @@ TEST(SineTableTest, HoldsTheStoredValuesAndLeavesThePhaseAt127) {
   }
 }
 
-TEST(MusicLevelTest, CountsTheStruckChannelsInSevens) {
-  for (int struck = 0; struck <= 9; ++struck) {
-    std::array<std::uint8_t, 40> status{};
-    status.fill(0);
-    status[26] = 255;  // the bytes either side of the triggers do not count
-    status[36] = 255;
-    for (int channel = 0; channel < struck; ++channel) status[static_cast<std::size_t>(27 + channel)] = 255;
-    EXPECT_EQ(screen::musicLevel(status), 7 * struck) << struck << " channels";
-  }
-}
-
 // The bar's register writes in the frame being scanned: register 0 in the
 // raster channel, then the final black.
 std::vector<pc::DacWrite> barWrites(const pc::Machine& machine) {

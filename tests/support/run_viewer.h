@@ -11,22 +11,9 @@
 #include "pc/front_end.h"
 #include "pc/machine.h"
 #include "pc/speed_model.h"
+#include "temp_dir.h"
 
 namespace testing_support {
-
-// A temporary directory, removed with everything in it at the end of scope.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path operator/(std::string_view name) const { return path_ / std::string(name); }
-
- private:
-  std::filesystem::path path_;
-};
 
 // Lines joined with CR LF after each.
 std::string crlfLines(const std::vector<std::string>& lines);

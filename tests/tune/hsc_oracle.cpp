@@ -5,6 +5,9 @@
 #include <adplug/opl.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <fstream>
 #include <stdexcept>
 #include <string>
@@ -23,8 +26,9 @@ class RecordingOpl : public Copl {
 
 std::vector<OracleTick> playWithReference(const tune::ModuleBytes& module, int tickCount,
                                           std::vector<RegisterWrite>* writesAtLoad) {
-  // The reference loads only from a file whose name ends in ".hsc".
-  const std::string path = testing::TempDir() + "zuv_tune_test.hsc";
+  // The reference loads only from a file whose name ends in ".hsc"; one file
+  // per process, as CTest runs the cases side by side, removed once loaded.
+  const std::string path = testing::TempDir() + "zuv_tune_test_" + std::to_string(getpid()) + ".hsc";
   {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(module.data()),
@@ -32,9 +36,9 @@ std::vector<OracleTick> playWithReference(const tune::ModuleBytes& module, int t
   }
   RecordingOpl opl;
   ChscPlayer player(&opl);
-  if (!player.load(path, CProvider_Filesystem())) {
-    throw std::runtime_error("AdPlug's HSC player refused the module");
-  }
+  const bool loaded = player.load(path, CProvider_Filesystem());
+  std::remove(path.c_str());
+  if (!loaded) throw std::runtime_error("AdPlug's HSC player refused the module");
   if (writesAtLoad != nullptr) *writesAtLoad = opl.writes;
   std::vector<OracleTick> ticks;
   for (int t = 0; t < tickCount; ++t) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "hsc_oracle.h"
+#include "pc/opl2_ports.h"
 #include "tune_compiler.h"
 #include "tune_test_sources.h"
 
@@ -226,8 +227,8 @@ TEST(TuneCompiler, ReferencePlayerSendsTheNamedKeyScaleLevel) {
       int carrierLevel = -1;
       int modulatorLevel = -1;
       for (const tune_test::RegisterWrite& write : atLoad) {
-        if (write.reg == 0x43) carrierLevel = write.value;  // channel 1's carrier
-        if (write.reg == 0x40) modulatorLevel = write.value;
+        if (write.reg == pc::kOplLevel + pc::kOplCarrierAfterModulator) carrierLevel = write.value;  // channel 1
+        if (write.reg == pc::kOplLevel) modulatorLevel = write.value;
       }
       EXPECT_EQ(carrierLevel, carrier.chipBits << 6 | 5);
       EXPECT_EQ(modulatorLevel, modulator.chipBits << 6 | 9);

@@ -9,6 +9,7 @@
 
 #include "hsc_oracle.h"
 #include "music/music_module.h"
+#include "pc/opl2_ports.h"
 #include "tune_compiler.h"
 
 namespace {
@@ -18,8 +19,6 @@ using tune::ModuleBytes;
 constexpr int kTunePositions = 16;
 constexpr int kTicksPerRow = 2;  // the player's starting speed; the tune keeps it
 constexpr int kTicksPerPosition = tune::kRowsPerPattern * kTicksPerRow;
-
-static_assert(std::tuple_size_v<ModuleBytes> == 18877);
 
 struct Cell {
   std::uint8_t note;
@@ -114,9 +113,13 @@ std::set<std::tuple<int, int, int>> keyOns(const std::vector<tune_test::Register
   std::set<std::tuple<int, int, int>> notes;
   std::array<int, tune::kChannelCount> frequencyLow{};
   for (const tune_test::RegisterWrite& write : writes) {
-    if (write.reg >= 0xA0 && write.reg <= 0xA8) frequencyLow[write.reg - 0xA0] = write.value;
-    if (write.reg >= 0xB0 && write.reg <= 0xB8 && (write.value & 0x20) != 0) {
-      notes.insert({write.reg - 0xB0, frequencyLow[write.reg - 0xB0], write.value});
+    const int frequency_channel = write.reg - pc::kOplFrequencyLow;
+    const int key_channel = write.reg - pc::kOplKeyBlock;
+    if (frequency_channel >= 0 && frequency_channel < pc::kOplChannels) {
+      frequencyLow[static_cast<std::size_t>(frequency_channel)] = write.value;
+    }
+    if (key_channel >= 0 && key_channel < pc::kOplChannels && (write.value & pc::kOplKeyOn) != 0) {
+      notes.insert({key_channel, frequencyLow[static_cast<std::size_t>(key_channel)], write.value});
     }
   }
   return notes;

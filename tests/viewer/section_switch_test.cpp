@@ -82,7 +82,7 @@ TEST_F(SlideTest, AWholeSlideEitherWayLeavesThePictureCellForCell) {
 
 class SectionSwitchTest : public ::testing::Test {
  protected:
-  SectionSwitchTest() : pc(writeArticle({})) {}
+  SectionSwitchTest() : pc(writeArticle(folder, {})) {}
 
   void expectSectionShown(int section_number, int top) const {
     const article::Section section = article::kSectionTable.section(section_number);
@@ -93,9 +93,10 @@ class SectionSwitchTest : public ::testing::Test {
     std::string first = ViewerMachine::rowOfLine(numberedLine(top));
     if (top > section.startLine) first[0] = kUpMarker;
     EXPECT_EQ(pc.rowText(section.headerRows + 1), first);
-    EXPECT_EQ(pc.textColour(), (screen::DacColour{62, 62, 62}));
+    EXPECT_EQ(pc.textColour(), (pc::DacColour{pc::Dac6(62), pc::Dac6(62), pc::Dac6(62)}));
   }
 
+  testing_support::TempDir folder;  // outlives the machine, which holds the article open
   ViewerMachine pc;
 };
 

@@ -15,7 +15,7 @@ constexpr char kDownMarker = 25;
 class TextWindowTest : public ::testing::Test {
  protected:
   explicit TextWindowTest(const std::map<int, std::string>& special_lines = {})
-      : pc(writeArticle(special_lines)) {}
+      : pc(writeArticle(folder, special_lines)) {}
 
   // The window of the current section as drawPage shows it at top line
   // `top`, one full line per row, markers in column 1.
@@ -30,6 +30,7 @@ class TextWindowTest : public ::testing::Test {
     }
   }
 
+  testing_support::TempDir folder;  // outlives the machine, which holds the article open
   ViewerMachine pc;
 };
 

@@ -15,6 +15,7 @@
 #include "pc/machine.h"
 #include "screen/palette.h"
 #include "screen/screen_buffer.h"
+#include "temp_dir.h"
 #include "viewer/viewer.h"
 
 namespace viewer_test {
@@ -60,17 +61,16 @@ class KeyAtTimeFrontEnd final : public pc::FrontEnd {
   pc::EmulatedTime pressed_at_{};
 };
 
-// Writes the article file (CR LF line ends) into a fresh folder.
-inline std::filesystem::path writeArticle(const std::map<int, std::string>& special_lines, int line_count = kFixtureLines) {
-  const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("zuv-viewer-test-" + name);
-  std::filesystem::create_directories(dir);
-  std::ofstream file(dir / article::kArticleFileName, std::ios::binary | std::ios::trunc);
+// Writes the article file (CR LF line ends) into the folder and gives its path.
+inline const std::filesystem::path& writeArticle(const testing_support::TempDir& folder,
+                                                 const std::map<int, std::string>& special_lines,
+                                                 int line_count = kFixtureLines) {
+  std::ofstream file(folder.path() / article::kArticleFileName, std::ios::binary | std::ios::trunc);
   for (int n = 1; n <= line_count; ++n) {
     const auto special = special_lines.find(n);
     file << (special != special_lines.end() ? special->second : numberedLine(n)) << "\r\n";
   }
-  return dir;
+  return folder.path();
 }
 
 struct ViewerMachine {
@@ -118,10 +118,7 @@ struct ViewerMachine {
     }
     return text;
   }
-  screen::DacColour textColour() const {
-    const pc::DacColour& c = machine.dac().registers()[screen::kTextColour];
-    return {c.red.value, c.green.value, c.blue.value};
-  }
+  pc::DacColour textColour() const { return machine.dac().registers()[screen::kTextColour]; }
 
   KeyAtTimeFrontEnd frontEnd;
   pc::Machine machine;

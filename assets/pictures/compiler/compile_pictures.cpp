@@ -16,11 +16,9 @@
 #include <vector>
 
 #include "picture_source.h"
+#include "screen/picture.h"
 
 namespace {
-
-constexpr int kPictureCount = 11;
-constexpr int kPictureRows = 25;
 
 std::string readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -45,7 +43,7 @@ void checkBankIndex(const std::string& path, int index) {
 
 // One screen row of cells per line: character, attribute, character, ...
 void writeRows(std::ostream& out, const std::vector<std::uint8_t>& bytes, const char* indent) {
-  const std::size_t rowBytes = static_cast<std::size_t>(pictures::kSourceColumns) * 2;
+  const std::size_t rowBytes = static_cast<std::size_t>(pictures::kSourceColumns) * pc::kBytesPerCell;
   for (std::size_t row = 0; row * rowBytes < bytes.size(); ++row) {
     out << indent;
     for (std::size_t i = 0; i < rowBytes; ++i) {
@@ -78,8 +76,8 @@ std::string generate(const std::vector<std::string>& picturePaths, const std::ve
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3 + kPictureCount) {
-    std::cerr << "usage: zuv-picture-compiler OUTPUT.cpp TITLE_ROW_SOURCE " << kPictureCount
+  if (argc != 3 + screen::kPictureCount) {
+    std::cerr << "usage: zuv-picture-compiler OUTPUT.cpp TITLE_ROW_SOURCE " << screen::kPictureCount
               << " PICTURE_SOURCES (00-*.pic .. 10-*.pic)\n";
     return 2;
   }
@@ -88,10 +86,10 @@ int main(int argc, char** argv) {
   const std::vector<std::string> picturePaths(argv + 3, argv + argc);
   try {
     std::vector<std::vector<std::uint8_t>> bank;
-    for (int index = 0; index < kPictureCount; ++index) {
+    for (int index = 0; index < screen::kPictureCount; ++index) {
       const std::string& path = picturePaths[static_cast<std::size_t>(index)];
       checkBankIndex(path, index);
-      bank.push_back(compileSource(path, kPictureRows));
+      bank.push_back(compileSource(path, screen::kRows));
     }
     const std::vector<std::uint8_t> titleRow = compileSource(titleRowPath, 1);
 

@@ -36,7 +36,7 @@ std::optional<std::uint8_t> attributeFor(char32_t letter) {
 class Parser {
  public:
   Parser(std::string_view fileName, int rowCount)
-      : fileName_(fileName), rowCount_(rowCount), bytes_(static_cast<std::size_t>(rowCount) * kSourceColumns * 2) {}
+      : fileName_(fileName), rowCount_(rowCount), bytes_(static_cast<std::size_t>(rowCount) * kSourceColumns * pc::kBytesPerCell) {}
 
   void readLine(std::string_view line, int lineNumber) {
     line_ = lineNumber;
@@ -87,7 +87,7 @@ class Parser {
     if (rowsRead_ == rowCount_) fail(1, "more than " + std::to_string(rowCount_) + " " + what + " rows");
 
     const std::vector<char32_t> cells = cellsOf(line);
-    const std::size_t rowStart = static_cast<std::size_t>(rowsRead_) * kSourceColumns * 2;
+    const std::size_t rowStart = static_cast<std::size_t>(rowsRead_) * kSourceColumns * pc::kBytesPerCell;
     for (std::size_t cell = 0; cell < cells.size(); ++cell) {
       const int column = static_cast<int>(cell) + 2;  // after the opening '|'
       const char32_t c = cells[cell];

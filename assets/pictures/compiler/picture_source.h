@@ -26,9 +26,11 @@
 #include <string_view>
 #include <vector>
 
+#include "pc/vga_text.h"
+
 namespace pictures {
 
-inline constexpr int kSourceColumns = 80;
+inline constexpr int kSourceColumns = pc::kTextColumns;
 
 // A fault in a source, reported as "file:line:column: message" with the
 // line of the file and the column counted in characters from 1 (the opening

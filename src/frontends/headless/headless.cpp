@@ -5,7 +5,6 @@
 
 #include "frontends/headless/output_file.h"
 #include "pc/cp437.h"
-#include "pc/opl2_emulator.h"
 #include "render/png.h"
 #include "render/renderer.h"
 

@@ -17,10 +17,7 @@ constexpr std::uint8_t kTab = 9;
 constexpr std::uint8_t kLf = 10;
 constexpr std::uint8_t kCr = 13;
 
-// The viewer writes each line from column 1 and cuts it to 79 characters: a
-// character in column 80 would move the console's cursor on, and on row 25
-// that scrolls the whole screen.
-constexpr std::size_t kShownColumns = 79;
+using article::kShownColumns;
 // This viewer's line index keeps 32-bit offsets, so it shows a line that
 // starts past 64 KB; the original's held 16-bit offsets and could not reach
 // one, so an issue meant for both keeps its shown lines within them.
@@ -57,16 +54,10 @@ struct LineMap {
 LineMap mapLines(std::span<const std::uint8_t> bytes) {
   LineMap map{bytes, {0}};
   for (std::size_t p = 0; p < bytes.size(); ++p) {
-    if (bytes[p] == kCr) map.starts.push_back(p + 2);
+    if (bytes[p] == kCr) map.starts.push_back(article::nextLineStart(p));
   }
   while (!map.starts.empty() && map.starts.back() >= bytes.size()) map.starts.pop_back();
   return map;
-}
-
-std::string hexByte(std::uint8_t byte) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%02Xh", byte);
-  return text;
 }
 
 // Text for the report: control bytes and the backslash as escapes, bytes
@@ -93,7 +84,7 @@ std::string printable(std::string_view text) {
 // A line as the reader sees it, cut to the window's 79 columns, without the
 // blanks around it.
 std::string shownText(std::string_view line_text) {
-  std::string_view shown = line_text.substr(0, std::min(line_text.size(), kShownColumns));
+  std::string_view shown = article::shownColumnsOf(line_text);
   const std::size_t first = shown.find_first_not_of(' ');
   if (first == std::string_view::npos) return {};
   shown = shown.substr(first, shown.find_last_not_of(' ') - first + 1);
@@ -117,7 +108,7 @@ void checkLineEnds(const LineMap& map, std::string_view file_name, std::vector<P
                             p + 1 == bytes.size()
                                 ? std::string("CR not followed by LF at the end of the file; end it with CR LF")
                                 : "CR not followed by LF: the viewer takes the byte after a CR for its LF and "
-                                  "never shows it (here " + hexByte(bytes[p + 1]) + "); end the line with CR LF"});
+                                  "never shows it (here " + pc::hexByte(bytes[p + 1]) + "); end the line with CR LF"});
       }
       if (bytes[p] == kLf && (p == 0 || bytes[p - 1] != kCr)) {
         problems.push_back({map.lineOf(p), ProblemKind::lfWithoutCr,
@@ -196,7 +187,7 @@ struct LinesPast64K {
 
 void reportLinesPast64K(const LineMap& map, const LinesPast64K& past, std::vector<Problem>& problems) {
   if (past.count == 0) return;
-  const std::string first_start = withThousands(map.start(past.first_line));
+  const std::string first_start = tools::withThousands(map.start(past.first_line));
   std::string message;
   if (past.count == 1) {
     message = "shown line starts at byte " + first_start + ", past 65,535 (section " +
@@ -230,7 +221,7 @@ void checkShownLine(const LineMap& map, int line, int section, LinesPast64K& pas
                         "shown line has text in column 1" + where +
                             ": the scroll markers cover it; start the line with a space"});
   }
-  checkShownBytes(line, section, text.substr(0, std::min(text.size(), kShownColumns)), problems);
+  checkShownBytes(line, section, article::shownColumnsOf(text), problems);
 }
 
 SectionView viewOf(const LineMap& map, int number) {
