@@ -32,6 +32,25 @@ int dosErrorFromErrno(DosOperation operation, int host_errno) {
   }
 }
 
+namespace {
+
+// A host call cut short by a signal (EINTR) is no failure of the device.
+// The front ends' signal handlers restart the calls they interrupt, except
+// for the signals that ask the program to end: that end is on its way, and
+// is taken at the machine's next sync point. So the call must not block
+// again (a FIFO nobody opens or writes would hold it for ever): an open
+// opens without waiting for a FIFO's writer, a read gives nothing, as at
+// the end of the file.
+int openWithoutWaiting(const char* path) {
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return fd;
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return fd;
+}
+
+}  // namespace
+
 DosFiles::DosFiles(std::filesystem::path current_directory)
     : current_directory_(std::move(current_directory)), descriptors_(kMaxHandles, -1) {}
 
@@ -65,7 +84,8 @@ DosResult DosFiles::open(std::string_view name) {
   if (slot == descriptors_.size()) return {kDosTooManyOpenFiles, 0};
 
   const std::filesystem::path path = current_directory_ / std::string(name);
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0 && errno == EINTR) fd = openWithoutWaiting(path.c_str());
   if (fd < 0) return {dosErrorFromErrno(DosOperation::open, errno), 0};
   struct stat info {};
   if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
@@ -80,11 +100,11 @@ DosResult DosFiles::readByte(int handle, std::uint8_t* byte) {
   int* fd = hostDescriptor(handle);
   if (fd == nullptr) return {kDosInvalidHandle, 0};
   if (const int err = injected(DosOperation::read)) return {dosErrorFromErrno(DosOperation::read, err), 0};
-  for (;;) {
-    const ssize_t n = ::read(*fd, byte, 1);
-    if (n >= 0) return {0, static_cast<int>(n)};
-    if (errno != EINTR) return {dosErrorFromErrno(DosOperation::read, errno), 0};
-  }
+  const ssize_t n = ::read(*fd, byte, 1);
+  if (n >= 0) return {0, static_cast<int>(n)};
+  // Cut short: nothing came, as at the end of the file (see openWithoutWaiting).
+  if (errno == EINTR) return {0, 0};
+  return {dosErrorFromErrno(DosOperation::read, errno), 0};
 }
 
 DosResult DosFiles::seek(int handle, std::uint32_t offset) {

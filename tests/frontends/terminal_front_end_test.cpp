@@ -28,31 +28,35 @@ namespace {
 using testing::VirtualTerminal;
 using testing::RecordingInput;
 
+void writeText(pc::Machine& machine, int row, int column, std::string_view text, char attribute) {
+  std::string cells;
+  for (const char c : text) {
+    cells += c;
+    cells += attribute;
+  }
+  machine.writeVideo((row * 80 + column) * 2, {reinterpret_cast<const std::uint8_t*>(cells.data()), cells.size()});
+}
+
 // A program that shows a screen and waits for keys: Esc ends it normally
 // (status 0), 'e' with a runtime error report (status 2), the break key with
-// 255; 's' faults, 'a' aborts, 'x' calls exit() without unwinding.
+// "^C" at the cursor and 255; 's' faults, 'a' aborts, 'x' calls exit()
+// without unwinding; 'k' writes the number of keys read so far on row 5.
 int waitingProgram(pc::Machine& machine) {
   try {
-    const std::string ready = "READY - waiting for a key";
-    std::string cells;
-    for (const char c : ready) {
-      cells += c;
-      cells += '\x1e';
-    }
-    machine.writeVideo(0, {reinterpret_cast<const std::uint8_t*>(cells.data()), cells.size()});
-    const std::string end = "the end screen";
-    cells.clear();
-    for (const char c : end) {
-      cells += c;
-      cells += '\x0f';
-    }
-    machine.writeVideo(3 * 160, {reinterpret_cast<const std::uint8_t*>(cells.data()), cells.size()});
+    writeText(machine, 0, 0, "READY - waiting for a key", '\x1e');
+    writeText(machine, 3, 0, "the end screen", '\x0f');
     machine.setCursorPosition(20, 0);
     machine.setCursorShape(0x20, 0x20);
+    int keys_read = 0;
     for (;;) {
       if (!machine.keyAvailable()) continue;
       const pc::Keystroke key = machine.readKeystroke();
-      if (machine.keyboard().breakFlag()) machine.terminate(255);
+      ++keys_read;
+      if (machine.keyboard().breakFlag()) {
+        writeText(machine, 20, 0, "^C", '\x07');
+        machine.setCursorPosition(21, 0);
+        machine.terminate(255);
+      }
       switch (key.ascii) {
         case 0x1B: machine.setCursorShape(0x0D, 0x0E); machine.terminate(0);
         case 'e':
@@ -65,6 +69,7 @@ int waitingProgram(pc::Machine& machine) {
         }
         case 'a': std::abort();
         case 'x': std::exit(7);
+        case 'k': writeText(machine, 5, 0, "keys read: " + std::to_string(keys_read), '\x07'); break;
         default: break;
       }
     }
@@ -104,25 +109,38 @@ void readUntil(int master, std::string& output, const std::function<bool()>& don
   }
 }
 
-// Runs the waiting program under the terminal front end in a child on a
-// fresh pty of the given size; `act` does to it what the test wants once the
-// screen shows (or, if `wait_for_ready` is false, at once).
+using Program = std::function<int(pc::Machine&)>;
+
+// Runs `program` on a machine under the terminal front end, as zuv's main
+// does, and ends the process with its status.
+[[noreturn]] void runAndExit(const TerminalSettings& settings, const pc::MachineConfig& config, const Program& program) {
+  setenv("TERM", "xterm-256color", 1);
+  std::string error;
+  auto front_end = TerminalFrontEnd::open(STDIN_FILENO, STDOUT_FILENO, settings, &error);
+  if (!front_end) _exit(100);
+  int status = 0;
+  {
+    pc::Machine machine(config, *front_end);
+    status = program(machine);
+    machine.programEnded(status);
+  }
+  front_end.reset();
+  _exit(status);
+}
+
+bool shows(const std::string& output, std::string_view text) { return output.find(text) != std::string::npos; }
+
+// Runs the program under the terminal front end in a child on a fresh pty of
+// the given size; `act` does to it what the test wants once the screen shows
+// (or, if `wait_for_ready` is false, at once).
 ChildRun runOnPty(winsize size, const TerminalSettings& settings, const std::function<void(pid_t, int, std::string&)>& act,
-                  bool wait_for_ready = true) {
+                  bool wait_for_ready = true, const Program& program = waitingProgram,
+                  const pc::MachineConfig& config = {}) {
   int master = -1;
   const pid_t child = forkpty(&master, nullptr, nullptr, &size);
-  if (child == 0) {
-    std::string error;
-    auto front_end = TerminalFrontEnd::open(STDIN_FILENO, STDOUT_FILENO, settings, &error);
-    if (!front_end) _exit(100);
-    pc::Machine machine(pc::MachineConfig{}, *front_end);
-    const int status = waitingProgram(machine);
-    machine.programEnded(status);
-    front_end.reset();
-    _exit(status);
-  }
+  if (child == 0) runAndExit(settings, config, program);
   ChildRun run;
-  if (wait_for_ready) readUntil(master, run.output, [&] { return run.output.find("READY") != std::string::npos; });
+  if (wait_for_ready) readUntil(master, run.output, [&] { return shows(run.output, "READY"); });
   act(child, master, run.output);
   readUntil(master, run.output, [] { return false; });
   waitpid(child, &run.wait_status, 0);
@@ -155,23 +173,35 @@ void expectRestored(const ChildRun& run) {
 
 constexpr winsize kSize80x25{25, 80, 0, 0};
 
-TEST(TerminalFrontEnd, NormalEndLeavesTheEndScreenWithThePromptOnRow21) {
-  TerminalSettings settings;
-  settings.colour_mode = ColourMode::trueColour;
-  const ChildRun run = runOnPty(kSize80x25, settings, [](pid_t, int master, std::string&) { type(master, "\x1b"); });
-  ASSERT_TRUE(WIFEXITED(run.wait_status));
-  EXPECT_EQ(WEXITSTATUS(run.wait_status), 0);
-  expectRestored(run);
+TEST(TerminalFrontEnd, TheProgramsOwnEndsLeaveTheEndScreenForThePrompt) {
+  struct End {
+    const char* name;
+    const char* keys;
+    int status;
+    const char* row20;  // what the program left on row 20
+    int cursor_row;
+  };
+  const End ends[] = {{"Esc", "\x1b", 0, "", 20}, {"Ctrl+Break", "\x03", 255, "^C", 21}};
+  for (const End& end : ends) {
+    SCOPED_TRACE(end.name);
+    TerminalSettings settings;
+    settings.colour_mode = ColourMode::trueColour;
+    const ChildRun run = runOnPty(kSize80x25, settings, [&](pid_t, int master, std::string&) { type(master, end.keys); });
+    ASSERT_TRUE(WIFEXITED(run.wait_status));
+    EXPECT_EQ(WEXITSTATUS(run.wait_status), end.status);
+    expectRestored(run);
 
-  VirtualTerminal terminal(25, 80);
-  terminal.feed(run.output);
-  EXPECT_EQ(terminal.rowText(0, 80), "READY - waiting for a key");
-  EXPECT_EQ(terminal.rowText(3, 80), "the end screen");
-  EXPECT_EQ(terminal.cell(3, 0).foreground, 0xFFFFFFu);
-  EXPECT_EQ(terminal.cell(0, 0).background, 0x0000AAu);
-  EXPECT_TRUE(terminal.cell(0, 30).default_background) << "trailing blanks are not printed";
-  EXPECT_EQ(terminal.cursor().row, 20);
-  EXPECT_EQ(terminal.cursor().col, 0);
+    VirtualTerminal terminal(25, 80);
+    terminal.feed(run.output);
+    EXPECT_EQ(terminal.rowText(0, 80), "READY - waiting for a key");
+    EXPECT_EQ(terminal.rowText(3, 80), "the end screen");
+    EXPECT_EQ(terminal.rowText(20, 80), end.row20);
+    EXPECT_EQ(terminal.cell(3, 0).foreground, 0xFFFFFFu);
+    EXPECT_EQ(terminal.cell(0, 0).background, 0x0000AAu);
+    EXPECT_TRUE(terminal.cell(0, 30).default_background) << "trailing blanks are not printed";
+    EXPECT_EQ(terminal.cursor().row, end.cursor_row);
+    EXPECT_EQ(terminal.cursor().col, 0);
+  }
 }
 
 TEST(TerminalFrontEnd, RuntimeErrorReportFollowsTheRestoredTerminal) {
@@ -195,6 +225,12 @@ TEST(TerminalFrontEnd, EveryOtherEndRestoresTheTerminal) {
       {"SIGTERM", [](pid_t child, int, std::string&) { kill(child, SIGTERM); }, 255, 0},
       {"SIGHUP", [](pid_t child, int, std::string&) { kill(child, SIGHUP); }, 255, 0},
       {"SIGINT", [](pid_t child, int, std::string&) { kill(child, SIGINT); }, 255, 0},
+      {"SIGQUIT", [](pid_t child, int, std::string&) { kill(child, SIGQUIT); }, 128 + SIGQUIT, 0},
+      {"SIGUSR1", [](pid_t child, int, std::string&) { kill(child, SIGUSR1); }, 128 + SIGUSR1, 0},
+      {"SIGUSR2", [](pid_t child, int, std::string&) { kill(child, SIGUSR2); }, 128 + SIGUSR2, 0},
+      {"SIGALRM", [](pid_t child, int, std::string&) { kill(child, SIGALRM); }, 128 + SIGALRM, 0},
+      {"SIGPIPE", [](pid_t child, int, std::string&) { kill(child, SIGPIPE); }, 128 + SIGPIPE, 0},
+      {"SIGXCPU", [](pid_t child, int, std::string&) { kill(child, SIGXCPU); }, 128 + SIGXCPU, 0},
       {"segmentation fault", [](pid_t, int master, std::string&) { type(master, "s"); }, -1, SIGSEGV},
       {"abort", [](pid_t, int master, std::string&) { type(master, "a"); }, -1, SIGABRT},
       {"exit()", [](pid_t, int master, std::string&) { type(master, "x"); }, 7, 0},
@@ -210,6 +246,11 @@ TEST(TerminalFrontEnd, EveryOtherEndRestoresTheTerminal) {
       EXPECT_EQ(WTERMSIG(run.wait_status), end.kill_signal);
     }
     expectRestored(run);
+    if (std::string_view(end.name).starts_with("SIG")) {
+      VirtualTerminal terminal(25, 80);
+      terminal.feed(run.output);
+      EXPECT_EQ(terminal.rowText(0, 80), "") << "no end screen after an end from outside";
+    }
   }
 }
 
@@ -233,18 +274,58 @@ TEST(TerminalFrontEnd, TooSmallTerminalWaitsForItToGrow) {
   expectRestored(run);
 }
 
+// While it waits, the message sits centred on the cleared screen, as much
+// of it as fits; after the wait it is printed again on the normal screen.
 TEST(TerminalFrontEnd, TerminalThatNeverGrowsEndsTheProgramWithTheMessage) {
-  TerminalSettings settings;
-  settings.grow_wait_ms = 300;
-  const ChildRun run = runOnPty({20, 70, 0, 0}, settings, [](pid_t, int, std::string&) {}, false);
+  struct Case {
+    winsize size;
+    std::vector<std::string> waiting_rows;  // the screen while waiting, trailing blanks dropped
+  };
+  const Case cases[] = {
+      {{20, 70, 0, 0},
+       {"", "", "", "", "", "", "", "", "", "zuv needs a terminal of at least 80x25 characters; this one is 70x20.",
+        "                         Enlarge it to go on."}},
+      {{5, 10, 0, 0}, {"zuv needs", "a terminal", "  of at", "  least", "  80x25"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size.ws_col);
+    TerminalSettings settings;
+    settings.grow_wait_ms = 300;
+    const ChildRun run = runOnPty(c.size, settings, [](pid_t, int, std::string&) {}, false);
+    ASSERT_TRUE(WIFEXITED(run.wait_status));
+    EXPECT_EQ(WEXITSTATUS(run.wait_status), 255);
+    expectRestored(run);
+    EXPECT_EQ(run.output.find("READY"), std::string::npos);
+
+    const std::size_t left = run.output.rfind("\x1b[?1049l");
+    VirtualTerminal waiting(c.size.ws_row, c.size.ws_col);
+    waiting.feed(run.output.substr(0, left));
+    for (int row = 0; row < c.size.ws_row; ++row) {
+      const std::size_t r = static_cast<std::size_t>(row);
+      EXPECT_EQ(waiting.rowText(row, c.size.ws_col), r < c.waiting_rows.size() ? c.waiting_rows[r] : "") << row;
+    }
+    // Line ends as the restored terminal's output processing passes them.
+    const auto without_cr = [](std::string text) {
+      std::erase(text, '\r');
+      return text;
+    };
+    EXPECT_TRUE(shows(without_cr(run.output.substr(left)), without_cr(tooSmallMessage({c.size.ws_col, c.size.ws_row}) + "\n")))
+        << "the whole message stays";
+  }
+}
+
+TEST(TerminalFrontEnd, LargerTerminalShowsTheScreenCentred) {
+  const ChildRun run = runOnPty({31, 100, 0, 0}, {}, [](pid_t, int master, std::string& seen) {
+    VirtualTerminal terminal(31, 100);
+    terminal.feed(seen);
+    EXPECT_EQ(terminal.rowText(3, 100), std::string(10, ' ') + "READY - waiting for a key");
+    EXPECT_EQ(terminal.rowText(6, 100), std::string(10, ' ') + "the end screen");
+    EXPECT_EQ(terminal.cell(3, 9).character, 0u) << "nothing drawn left of the screen";
+    type(master, "\x1b");
+  });
   ASSERT_TRUE(WIFEXITED(run.wait_status));
-  EXPECT_EQ(WEXITSTATUS(run.wait_status), 255);
+  EXPECT_EQ(WEXITSTATUS(run.wait_status), 0);
   expectRestored(run);
-  VirtualTerminal terminal(20, 70);
-  terminal.feed(run.output);
-  EXPECT_EQ(terminal.rowText(0, 70) + " " + terminal.rowText(1, 70),
-            "zuv needs a terminal of at least 80x25 characters; this one is 70x20. Enlarge it to go on.");
-  EXPECT_EQ(run.output.find("READY"), std::string::npos);
 }
 
 TEST(TerminalFrontEnd, TooSmallMessageBreaksBetweenWords) {

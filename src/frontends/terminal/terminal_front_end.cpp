@@ -24,18 +24,19 @@ bool isBlankGlyph(char32_t glyph) { return glyph == U' ' || glyph == U'\u00A0'; 
 
 std::string number(int value) { return std::to_string(value); }
 
-std::vector<std::string> tooSmallMessageLines(TerminalSize size) {
+// `cut`: a word wider than the terminal is cut to fit (for a screen with
+// autowrap off); else it has a line of its own.
+std::vector<std::string> tooSmallMessageLines(TerminalSize size, bool cut) {
   const std::string message = "zuv needs a terminal of at least 80x25 characters; this one is " +
                               number(size.columns) + "x" + number(size.rows) + ". Enlarge it to go on.";
-  // Break between words so that no line is wider than the terminal; a word
-  // wider than the terminal is cut.
+  // Break between words so that no line is wider than the terminal.
   const std::size_t width = static_cast<std::size_t>(std::max(size.columns, 1));
   std::vector<std::string> lines(1);
   std::size_t start = 0;
   while (start < message.size()) {
     std::size_t end = message.find(' ', start);
     if (end == std::string::npos) end = message.size();
-    const std::string_view word = std::string_view(message).substr(start, std::min(end - start, width));
+    const std::string_view word = std::string_view(message).substr(start, cut ? std::min(end - start, width) : end - start);
     if (!lines.back().empty() && lines.back().size() + 1 + word.size() > width) lines.emplace_back();
     if (!lines.back().empty()) lines.back() += ' ';
     lines.back() += word;
@@ -55,12 +56,12 @@ ColourMode colourModeFor(const char* colorterm) {
 
 std::string tooSmallMessage(TerminalSize size) {
   std::string out;
-  for (const std::string& line : tooSmallMessageLines(size)) out += (out.empty() ? "" : "\r\n") + line;
+  for (const std::string& line : tooSmallMessageLines(size, false)) out += (out.empty() ? "" : "\r\n") + line;
   return out;
 }
 
 std::string tooSmallScreen(TerminalSize size) {
-  std::vector<std::string> lines = tooSmallMessageLines(size);
+  std::vector<std::string> lines = tooSmallMessageLines(size, true);
   const int rows = std::max(size.rows, 1);
   if (static_cast<int>(lines.size()) > rows) lines.resize(static_cast<std::size_t>(rows));
   const int top = (rows - static_cast<int>(lines.size())) / 2;

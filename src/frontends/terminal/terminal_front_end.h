@@ -52,10 +52,10 @@ ColourMode colourModeFor(const char* colorterm);
 
 // "zuv needs a terminal of at least 80x25 characters; this one is WxH.
 // Enlarge it to go on." broken between words into lines that fit `size`'s
-// width (a longer word cut), joined by CR LF.
+// width, joined by CR LF.
 std::string tooSmallMessage(TerminalSize size);
-// The message placed on a cleared terminal of `size`, each line centred, as
-// many lines as fit.
+// The message placed on a cleared terminal of `size`: each line centred, a
+// word wider than the terminal cut, as many lines as fit.
 std::string tooSmallScreen(TerminalSize size);
 
 // Whether a terminal of type TERM can move its cursor: not "dumb".
