@@ -34,19 +34,10 @@ int dosErrorFromErrno(DosOperation operation, int host_errno) {
 
 namespace {
 
-// A host call cut short by a signal (EINTR) is no failure of the device.
-// The front ends' signal handlers restart the calls they interrupt, except
-// for the signals that ask the program to end: that end is on its way, and
-// is taken at the machine's next sync point. So the call must not block
-// again (a FIFO nobody opens or writes would hold it for ever): an open
-// opens without waiting for a FIFO's writer, a read gives nothing, as at
-// the end of the file.
-int openWithoutWaiting(const char* path) {
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return fd;
+// Stops `fd` waiting: reads give what has come, at once.
+void stopWaiting(int fd) {
   const int flags = ::fcntl(fd, F_GETFL);
-  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  return fd;
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
 }
 
 }  // namespace
@@ -84,8 +75,11 @@ DosResult DosFiles::open(std::string_view name) {
   if (slot == descriptors_.size()) return {kDosTooManyOpenFiles, 0};
 
   const std::filesystem::path path = current_directory_ / std::string(name);
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0 && errno == EINTR) fd = openWithoutWaiting(path.c_str());
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (cut_short_ ? O_NONBLOCK : 0));
+  if (fd < 0 && errno == EINTR) {
+    cutShort();
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  }
   if (fd < 0) return {dosErrorFromErrno(DosOperation::open, errno), 0};
   struct stat info {};
   if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
@@ -102,9 +96,17 @@ DosResult DosFiles::readByte(int handle, std::uint8_t* byte) {
   if (const int err = injected(DosOperation::read)) return {dosErrorFromErrno(DosOperation::read, err), 0};
   const ssize_t n = ::read(*fd, byte, 1);
   if (n >= 0) return {0, static_cast<int>(n)};
-  // Cut short: nothing came, as at the end of the file (see openWithoutWaiting).
-  if (errno == EINTR) return {0, 0};
+  if (errno == EINTR) cutShort();
+  // Nothing came in time, as at the end of the file.
+  if (cut_short_ && (errno == EINTR || errno == EAGAIN)) return {0, 0};
   return {dosErrorFromErrno(DosOperation::read, errno), 0};
+}
+
+void DosFiles::cutShort() {
+  cut_short_ = true;
+  for (const int fd : descriptors_) {
+    if (fd >= 0) stopWaiting(fd);
+  }
 }
 
 DosResult DosFiles::seek(int handle, std::uint32_t offset) {

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -17,8 +19,10 @@
 #include <functional>
 #include <string>
 
+#include "driver/program.h"
 #include "pc/machine.h"
 #include "pc/pc_keys.h"
+#include "run_viewer.h"
 #include "test_frames.h"
 #include "virtual_terminal.h"
 
@@ -143,7 +147,12 @@ ChildRun runOnPty(winsize size, const TerminalSettings& settings, const std::fun
   if (wait_for_ready) readUntil(master, run.output, [&] { return shows(run.output, "READY"); });
   act(child, master, run.output);
   readUntil(master, run.output, [] { return false; });
-  waitpid(child, &run.wait_status, 0);
+  // A child that hangs has failed: end it rather than the test run.
+  if (waitpid(child, &run.wait_status, WNOHANG) == 0) {
+    ADD_FAILURE() << "the child did not end";
+    kill(child, SIGKILL);
+    waitpid(child, &run.wait_status, 0);
+  }
   tcgetattr(master, &run.modes_after);
   close(master);
   return run;
@@ -251,6 +260,45 @@ TEST(TerminalFrontEnd, EveryOtherEndRestoresTheTerminal) {
       terminal.feed(run.output);
       EXPECT_EQ(terminal.rowText(0, 80), "") << "no end screen after an end from outside";
     }
+  }
+}
+
+// The article is a FIFO: the program blocks in its open until a writer
+// comes, then in its reads until bytes come. A signal's end wins over the
+// waiting, and the cut-short call is no device error.
+TEST(TerminalFrontEnd, AnEndSignalEndsTheProgramWaitingOnAFifoArticle) {
+  struct Case {
+    const char* name;
+    bool writer;  // someone opens the FIFO and writes nothing
+    int signal_number;
+    int status;
+  };
+  const Case cases[] = {
+      {"open, SIGTERM", false, SIGTERM, 255},
+      {"read, SIGTERM", true, SIGTERM, 255},
+      {"read, SIGUSR1", true, SIGUSR1, 128 + SIGUSR1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing_support::TempDir dir;
+    ASSERT_EQ(mkfifo((dir / "zuv-05.txt").c_str(), 0600), 0);
+    pc::MachineConfig config;
+    config.current_directory = dir.path();
+    const Program viewer = [](pc::Machine& machine) { return driver::runProgram(machine, {}); };
+    int writer = -1;
+    const ChildRun run = runOnPty(
+        kSize80x25, {},
+        [&](pid_t child, int master, std::string& seen) {
+          if (c.writer) writer = open((dir / "zuv-05.txt").c_str(), O_WRONLY);
+          readUntil(master, seen, [] { return false; }, 300);
+          kill(child, c.signal_number);
+        },
+        false, viewer, config);
+    if (writer >= 0) close(writer);
+    ASSERT_TRUE(WIFEXITED(run.wait_status));
+    EXPECT_EQ(WEXITSTATUS(run.wait_status), c.status);
+    expectRestored(run);
+    EXPECT_FALSE(shows(run.output, "Runtime error")) << run.output;
   }
 }
 

@@ -1,6 +1,7 @@
 #include "frontends/terminal/terminal_session.h"
 
 #include <poll.h>
+#include <pthread.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -34,6 +35,7 @@ constexpr std::array<int, 3> kNotedSignals = {SIGWINCH, SIGTSTP, SIGCONT};
 struct Saved {
   int in_fd = -1;
   int out_fd = -1;
+  pthread_t main_thread{};
   termios modes{};
   struct sigaction end_actions[kEndSignals.size()]{};
   struct sigaction crash_actions[kCrashSignals.size()]{};
@@ -79,11 +81,24 @@ termios rawModes(const termios& modes) {
   return raw;
 }
 
+// A signal sent to the process may be handled on any thread that does not
+// block it, such as the audio device's. The main thread is the one that
+// must wake up, out of a sleep or a blocking call: send it on there.
+bool onMainThread(int signal_number) {
+  if (pthread_equal(pthread_self(), g_saved.main_thread)) return true;
+  const int saved_errno = errno;
+  pthread_kill(g_saved.main_thread, signal_number);
+  errno = saved_errno;
+  return false;
+}
+
 void onEndSignal(int signal_number) {
+  if (!onMainThread(signal_number)) return;
   // The first end asked for is the one the program ends with.
   if (g_end_signal == 0) g_end_signal = signal_number;
 }
 void onNotedSignal(int signal_number) {
+  if (!onMainThread(signal_number)) return;
   if (signal_number == SIGWINCH) g_resized = 1;
   if (signal_number == SIGTSTP) g_suspend_asked = 1;
   if (signal_number == SIGCONT) g_continued = 1;
@@ -123,6 +138,7 @@ std::unique_ptr<TerminalSession> TerminalSession::open(int in_fd, int out_fd, st
   g_saved.in_fd = in_fd;
   g_saved.out_fd = out_fd;
   g_saved.modes = modes;
+  g_saved.main_thread = pthread_self();
   g_end_signal = 0;
   g_resized = 0;
   g_suspend_asked = 0;

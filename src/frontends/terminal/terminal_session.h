@@ -19,7 +19,8 @@
 // check, SIGTSTP and SIGCONT for suspending and resuming.
 //
 // Only one session exists at a time: the signal handlers need one place to
-// find the saved modes.
+// find the saved modes. It is opened on the thread that runs the machine:
+// a signal handled on another thread is sent on to that one.
 #pragma once
 
 #include <csignal>
