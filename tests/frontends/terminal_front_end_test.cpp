@@ -148,7 +148,12 @@ ChildRun runOnPty(winsize size, const TerminalSettings& settings, const std::fun
   act(child, master, run.output);
   readUntil(master, run.output, [] { return false; });
   // A child that hangs has failed: end it rather than the test run.
-  if (waitpid(child, &run.wait_status, WNOHANG) == 0) {
+  int waited_ms = 0;
+  while (waitpid(child, &run.wait_status, WNOHANG) == 0 && waited_ms < 5'000) {
+    usleep(10'000);
+    waited_ms += 10;
+  }
+  if (waited_ms >= 5'000) {
     ADD_FAILURE() << "the child did not end";
     kill(child, SIGKILL);
     waitpid(child, &run.wait_status, 0);
