@@ -148,12 +148,12 @@ ChildRun runOnPty(winsize size, const TerminalSettings& settings, const std::fun
   act(child, master, run.output);
   readUntil(master, run.output, [] { return false; });
   // A child that hangs has failed: end it rather than the test run.
-  int waited_ms = 0;
-  while (waitpid(child, &run.wait_status, WNOHANG) == 0 && waited_ms < 5'000) {
-    usleep(10'000);
-    waited_ms += 10;
+  bool ended = false;
+  for (int waited_ms = 0; !ended && waited_ms < 5'000; waited_ms += 10) {
+    ended = waitpid(child, &run.wait_status, WNOHANG) == child;
+    if (!ended) usleep(10'000);
   }
-  if (waited_ms >= 5'000) {
+  if (!ended) {
     ADD_FAILURE() << "the child did not end";
     kill(child, SIGKILL);
     waitpid(child, &run.wait_status, 0);
@@ -265,6 +265,141 @@ TEST(TerminalFrontEnd, EveryOtherEndRestoresTheTerminal) {
       terminal.feed(run.output);
       EXPECT_EQ(terminal.rowText(0, 80), "") << "no end screen after an end from outside";
     }
+  }
+}
+
+// A job of a small job-control shell on a fresh pty: the shell (the pty's
+// session leader) runs the waiting program in a process group of its own in
+// the foreground, and reports on a pipe when the job stops ('S') or ends
+// ('E' and its status); a byte written to it continues a stopped job.
+class ShellJob {
+ public:
+  ShellJob() {
+    int reports[2], commands[2];
+    if (pipe(reports) != 0 || pipe(commands) != 0) return;
+    winsize size = kSize80x25;
+    shell_ = forkpty(&master_, nullptr, nullptr, &size);
+    if (shell_ == 0) runShell(reports[1], commands[0]);
+    close(reports[1]);
+    close(commands[0]);
+    reports_ = reports[0];
+    commands_ = commands[1];
+    if (read(reports_, &job_, sizeof job_) != sizeof job_) job_ = -1;
+  }
+  ~ShellJob() {
+    close(reports_);
+    close(commands_);
+    close(master_);
+    waitpid(shell_, nullptr, 0);
+  }
+  ShellJob(const ShellJob&) = delete;
+  ShellJob& operator=(const ShellJob&) = delete;
+
+  pid_t job() const { return job_; }
+  int master() const { return master_; }
+  // The next report byte, -1 if none came within 10 s.
+  int report() const {
+    pollfd fd{reports_, POLLIN, 0};
+    char byte = 0;
+    if (poll(&fd, 1, 10'000) <= 0 || read(reports_, &byte, 1) != 1) return -1;
+    return static_cast<unsigned char>(byte);
+  }
+  void continueJob() const { ASSERT_EQ(write(commands_, "C", 1), 1); }
+
+ private:
+  [[noreturn]] static void runShell(int reports, int commands) {
+    const pid_t job = fork();
+    if (job == 0) {
+      close(reports);
+      close(commands);
+      setpgid(0, 0);
+      // Into the foreground, as the shell would put it there; SIGTTOU held
+      // off meanwhile, since the process group is not there yet.
+      sigset_t ttou, old;
+      sigemptyset(&ttou);
+      sigaddset(&ttou, SIGTTOU);
+      sigprocmask(SIG_BLOCK, &ttou, &old);
+      tcsetpgrp(STDIN_FILENO, getpgrp());
+      sigprocmask(SIG_SETMASK, &old, nullptr);
+      runAndExit({}, {}, waitingProgram);
+    }
+    setpgid(job, job);
+    signal(SIGTTOU, SIG_IGN);
+    if (write(reports, &job, sizeof job) != sizeof job) _exit(1);
+    for (;;) {
+      int status = 0;
+      if (waitpid(job, &status, WUNTRACED) != job) _exit(1);
+      if (WIFSTOPPED(status)) {
+        char command = 0;
+        if (write(reports, "S", 1) != 1 || read(commands, &command, 1) != 1) _exit(1);
+        tcsetpgrp(STDIN_FILENO, job);
+        kill(-job, SIGCONT);
+        continue;
+      }
+      const char ended[2] = {'E', static_cast<char>(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status))};
+      if (write(reports, ended, 2) != 2) _exit(1);
+      _exit(0);
+    }
+  }
+
+  pid_t shell_ = -1;
+  pid_t job_ = -1;
+  int master_ = -1;
+  int reports_ = -1;
+  int commands_ = -1;
+};
+
+// Suspended by the suspend key or by SIGTSTP: the terminal is as it was
+// while the job is stopped; once continued the whole screen is back, keys
+// reach the program again, and Esc ends it.
+TEST(TerminalFrontEnd, SuspendRestoresTheTerminalAndContinueRepaintsIt) {
+  struct Case {
+    const char* name;
+    std::function<void(const ShellJob&)> suspend;
+  };
+  const Case cases[] = {
+      {"Ctrl+Z", [](const ShellJob& job) { type(job.master(), "\x1a"); }},
+      {"SIGTSTP", [](const ShellJob& job) { kill(job.job(), SIGTSTP); }},
+  };
+  const termios fresh = freshPtyModes();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ShellJob job;
+    ASSERT_GT(job.job(), 0);
+    std::string output;
+    readUntil(job.master(), output, [&] { return shows(output, "READY"); });
+    ASSERT_TRUE(shows(output, "READY"));
+
+    c.suspend(job);
+    ASSERT_EQ(job.report(), 'S') << "the job stops";
+    readUntil(job.master(), output, [] { return false; }, 200);
+    termios stopped{};
+    tcgetattr(job.master(), &stopped);
+    EXPECT_EQ(stopped.c_lflag, fresh.c_lflag);
+    EXPECT_EQ(stopped.c_iflag, fresh.c_iflag);
+    EXPECT_EQ(stopped.c_oflag, fresh.c_oflag);
+    VirtualTerminal terminal(25, 80);
+    terminal.feed(output);
+    EXPECT_FALSE(terminal.altScreen());
+    EXPECT_TRUE(terminal.cursorVisible());
+
+    const std::size_t resumed_from = output.size();
+    job.continueJob();
+    readUntil(job.master(), output, [&] { return shows(output.substr(resumed_from), "the end screen"); });
+    terminal.feed(output.substr(resumed_from));
+    EXPECT_TRUE(terminal.altScreen());
+    EXPECT_EQ(terminal.rowText(0, 80), "READY - waiting for a key") << "repainted whole";
+    EXPECT_EQ(terminal.rowText(3, 80), "the end screen");
+    termios running{};
+    tcgetattr(job.master(), &running);
+    EXPECT_EQ(running.c_lflag & (ECHO | ICANON | ISIG), 0u) << "raw mode again";
+
+    type(job.master(), "k");
+    readUntil(job.master(), output, [&] { return shows(output, "keys read: 1"); });
+    EXPECT_TRUE(shows(output, "keys read: 1")) << "the suspend key is no key for the program";
+    type(job.master(), "\x1b");
+    EXPECT_EQ(job.report(), 'E');
+    EXPECT_EQ(job.report(), 0) << "status 0";
   }
 }
 
