@@ -523,6 +523,36 @@ TEST(TerminalFrontEnd, TooSmallMessageBreaksBetweenWords) {
             "zuv needs a terminal of at least 80x25\r\ncharacters; this one is 40x10. Enlarge\r\nit to go on.");
 }
 
+TEST(TerminalFrontEnd, TerminalTypeSaysWhatItCanDo) {
+  struct Case {
+    const char* term;
+    bool cursor;
+    bool scroll_regions;
+  };
+  const Case cases[] = {{"xterm-256color", true, true}, {"tmux-256color", true, true}, {"linux", true, true},
+                        {"rxvt-unicode", true, true},   {nullptr, true, true},         {"dumb", false, true},
+                        {"vt100", true, false},         {"vt52", true, false}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(addressesCursor(c.term), c.cursor) << (c.term ? c.term : "unset");
+    EXPECT_EQ(hasScrollRegions(c.term), c.scroll_regions) << (c.term ? c.term : "unset");
+  }
+
+  int master = -1, slave = -1;
+  winsize size = kSize80x25;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
+  const std::string term = std::getenv("TERM") ? std::getenv("TERM") : "";
+  setenv("TERM", "dumb", 1);
+  std::string error;
+  EXPECT_EQ(TerminalFrontEnd::open(slave, slave, {}, &error), nullptr);
+  EXPECT_EQ(error, "this terminal cannot move its cursor (TERM=dumb)");
+  termios modes{};
+  tcgetattr(slave, &modes);
+  EXPECT_NE(modes.c_lflag & ECHO, 0u) << "the terminal is left alone";
+  term.empty() ? unsetenv("TERM") : setenv("TERM", term.c_str(), 1);
+  close(slave);
+  close(master);
+}
+
 TEST(TerminalFrontEnd, ColourModeFollowsColorterm) {
   EXPECT_EQ(colourModeFor("truecolor"), ColourMode::trueColour);
   EXPECT_EQ(colourModeFor("24bit"), ColourMode::trueColour);
@@ -540,6 +570,7 @@ TEST(TerminalFrontEnd, FramesShowTheScreenAndTypedKeysArriveAtTheNextSyncPoint) 
   TerminalSettings settings;
   settings.colour_mode = ColourMode::trueColour;
   std::string error;
+  setenv("TERM", "xterm-256color", 1);  // whatever terminal the tests run in
   auto front_end = TerminalFrontEnd::open(slave, slave, settings, &error);
   ASSERT_NE(front_end, nullptr) << error;
 
@@ -581,6 +612,7 @@ TEST(TerminalFrontEnd, HoldTimeKeepsEmulatedTimeToRealTime) {
   winsize size = kSize80x25;
   ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
   std::string error;
+  setenv("TERM", "xterm-256color", 1);
   auto front_end = TerminalFrontEnd::open(slave, slave, {}, &error);
   ASSERT_NE(front_end, nullptr) << error;
   const std::int64_t start = hostMonotonicNs();

@@ -75,6 +75,10 @@ std::string tooSmallScreen(TerminalSize size) {
 
 bool addressesCursor(const char* term) { return term == nullptr || std::strcmp(term, "dumb") != 0; }
 
+bool hasScrollRegions(const char* term) {
+  return term == nullptr || (std::strncmp(term, "vt52", 4) != 0 && std::strncmp(term, "vt100", 5) != 0);
+}
+
 std::string endScreenText(const pc::Frame& final_state, ColourMode mode) {
   const PaintedScreen cells = screenCells(final_state, mode);
   const std::uint32_t black = mode == ColourMode::trueColour ? 0u : nearestPaletteColour(0, 0, 0);
@@ -137,12 +141,13 @@ std::unique_ptr<TerminalFrontEnd> TerminalFrontEnd::open(int in_fd, int out_fd, 
   std::unique_ptr<TerminalSession> session = TerminalSession::open(in_fd, out_fd, error);
   if (!session) return nullptr;
   const ColourMode mode = settings.colour_mode.value_or(colourModeFor(std::getenv("COLORTERM")));
-  return std::unique_ptr<TerminalFrontEnd>(new TerminalFrontEnd(std::move(session), settings, mode));
+  return std::unique_ptr<TerminalFrontEnd>(
+      new TerminalFrontEnd(std::move(session), settings, ScreenPainter(mode, hasScrollRegions(std::getenv("TERM")))));
 }
 
 TerminalFrontEnd::TerminalFrontEnd(std::unique_ptr<TerminalSession> session, const TerminalSettings& settings,
-                                   ColourMode mode)
-    : session_(std::move(session)), settings_(settings), painter_(mode), audio_(AudioOutput::open()) {
+                                   const ScreenPainter& painter)
+    : session_(std::move(session)), settings_(settings), painter_(painter), audio_(AudioOutput::open()) {
   frame_bytes_.reserve(64 * 1024);
 }
 

@@ -60,6 +60,9 @@ std::string tooSmallScreen(TerminalSize size);
 
 // Whether a terminal of type TERM can move its cursor: not "dumb".
 bool addressesCursor(const char* term);
+// Whether it has scroll margins and line insert and delete: all but the
+// VT52 and the VT100 (which lacks line insert and delete) and their kin.
+bool hasScrollRegions(const char* term);
 
 // The final screen for the normal screen: the rows down to the cursor's row
 // or the last row that is not blank, whichever is lower, each trimmed of
@@ -89,7 +92,8 @@ class TerminalFrontEnd final : public pc::FrontEnd {
   void programEnded(const pc::Frame& final_state, int status) override;
 
  private:
-  TerminalFrontEnd(std::unique_ptr<TerminalSession> session, const TerminalSettings& settings, ColourMode mode);
+  TerminalFrontEnd(std::unique_ptr<TerminalSession> session, const TerminalSettings& settings,
+                   const ScreenPainter& painter);
   // Whether the terminal holds 80x25, looking at its size again after a
   // resize or when `ask_again`; a change clears it and shows the message
   // or, once it fits, lets the next frame paint every cell.
