@@ -339,6 +339,44 @@ TEST(ScreenPainter, BlanksBetweenWordsKeepThePen) {
   }
 }
 
+// A screen centred on a larger terminal scrolls in its own rows, and the
+// line a scroll brings in leaves the columns beside the screen alone.
+TEST(ScreenPainter, ScrollOnACentredScreenLeavesTheBorderAlone) {
+  const auto page = [](int first_line) {
+    pc::Frame frame = blankFrame();
+    for (int row = 3; row < 23; ++row) {
+      std::string text(80, ' ');  // a different letter in every column of every line
+      for (std::size_t column = 2; column < 70; ++column) {
+        text[column] = static_cast<char>('a' + ((first_line + row) * 7 + static_cast<int>(column) * 3) % 26);
+      }
+      putText(frame, row, 0, text, 0x1E);
+    }
+    return frame;
+  };
+  for (const bool up : {true, false}) {
+    SCOPED_TRACE(up ? "up" : "down");
+    ScreenPainter painter(ColourMode::trueColour);
+    painter.setOrigin(2, 10);
+    VirtualTerminal terminal(30, 100);
+    std::string bytes;
+    painter.paint(page(10), bytes);
+    terminal.feed(bytes);
+    bytes.clear();
+    painter.paint(page(up ? 11 : 9), bytes);
+    terminal.feed(bytes);
+    EXPECT_NE(bytes.find(up ? "\x1b[M" : "\x1b[L"), std::string::npos) << "scrolled";
+    for (int row = 0; row < 30; ++row) {
+      for (const int column : {0, 9, 90, 99}) EXPECT_TRUE(terminal.cell(row, column).default_background) << row << "," << column;
+    }
+    const pc::Frame shown = page(up ? 11 : 9);
+    for (int row = 0; row < 25; ++row) {
+      std::string expected = std::string(10, ' ') + testing_support::rowText(shown.text, row + 1);
+      while (!expected.empty() && expected.back() == ' ') expected.pop_back();
+      EXPECT_EQ(terminal.rowText(2 + row, 100), expected) << row;
+    }
+  }
+}
+
 // Whether most rows of `after` show the row below or above them in `before`.
 bool scrolledOneLine(const pc::Frame& before, const pc::Frame& after) {
   const auto row = [](const pc::Frame& frame, int r) {

@@ -336,9 +336,14 @@ void ScreenPainter::scrollIfCheaper(const PaintedScreen& cells, std::string& out
   }
   if (best_spared < kLeastCellsSparedByScroll) return;
 
-  // Margins on the region, delete (up) or insert (down) a line at its top,
-  // margins off. Setting or clearing the margins homes the cursor.
-  out += "\x1b[";
+  // Colours reset, margins on the region, delete (up) or insert (down) a
+  // line at its top, margins off. The line brought in takes the pen's
+  // background on most terminals, on the whole width of the terminal: the
+  // reset keeps columns beside a centred screen in the default colour.
+  // Setting or clearing the margins homes the cursor.
+  out += "\x1b[0m\x1b[";
+  pen_foreground_known_ = false;
+  pen_background_known_ = false;
   appendNumber(out, static_cast<std::uint32_t>(origin_row_ + best_top + 1));
   out += ';';
   appendNumber(out, static_cast<std::uint32_t>(origin_row_ + best_bottom + 1));
