@@ -356,10 +356,12 @@ TEST(TerminalFrontEnd, SuspendRestoresTheTerminalAndContinueRepaintsIt) {
   struct Case {
     const char* name;
     std::function<void(const ShellJob&)> suspend;
+    bool restores;  // SIGSTOP cannot be caught: nothing is restored, but continuing repaints
   };
   const Case cases[] = {
-      {"Ctrl+Z", [](const ShellJob& job) { type(job.master(), "\x1a"); }},
-      {"SIGTSTP", [](const ShellJob& job) { kill(job.job(), SIGTSTP); }},
+      {"Ctrl+Z", [](const ShellJob& job) { type(job.master(), "\x1a"); }, true},
+      {"SIGTSTP", [](const ShellJob& job) { kill(job.job(), SIGTSTP); }, true},
+      {"SIGSTOP", [](const ShellJob& job) { kill(job.job(), SIGSTOP); }, false},
   };
   const termios fresh = freshPtyModes();
   for (const Case& c : cases) {
@@ -375,13 +377,18 @@ TEST(TerminalFrontEnd, SuspendRestoresTheTerminalAndContinueRepaintsIt) {
     readUntil(job.master(), output, [] { return false; }, 200);
     termios stopped{};
     tcgetattr(job.master(), &stopped);
-    EXPECT_EQ(stopped.c_lflag, fresh.c_lflag);
-    EXPECT_EQ(stopped.c_iflag, fresh.c_iflag);
-    EXPECT_EQ(stopped.c_oflag, fresh.c_oflag);
     VirtualTerminal terminal(25, 80);
     terminal.feed(output);
-    EXPECT_FALSE(terminal.altScreen());
-    EXPECT_TRUE(terminal.cursorVisible());
+    if (c.restores) {
+      EXPECT_EQ(stopped.c_lflag, fresh.c_lflag);
+      EXPECT_EQ(stopped.c_iflag, fresh.c_iflag);
+      EXPECT_EQ(stopped.c_oflag, fresh.c_oflag);
+      EXPECT_FALSE(terminal.altScreen());
+      EXPECT_TRUE(terminal.cursorVisible());
+    } else {
+      // As a shell may leave it: the normal screen, cleared.
+      terminal.feed("\x1b[?1049l\x1b[2J");
+    }
 
     const std::size_t resumed_from = output.size();
     job.continueJob();
