@@ -449,6 +449,39 @@ TEST(TerminalFrontEnd, AnEndSignalEndsTheProgramWaitingOnAFifoArticle) {
   }
 }
 
+// An end that comes while the program computes, just before it opens a FIFO
+// nobody writes, still ends it.
+TEST(TerminalFrontEnd, AnEndSignalJustBeforeABlockingOpenStillEndsTheProgram) {
+  testing_support::TempDir dir;
+  ASSERT_EQ(mkfifo((dir / "zuv-05.txt").c_str(), 0600), 0);
+  pc::MachineConfig config;
+  config.current_directory = dir.path();
+  const std::string go = dir / "go";
+  const Program open_after_go = [&](pc::Machine& machine) {
+    try {
+      writeText(machine, 0, 0, "READY", '\x07');
+      machine.wait(20 * pc::kNsPerMs);  // a sync point: the screen shows
+      while (access(go.c_str(), F_OK) != 0) usleep(1'000);
+      const pc::DosResult opened = machine.dosOpen("zuv-05.txt");
+      machine.wait(20 * pc::kNsPerMs);
+      return opened.ok() ? 0 : opened.error;
+    } catch (const pc::ProgramExit& exit) {
+      return exit.status;
+    }
+  };
+  const ChildRun run = runOnPty(
+      kSize80x25, {},
+      [&](pid_t child, int, std::string&) {
+        kill(child, SIGTERM);
+        usleep(50'000);
+        testing_support::writeFile(go, "");
+      },
+      true, open_after_go, config);
+  ASSERT_TRUE(WIFEXITED(run.wait_status));
+  EXPECT_EQ(WEXITSTATUS(run.wait_status), 255);
+  expectRestored(run);
+}
+
 TEST(TerminalFrontEnd, TooSmallTerminalWaitsForItToGrow) {
   TerminalSettings settings;
   settings.grow_wait_ms = 20'000;

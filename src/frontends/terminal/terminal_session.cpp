@@ -92,10 +92,16 @@ bool onMainThread(int signal_number) {
   return false;
 }
 
+// An end that comes while the main thread is between two calls cuts none
+// short; a blocking call made next (a read of a FIFO nobody writes) would
+// wait on. A SIGALRM every second after the end cuts such a call short.
+constexpr unsigned kEndRepeatSeconds = 1;
+
 void onEndSignal(int signal_number) {
   if (!onMainThread(signal_number)) return;
   // The first end asked for is the one the program ends with.
   if (g_end_signal == 0) g_end_signal = signal_number;
+  alarm(kEndRepeatSeconds);
 }
 void onNotedSignal(int signal_number) {
   if (!onMainThread(signal_number)) return;
@@ -173,6 +179,7 @@ TerminalSession::~TerminalSession() { restore(); }
 
 void TerminalSession::restore() {
   if (!g_active) return;
+  if (g_end_signal != 0) alarm(0);
   restoreTerminal();
   for (std::size_t i = 0; i < kEndSignals.size(); ++i) sigaction(kEndSignals[i], &g_saved.end_actions[i], nullptr);
   for (std::size_t i = 0; i < kCrashSignals.size(); ++i) sigaction(kCrashSignals[i], &g_saved.crash_actions[i], nullptr);
