@@ -472,6 +472,7 @@ TEST(TerminalFrontEnd, AnEndSignalJustBeforeABlockingOpenStillEndsTheProgram) {
   const ChildRun run = runOnPty(
       kSize80x25, {},
       [&](pid_t child, int, std::string&) {
+        usleep(100'000);  // the program is in its loop, past its last sync point
         kill(child, SIGTERM);
         usleep(50'000);
         testing_support::writeFile(go, "");
