@@ -14,7 +14,8 @@
 // SIGUSR2, SIGALRM, SIGPIPE, SIGXCPU) do not end it here: they are noted,
 // and the front end asks the machine to end the program, which unwinds and
 // restores the ordinary way. Their handlers cut a blocking call short
-// (EINTR), so that a program waiting on a FIFO still ends; every other
+// (EINTR), so that a program waiting on a FIFO still ends (and after an
+// end, a SIGALRM each second cuts short one made later); every other
 // handler restarts the calls it interrupts. SIGWINCH is noted for the size
 // check, SIGTSTP and SIGCONT for suspending and resuming.
 //
