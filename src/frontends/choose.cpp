@@ -81,12 +81,12 @@ std::optional<FrontEndSettings> readFrontEndSettings(const EnvironmentLookup& lo
     }
   }
   if (const auto colours = value("ZUV_COLOURS")) {
-    if (*colours == "24bit") {
+    if (*colours == "24bit" || *colours == "truecolor") {
       settings.terminal.colour_mode = terminal::ColourMode::trueColour;
     } else if (*colours == "256") {
       settings.terminal.colour_mode = terminal::ColourMode::palette256;
     } else {
-      *error = "ZUV_COLOURS must be 24bit or 256, not " + quoted(*colours);
+      *error = "ZUV_COLOURS must be 24bit (or truecolor) or 256, not " + quoted(*colours);
       return std::nullopt;
     }
   }

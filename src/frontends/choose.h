@@ -8,8 +8,9 @@
 //   ZUV_SCALE       1..16: the window's first size as a whole multiple of
 //                   the frame (default: the largest that fits the desktop)
 //   ZUV_FULLSCREEN  1 | 0 (default): start the window full screen
-//   ZUV_COLOURS     24bit | 256: the terminal's colours (default: 24-bit
-//                   when COLORTERM is truecolor or 24bit, else 256)
+//   ZUV_COLOURS     24bit (or truecolor) | 256: the terminal's colours
+//                   (default: 24-bit when COLORTERM is truecolor or 24bit,
+//                   else 256)
 //
 // Automatic choice: the window when a display is available (DISPLAY or
 // WAYLAND_DISPLAY is set, or SDL's video starts with a real driver) and

@@ -32,6 +32,16 @@ int dosErrorFromErrno(DosOperation operation, int host_errno) {
   }
 }
 
+namespace {
+
+// Stops `fd` waiting: reads give what has come, at once.
+void stopWaiting(int fd) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+}
+
+}  // namespace
+
 DosFiles::DosFiles(std::filesystem::path current_directory)
     : current_directory_(std::move(current_directory)), descriptors_(kMaxHandles, -1) {}
 
@@ -59,7 +69,11 @@ DosResult DosFiles::open(std::string_view name) {
   if (slot == descriptors_.size()) return {kDosTooManyOpenFiles, 0};
 
   const std::filesystem::path path = current_directory_ / std::string(name);
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (cut_short_ ? O_NONBLOCK : 0));
+  if (fd < 0 && errno == EINTR) {
+    cutShort();
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  }
   if (fd < 0) return {dosErrorFromErrno(DosOperation::open, errno), 0};
   struct stat info {};
   if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
@@ -74,10 +88,18 @@ DosResult DosFiles::readByte(int handle, std::uint8_t* byte) {
   int* fd = hostDescriptor(handle);
   if (fd == nullptr) return {kDosInvalidHandle, 0};
   if (const int err = injected(DosOperation::read)) return {dosErrorFromErrno(DosOperation::read, err), 0};
-  for (;;) {
-    const ssize_t n = ::read(*fd, byte, 1);
-    if (n >= 0) return {0, static_cast<int>(n)};
-    if (errno != EINTR) return {dosErrorFromErrno(DosOperation::read, errno), 0};
+  const ssize_t n = ::read(*fd, byte, 1);
+  if (n >= 0) return {0, static_cast<int>(n)};
+  if (errno == EINTR) cutShort();
+  // Nothing came in time, as at the end of the file.
+  if (cut_short_ && (errno == EINTR || errno == EAGAIN)) return {0, 0};
+  return {dosErrorFromErrno(DosOperation::read, errno), 0};
+}
+
+void DosFiles::cutShort() {
+  cut_short_ = true;
+  for (const int fd : descriptors_) {
+    if (fd >= 0) stopWaiting(fd);
   }
 }
 

@@ -70,10 +70,19 @@ class DosFiles {
 
   int injected(DosOperation operation) const { return inject_ ? inject_(operation) : 0; }
   int* hostDescriptor(int handle);
+  // A host call was cut short by a signal (EINTR). That is no failure of the
+  // device: the front ends' signal handlers restart the calls they
+  // interrupt, except for the signals that ask the program to end, and that
+  // end is taken at the machine's next sync point. Until then no call may
+  // wait again (a FIFO nobody opens or writes would hold it for ever): the
+  // files stop waiting, and a read that finds nothing is as at the end of
+  // the file.
+  void cutShort();
 
   std::filesystem::path current_directory_;
   std::vector<int> descriptors_;  // host descriptor per DOS handle slot, -1 when free
   DosFaultInjector inject_;
+  bool cut_short_ = false;
 };
 
 }  // namespace pc

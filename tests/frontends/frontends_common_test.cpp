@@ -104,6 +104,7 @@ TEST(ChooseFrontEnd, ReadsTheSettingsFromTheEnvironment) {
   EXPECT_EQ(set->terminal.colour_mode, terminal::ColourMode::palette256);
   EXPECT_EQ(settingsFrom({{"ZUV_FRONTEND", "window"}, {"ZUV_COLOURS", "24bit"}}, &error)->terminal.colour_mode,
             terminal::ColourMode::trueColour);
+  EXPECT_EQ(settingsFrom({{"ZUV_COLOURS", "truecolor"}}, &error)->terminal.colour_mode, terminal::ColourMode::trueColour);
 
   const std::pair<const char*, const char*> wrong[] = {
       {"ZUV_FRONTEND", "sdl"}, {"ZUV_ASPECT", "16:9"}, {"ZUV_SCALE", "0"}, {"ZUV_SCALE", "17"},

@@ -12,6 +12,7 @@ TerminalKey k(int ascii, int scan) {
   return {TerminalKey::Kind::keystroke, {static_cast<std::uint8_t>(ascii), static_cast<std::uint8_t>(scan)}};
 }
 const TerminalKey kBreak{TerminalKey::Kind::breakKey, {}};
+const TerminalKey kSuspend{TerminalKey::Kind::suspendKey, {}};
 const TerminalKey kUp = k(0, 0x48), kDown = k(0, 0x50), kLeft = k(0, 0x4B), kRight = k(0, 0x4D);
 const TerminalKey kHome = k(0, 0x47), kEnd = k(0, 0x4F), kPgUp = k(0, 0x49), kPgDn = k(0, 0x51);
 const TerminalKey kIns = k(0, 0x52), kDel = k(0, 0x53), kEsc = k(0x1B, 0x01);
@@ -62,7 +63,7 @@ const std::vector<Case>& cases() {
       {"\t", {k(0x09, 0x0F)}}, {"\x03", {kBreak}},
       {"a", {k('a', 0x1E)}}, {"A", {k('A', 0x1E)}}, {" ", {k(' ', 0x39)}}, {"1", {k('1', 0x02)}},
       {"~", {k('~', 0x29)}}, {"q", {k('q', 0x10)}},
-      {"\x01", {k(0x01, 0x1E)}}, {"\x1a", {k(0x1A, 0x2C)}}, {"\x1c", {k(0x1C, 0x2B)}}, {std::string(1, '\0'), {}},
+      {"\x01", {k(0x01, 0x1E)}}, {"\x1a", {kSuspend}}, {"\x1c", {k(0x1C, 0x2B)}}, {std::string(1, '\0'), {}},
       // Alt as ESC before a key; an ESC before another ESC is the Esc key.
       {"\x1bx", {k(0, 0x2D)}}, {"\x1b" "1", {k(0, 0x78)}}, {"\x1b\x1b[A", {kEsc, kUp}}, {"\x1b\r", {kEsc, k(0x0D, 0x1C)}},
       // UTF-8: code page 437's characters as their bytes.

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include <set>
 #include <string>
+#include <vector>
 
 #include "pc/cp437.h"
+#include "run_viewer.h"
 #include "test_frames.h"
 #include "virtual_terminal.h"
 
@@ -286,6 +291,159 @@ TEST(ScreenPainter, Palette256ModeWritesTheNearestIndexedColours) {
   EXPECT_EQ(terminal.cell(2, 3).foreground, 0x1000000u | nearestPaletteColour(255, 255, 85));
   EXPECT_EQ(terminal.cell(2, 3).background, 0x1000000u | nearestPaletteColour(0, 0, 170));
   EXPECT_EQ(terminal.cell(0, 0).background, 0x1000000u | 16u);
+}
+
+// The raster bar's ramp: 64 levels of one channel with the others at 0.
+// Matched by how they look, the red ramp never steps back in lightness and
+// reaches every red of the palette's cube (95, 135, 175, 215, 255); only
+// levels darker than the cube's first red may show as the nearest grey.
+TEST(NearestPaletteColour, TheRedRampShowsEveryStepThePaletteHas) {
+  std::vector<int> ramp;
+  for (int level = 0; level < 64; ++level) {
+    ramp.push_back(nearestPaletteColour(testing::rgbOf(dacColour(level, 0, 0)) >> 16 & 0xFF, 0, 0));
+  }
+  const std::set<int> entries(ramp.begin(), ramp.end());
+  for (const int red : {52, 88, 124, 160, 196}) EXPECT_TRUE(entries.contains(red)) << red;
+  EXPECT_GE(entries.size(), 7u);
+  // Lightness order of the entries the ramp may use.
+  const std::vector<int> order = {16, 232, 233, 234, 52, 88, 124, 160, 196};
+  int last = 0;
+  for (std::size_t level = 0; level < ramp.size(); ++level) {
+    const auto at = std::find(order.begin(), order.end(), ramp[level]);
+    ASSERT_NE(at, order.end()) << "level " << level << " shows " << ramp[level];
+    EXPECT_GE(at - order.begin(), last) << "level " << level;
+    last = static_cast<int>(at - order.begin());
+    if (level >= 16) {
+      EXPECT_LT(ramp[level], 232) << "level " << level << " is red, not grey";
+    }
+  }
+}
+
+TEST(ScreenPainter, BlanksBetweenWordsKeepThePen) {
+  pc::Frame frame = blankFrame();
+  putText(frame, 4, 2, "several words on one line", 0x1E);
+  for (const ColourMode mode : {ColourMode::trueColour, ColourMode::palette256}) {
+    ScreenPainter painter(mode);
+    std::string first;
+    painter.paint(blankFrame(), first);
+    std::string bytes;
+    painter.paint(frame, bytes);
+    std::size_t colour_sequences = 0;
+    for (std::size_t at = bytes.find("m"); at != std::string::npos; at = bytes.find('m', at + 1)) ++colour_sequences;
+    EXPECT_EQ(colour_sequences, 1u) << bytes;
+    if (mode == ColourMode::trueColour) {
+      VirtualTerminal terminal(25, 80);
+      terminal.feed(first + bytes);
+      expectScreenShows(terminal, frame);
+    }
+  }
+}
+
+// A screen centred on a larger terminal scrolls in its own rows, and the
+// line a scroll brings in leaves the columns beside the screen alone.
+TEST(ScreenPainter, ScrollOnACentredScreenLeavesTheBorderAlone) {
+  const auto page = [](int first_line) {
+    pc::Frame frame = blankFrame();
+    for (int row = 3; row < 23; ++row) {
+      std::string text(80, ' ');  // a different letter in every column of every line
+      for (std::size_t column = 2; column < 70; ++column) {
+        text[column] = static_cast<char>('a' + ((first_line + row) * 7 + static_cast<int>(column) * 3) % 26);
+      }
+      putText(frame, row, 0, text, 0x1E);
+    }
+    return frame;
+  };
+  for (const bool up : {true, false}) {
+    SCOPED_TRACE(up ? "up" : "down");
+    ScreenPainter painter(ColourMode::trueColour);
+    painter.setOrigin(2, 10);
+    VirtualTerminal terminal(30, 100);
+    std::string bytes;
+    painter.paint(page(10), bytes);
+    terminal.feed(bytes);
+    bytes.clear();
+    painter.paint(page(up ? 11 : 9), bytes);
+    terminal.feed(bytes);
+    EXPECT_NE(bytes.find(up ? "\x1b[M" : "\x1b[L"), std::string::npos) << "scrolled";
+    for (int row = 0; row < 30; ++row) {
+      for (const int column : {0, 9, 90, 99}) EXPECT_TRUE(terminal.cell(row, column).default_background) << row << "," << column;
+    }
+    const pc::Frame shown = page(up ? 11 : 9);
+    for (int row = 0; row < 25; ++row) {
+      std::string expected = std::string(10, ' ') + testing_support::rowText(shown.text, row + 1);
+      while (!expected.empty() && expected.back() == ' ') expected.pop_back();
+      EXPECT_EQ(terminal.rowText(2 + row, 100), expected) << row;
+    }
+  }
+}
+
+// Whether most rows of `after` show the row below or above them in `before`.
+bool scrolledOneLine(const pc::Frame& before, const pc::Frame& after) {
+  const auto row = [](const pc::Frame& frame, int r) {
+    return std::string_view(reinterpret_cast<const char*>(frame.text.data()) + r * 160, 160);
+  };
+  int up = 0, down = 0;
+  for (int r = 1; r + 1 < 25; ++r) {
+    if (row(after, r) == row(before, r)) continue;
+    up += row(after, r) == row(before, r + 1) ? 1 : 0;
+    down += row(after, r) == row(before, r - 1) ? 1 : 0;
+  }
+  return std::max(up, down) >= 10;
+}
+
+// The bundled issue read line by line: every frame painted on from the last
+// shows the same screen as the frame painted whole on a fresh terminal, in
+// both colour modes, with and without scroll regions; with them a one-line
+// scroll of the text window costs at most 400 bytes.
+TEST(ScreenPainter, ScrollingTheBundledIssueShowsWhatAFullRepaintShows) {
+  std::vector<pc::Frame> frames;
+  const std::string script =
+      "at 10 key Down\nat 10.5 key Down\nat 11 key Down\nat 11.5 key Down\nat 12 key Up\nat 12.5 key Up\n"
+      "at 13 key PgDn\nat 13.5 key Down\nat 14 key Down\nuntil 14.5\n";
+  testing_support::runViewer(ZUV_ISSUE_DIR, script, {}, pc::kPc486Speed, {}, [&](const pc::Frame& frame) {
+    if (frame.start >= pc::EmulatedTime{9'900'000'000} && (frames.empty() || frame.text != frames.back().text)) {
+      frames.push_back(frame);
+    }
+  });
+  ASSERT_GE(frames.size(), 8u);
+
+  for (const ColourMode mode : {ColourMode::trueColour, ColourMode::palette256}) {
+    for (const bool scroll_regions : {true, false}) {
+      SCOPED_TRACE(std::string(mode == ColourMode::trueColour ? "24-bit" : "256") + (scroll_regions ? ", scrolls" : ", cells"));
+      ScreenPainter painter(mode, scroll_regions);
+      VirtualTerminal terminal(25, 80);
+      std::size_t largest_scroll_bytes = 0;
+      int scrolls = 0;
+      for (std::size_t i = 0; i < frames.size(); ++i) {
+        std::string bytes;
+        painter.paint(frames[i], bytes);
+        terminal.feed(bytes);
+        ScreenPainter whole(mode);
+        std::string repaint;
+        whole.paint(frames[i], repaint);
+        VirtualTerminal fresh(25, 80);
+        fresh.feed(repaint);
+        for (int row = 0; row < 25; ++row) {
+          for (int column = 0; column < 80; ++column) {
+            const testing::ShownCell shown = terminal.cell(row, column), expected = fresh.cell(row, column);
+            ASSERT_EQ(shown.character, expected.character) << "frame " << i << " at " << row << "," << column;
+            ASSERT_EQ(shown.background, expected.background) << "frame " << i << " at " << row << "," << column;
+            if (shown.character != U' ') {
+              ASSERT_EQ(shown.foreground, expected.foreground) << row << "," << column;
+            }
+          }
+        }
+        if (i > 0 && scrolledOneLine(frames[i - 1], frames[i])) {
+          ++scrolls;
+          largest_scroll_bytes = std::max(largest_scroll_bytes, bytes.size());
+        }
+      }
+      EXPECT_GE(scrolls, 7);
+      if (scroll_regions) {
+        EXPECT_LE(largest_scroll_bytes, 400u);
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -17,8 +19,10 @@
 #include <functional>
 #include <string>
 
+#include "driver/program.h"
 #include "pc/machine.h"
 #include "pc/pc_keys.h"
+#include "run_viewer.h"
 #include "test_frames.h"
 #include "virtual_terminal.h"
 
@@ -28,31 +32,35 @@ namespace {
 using testing::VirtualTerminal;
 using testing::RecordingInput;
 
+void writeText(pc::Machine& machine, int row, int column, std::string_view text, char attribute) {
+  std::string cells;
+  for (const char c : text) {
+    cells += c;
+    cells += attribute;
+  }
+  machine.writeVideo((row * 80 + column) * 2, {reinterpret_cast<const std::uint8_t*>(cells.data()), cells.size()});
+}
+
 // A program that shows a screen and waits for keys: Esc ends it normally
 // (status 0), 'e' with a runtime error report (status 2), the break key with
-// 255; 's' faults, 'a' aborts, 'x' calls exit() without unwinding.
+// "^C" at the cursor and 255; 's' faults, 'a' aborts, 'x' calls exit()
+// without unwinding; 'k' writes the number of keys read so far on row 5.
 int waitingProgram(pc::Machine& machine) {
   try {
-    const std::string ready = "READY - waiting for a key";
-    std::string cells;
-    for (const char c : ready) {
-      cells += c;
-      cells += '\x1e';
-    }
-    machine.writeVideo(0, {reinterpret_cast<const std::uint8_t*>(cells.data()), cells.size()});
-    const std::string end = "the end screen";
-    cells.clear();
-    for (const char c : end) {
-      cells += c;
-      cells += '\x0f';
-    }
-    machine.writeVideo(3 * 160, {reinterpret_cast<const std::uint8_t*>(cells.data()), cells.size()});
+    writeText(machine, 0, 0, "READY - waiting for a key", '\x1e');
+    writeText(machine, 3, 0, "the end screen", '\x0f');
     machine.setCursorPosition(20, 0);
     machine.setCursorShape(0x20, 0x20);
+    int keys_read = 0;
     for (;;) {
       if (!machine.keyAvailable()) continue;
       const pc::Keystroke key = machine.readKeystroke();
-      if (machine.keyboard().breakFlag()) machine.terminate(255);
+      ++keys_read;
+      if (machine.keyboard().breakFlag()) {
+        writeText(machine, 20, 0, "^C", '\x07');
+        machine.setCursorPosition(21, 0);
+        machine.terminate(255);
+      }
       switch (key.ascii) {
         case 0x1B: machine.setCursorShape(0x0D, 0x0E); machine.terminate(0);
         case 'e':
@@ -65,6 +73,7 @@ int waitingProgram(pc::Machine& machine) {
         }
         case 'a': std::abort();
         case 'x': std::exit(7);
+        case 'k': writeText(machine, 5, 0, "keys read: " + std::to_string(keys_read), '\x07'); break;
         default: break;
       }
     }
@@ -104,28 +113,51 @@ void readUntil(int master, std::string& output, const std::function<bool()>& don
   }
 }
 
-// Runs the waiting program under the terminal front end in a child on a
-// fresh pty of the given size; `act` does to it what the test wants once the
-// screen shows (or, if `wait_for_ready` is false, at once).
+using Program = std::function<int(pc::Machine&)>;
+
+// Runs `program` on a machine under the terminal front end, as zuv's main
+// does, and ends the process with its status.
+[[noreturn]] void runAndExit(const TerminalSettings& settings, const pc::MachineConfig& config, const Program& program) {
+  setenv("TERM", "xterm-256color", 1);
+  std::string error;
+  auto front_end = TerminalFrontEnd::open(STDIN_FILENO, STDOUT_FILENO, settings, &error);
+  if (!front_end) _exit(100);
+  int status = 0;
+  {
+    pc::Machine machine(config, *front_end);
+    status = program(machine);
+    machine.programEnded(status);
+  }
+  front_end.reset();
+  _exit(status);
+}
+
+bool shows(const std::string& output, std::string_view text) { return output.find(text) != std::string::npos; }
+
+// Runs the program under the terminal front end in a child on a fresh pty of
+// the given size; `act` does to it what the test wants once the screen shows
+// (or, if `wait_for_ready` is false, at once).
 ChildRun runOnPty(winsize size, const TerminalSettings& settings, const std::function<void(pid_t, int, std::string&)>& act,
-                  bool wait_for_ready = true) {
+                  bool wait_for_ready = true, const Program& program = waitingProgram,
+                  const pc::MachineConfig& config = {}) {
   int master = -1;
   const pid_t child = forkpty(&master, nullptr, nullptr, &size);
-  if (child == 0) {
-    std::string error;
-    auto front_end = TerminalFrontEnd::open(STDIN_FILENO, STDOUT_FILENO, settings, &error);
-    if (!front_end) _exit(100);
-    pc::Machine machine(pc::MachineConfig{}, *front_end);
-    const int status = waitingProgram(machine);
-    machine.programEnded(status);
-    front_end.reset();
-    _exit(status);
-  }
+  if (child == 0) runAndExit(settings, config, program);
   ChildRun run;
-  if (wait_for_ready) readUntil(master, run.output, [&] { return run.output.find("READY") != std::string::npos; });
+  if (wait_for_ready) readUntil(master, run.output, [&] { return shows(run.output, "READY"); });
   act(child, master, run.output);
   readUntil(master, run.output, [] { return false; });
-  waitpid(child, &run.wait_status, 0);
+  // A child that hangs has failed: end it rather than the test run.
+  bool ended = false;
+  for (int waited_ms = 0; !ended && waited_ms < 5'000; waited_ms += 10) {
+    ended = waitpid(child, &run.wait_status, WNOHANG) == child;
+    if (!ended) usleep(10'000);
+  }
+  if (!ended) {
+    ADD_FAILURE() << "the child did not end";
+    kill(child, SIGKILL);
+    waitpid(child, &run.wait_status, 0);
+  }
   tcgetattr(master, &run.modes_after);
   close(master);
   return run;
@@ -155,23 +187,35 @@ void expectRestored(const ChildRun& run) {
 
 constexpr winsize kSize80x25{25, 80, 0, 0};
 
-TEST(TerminalFrontEnd, NormalEndLeavesTheEndScreenWithThePromptOnRow21) {
-  TerminalSettings settings;
-  settings.colour_mode = ColourMode::trueColour;
-  const ChildRun run = runOnPty(kSize80x25, settings, [](pid_t, int master, std::string&) { type(master, "\x1b"); });
-  ASSERT_TRUE(WIFEXITED(run.wait_status));
-  EXPECT_EQ(WEXITSTATUS(run.wait_status), 0);
-  expectRestored(run);
+TEST(TerminalFrontEnd, TheProgramsOwnEndsLeaveTheEndScreenForThePrompt) {
+  struct End {
+    const char* name;
+    const char* keys;
+    int status;
+    const char* row20;  // what the program left on row 20
+    int cursor_row;
+  };
+  const End ends[] = {{"Esc", "\x1b", 0, "", 20}, {"Ctrl+Break", "\x03", 255, "^C", 21}};
+  for (const End& end : ends) {
+    SCOPED_TRACE(end.name);
+    TerminalSettings settings;
+    settings.colour_mode = ColourMode::trueColour;
+    const ChildRun run = runOnPty(kSize80x25, settings, [&](pid_t, int master, std::string&) { type(master, end.keys); });
+    ASSERT_TRUE(WIFEXITED(run.wait_status));
+    EXPECT_EQ(WEXITSTATUS(run.wait_status), end.status);
+    expectRestored(run);
 
-  VirtualTerminal terminal(25, 80);
-  terminal.feed(run.output);
-  EXPECT_EQ(terminal.rowText(0, 80), "READY - waiting for a key");
-  EXPECT_EQ(terminal.rowText(3, 80), "the end screen");
-  EXPECT_EQ(terminal.cell(3, 0).foreground, 0xFFFFFFu);
-  EXPECT_EQ(terminal.cell(0, 0).background, 0x0000AAu);
-  EXPECT_TRUE(terminal.cell(0, 30).default_background) << "trailing blanks are not printed";
-  EXPECT_EQ(terminal.cursor().row, 20);
-  EXPECT_EQ(terminal.cursor().col, 0);
+    VirtualTerminal terminal(25, 80);
+    terminal.feed(run.output);
+    EXPECT_EQ(terminal.rowText(0, 80), "READY - waiting for a key");
+    EXPECT_EQ(terminal.rowText(3, 80), "the end screen");
+    EXPECT_EQ(terminal.rowText(20, 80), end.row20);
+    EXPECT_EQ(terminal.cell(3, 0).foreground, 0xFFFFFFu);
+    EXPECT_EQ(terminal.cell(0, 0).background, 0x0000AAu);
+    EXPECT_TRUE(terminal.cell(0, 30).default_background) << "trailing blanks are not printed";
+    EXPECT_EQ(terminal.cursor().row, end.cursor_row);
+    EXPECT_EQ(terminal.cursor().col, 0);
+  }
 }
 
 TEST(TerminalFrontEnd, RuntimeErrorReportFollowsTheRestoredTerminal) {
@@ -195,6 +239,12 @@ TEST(TerminalFrontEnd, EveryOtherEndRestoresTheTerminal) {
       {"SIGTERM", [](pid_t child, int, std::string&) { kill(child, SIGTERM); }, 255, 0},
       {"SIGHUP", [](pid_t child, int, std::string&) { kill(child, SIGHUP); }, 255, 0},
       {"SIGINT", [](pid_t child, int, std::string&) { kill(child, SIGINT); }, 255, 0},
+      {"SIGQUIT", [](pid_t child, int, std::string&) { kill(child, SIGQUIT); }, 128 + SIGQUIT, 0},
+      {"SIGUSR1", [](pid_t child, int, std::string&) { kill(child, SIGUSR1); }, 128 + SIGUSR1, 0},
+      {"SIGUSR2", [](pid_t child, int, std::string&) { kill(child, SIGUSR2); }, 128 + SIGUSR2, 0},
+      {"SIGALRM", [](pid_t child, int, std::string&) { kill(child, SIGALRM); }, 128 + SIGALRM, 0},
+      {"SIGPIPE", [](pid_t child, int, std::string&) { kill(child, SIGPIPE); }, 128 + SIGPIPE, 0},
+      {"SIGXCPU", [](pid_t child, int, std::string&) { kill(child, SIGXCPU); }, 128 + SIGXCPU, 0},
       {"segmentation fault", [](pid_t, int master, std::string&) { type(master, "s"); }, -1, SIGSEGV},
       {"abort", [](pid_t, int master, std::string&) { type(master, "a"); }, -1, SIGABRT},
       {"exit()", [](pid_t, int master, std::string&) { type(master, "x"); }, 7, 0},
@@ -210,7 +260,227 @@ TEST(TerminalFrontEnd, EveryOtherEndRestoresTheTerminal) {
       EXPECT_EQ(WTERMSIG(run.wait_status), end.kill_signal);
     }
     expectRestored(run);
+    if (std::string_view(end.name).starts_with("SIG")) {
+      VirtualTerminal terminal(25, 80);
+      terminal.feed(run.output);
+      EXPECT_EQ(terminal.rowText(0, 80), "") << "no end screen after an end from outside";
+    }
   }
+}
+
+// A job of a small job-control shell on a fresh pty: the shell (the pty's
+// session leader) runs the waiting program in a process group of its own in
+// the foreground, and reports on a pipe when the job stops ('S') or ends
+// ('E' and its status); a byte written to it continues a stopped job.
+class ShellJob {
+ public:
+  ShellJob() {
+    int reports[2], commands[2];
+    if (pipe(reports) != 0 || pipe(commands) != 0) return;
+    winsize size = kSize80x25;
+    shell_ = forkpty(&master_, nullptr, nullptr, &size);
+    if (shell_ == 0) runShell(reports[1], commands[0]);
+    close(reports[1]);
+    close(commands[0]);
+    reports_ = reports[0];
+    commands_ = commands[1];
+    if (read(reports_, &job_, sizeof job_) != sizeof job_) job_ = -1;
+  }
+  ~ShellJob() {
+    close(reports_);
+    close(commands_);
+    close(master_);
+    waitpid(shell_, nullptr, 0);
+  }
+  ShellJob(const ShellJob&) = delete;
+  ShellJob& operator=(const ShellJob&) = delete;
+
+  pid_t job() const { return job_; }
+  int master() const { return master_; }
+  // The next report byte, -1 if none came within 10 s.
+  int report() const {
+    pollfd fd{reports_, POLLIN, 0};
+    char byte = 0;
+    if (poll(&fd, 1, 10'000) <= 0 || read(reports_, &byte, 1) != 1) return -1;
+    return static_cast<unsigned char>(byte);
+  }
+  void continueJob() const { ASSERT_EQ(write(commands_, "C", 1), 1); }
+
+ private:
+  [[noreturn]] static void runShell(int reports, int commands) {
+    const pid_t job = fork();
+    if (job == 0) {
+      close(reports);
+      close(commands);
+      setpgid(0, 0);
+      // Into the foreground, as the shell would put it there; SIGTTOU held
+      // off meanwhile, since the process group is not there yet.
+      sigset_t ttou, old;
+      sigemptyset(&ttou);
+      sigaddset(&ttou, SIGTTOU);
+      sigprocmask(SIG_BLOCK, &ttou, &old);
+      tcsetpgrp(STDIN_FILENO, getpgrp());
+      sigprocmask(SIG_SETMASK, &old, nullptr);
+      runAndExit({}, {}, waitingProgram);
+    }
+    setpgid(job, job);
+    signal(SIGTTOU, SIG_IGN);
+    if (write(reports, &job, sizeof job) != sizeof job) _exit(1);
+    for (;;) {
+      int status = 0;
+      if (waitpid(job, &status, WUNTRACED) != job) _exit(1);
+      if (WIFSTOPPED(status)) {
+        char command = 0;
+        if (write(reports, "S", 1) != 1 || read(commands, &command, 1) != 1) _exit(1);
+        tcsetpgrp(STDIN_FILENO, job);
+        kill(-job, SIGCONT);
+        continue;
+      }
+      const char ended[2] = {'E', static_cast<char>(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status))};
+      if (write(reports, ended, 2) != 2) _exit(1);
+      _exit(0);
+    }
+  }
+
+  pid_t shell_ = -1;
+  pid_t job_ = -1;
+  int master_ = -1;
+  int reports_ = -1;
+  int commands_ = -1;
+};
+
+// Suspended by the suspend key or by SIGTSTP: the terminal is as it was
+// while the job is stopped; once continued the whole screen is back, keys
+// reach the program again, and Esc ends it.
+TEST(TerminalFrontEnd, SuspendRestoresTheTerminalAndContinueRepaintsIt) {
+  struct Case {
+    const char* name;
+    std::function<void(const ShellJob&)> suspend;
+    bool restores;  // SIGSTOP cannot be caught: nothing is restored, but continuing repaints
+  };
+  const Case cases[] = {
+      {"Ctrl+Z", [](const ShellJob& job) { type(job.master(), "\x1a"); }, true},
+      {"SIGTSTP", [](const ShellJob& job) { kill(job.job(), SIGTSTP); }, true},
+      {"SIGSTOP", [](const ShellJob& job) { kill(job.job(), SIGSTOP); }, false},
+  };
+  const termios fresh = freshPtyModes();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ShellJob job;
+    ASSERT_GT(job.job(), 0);
+    std::string output;
+    readUntil(job.master(), output, [&] { return shows(output, "READY"); });
+    ASSERT_TRUE(shows(output, "READY"));
+
+    c.suspend(job);
+    ASSERT_EQ(job.report(), 'S') << "the job stops";
+    readUntil(job.master(), output, [] { return false; }, 200);
+    termios stopped{};
+    tcgetattr(job.master(), &stopped);
+    VirtualTerminal terminal(25, 80);
+    terminal.feed(output);
+    if (c.restores) {
+      EXPECT_EQ(stopped.c_lflag, fresh.c_lflag);
+      EXPECT_EQ(stopped.c_iflag, fresh.c_iflag);
+      EXPECT_EQ(stopped.c_oflag, fresh.c_oflag);
+      EXPECT_FALSE(terminal.altScreen());
+      EXPECT_TRUE(terminal.cursorVisible());
+    } else {
+      // As a shell may leave it: the normal screen, cleared.
+      terminal.feed("\x1b[?1049l\x1b[2J");
+    }
+
+    const std::size_t resumed_from = output.size();
+    job.continueJob();
+    readUntil(job.master(), output, [&] { return shows(output.substr(resumed_from), "the end screen"); });
+    terminal.feed(output.substr(resumed_from));
+    EXPECT_TRUE(terminal.altScreen());
+    EXPECT_EQ(terminal.rowText(0, 80), "READY - waiting for a key") << "repainted whole";
+    EXPECT_EQ(terminal.rowText(3, 80), "the end screen");
+    termios running{};
+    tcgetattr(job.master(), &running);
+    EXPECT_EQ(running.c_lflag & (ECHO | ICANON | ISIG), 0u) << "raw mode again";
+
+    type(job.master(), "k");
+    readUntil(job.master(), output, [&] { return shows(output, "keys read: 1"); });
+    EXPECT_TRUE(shows(output, "keys read: 1")) << "the suspend key is no key for the program";
+    type(job.master(), "\x1b");
+    EXPECT_EQ(job.report(), 'E');
+    EXPECT_EQ(job.report(), 0) << "status 0";
+  }
+}
+
+// The article is a FIFO: the program blocks in its open until a writer
+// comes, then in its reads until bytes come. A signal's end wins over the
+// waiting, and the cut-short call is no device error.
+TEST(TerminalFrontEnd, AnEndSignalEndsTheProgramWaitingOnAFifoArticle) {
+  struct Case {
+    const char* name;
+    bool writer;  // someone opens the FIFO and writes nothing
+    int signal_number;
+    int status;
+  };
+  const Case cases[] = {
+      {"open, SIGTERM", false, SIGTERM, 255},
+      {"read, SIGTERM", true, SIGTERM, 255},
+      {"read, SIGUSR1", true, SIGUSR1, 128 + SIGUSR1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing_support::TempDir dir;
+    ASSERT_EQ(mkfifo((dir / "zuv-05.txt").c_str(), 0600), 0);
+    pc::MachineConfig config;
+    config.current_directory = dir.path();
+    const Program viewer = [](pc::Machine& machine) { return driver::runProgram(machine, {}); };
+    int writer = -1;
+    const ChildRun run = runOnPty(
+        kSize80x25, {},
+        [&](pid_t child, int master, std::string& seen) {
+          if (c.writer) writer = open((dir / "zuv-05.txt").c_str(), O_WRONLY);
+          readUntil(master, seen, [] { return false; }, 300);
+          kill(child, c.signal_number);
+        },
+        false, viewer, config);
+    if (writer >= 0) close(writer);
+    ASSERT_TRUE(WIFEXITED(run.wait_status));
+    EXPECT_EQ(WEXITSTATUS(run.wait_status), c.status);
+    expectRestored(run);
+    EXPECT_FALSE(shows(run.output, "Runtime error")) << run.output;
+  }
+}
+
+// An end that comes while the program computes, just before it opens a FIFO
+// nobody writes, still ends it.
+TEST(TerminalFrontEnd, AnEndSignalJustBeforeABlockingOpenStillEndsTheProgram) {
+  testing_support::TempDir dir;
+  ASSERT_EQ(mkfifo((dir / "zuv-05.txt").c_str(), 0600), 0);
+  pc::MachineConfig config;
+  config.current_directory = dir.path();
+  const std::string go = dir / "go";
+  const Program open_after_go = [&](pc::Machine& machine) {
+    try {
+      writeText(machine, 0, 0, "READY", '\x07');
+      machine.wait(20 * pc::kNsPerMs);  // a sync point: the screen shows
+      while (access(go.c_str(), F_OK) != 0) usleep(1'000);
+      const pc::DosResult opened = machine.dosOpen("zuv-05.txt");
+      machine.wait(20 * pc::kNsPerMs);
+      return opened.ok() ? 0 : opened.error;
+    } catch (const pc::ProgramExit& exit) {
+      return exit.status;
+    }
+  };
+  const ChildRun run = runOnPty(
+      kSize80x25, {},
+      [&](pid_t child, int, std::string&) {
+        usleep(100'000);  // the program is in its loop, past its last sync point
+        kill(child, SIGTERM);
+        usleep(50'000);
+        testing_support::writeFile(go, "");
+      },
+      true, open_after_go, config);
+  ASSERT_TRUE(WIFEXITED(run.wait_status));
+  EXPECT_EQ(WEXITSTATUS(run.wait_status), 255);
+  expectRestored(run);
 }
 
 TEST(TerminalFrontEnd, TooSmallTerminalWaitsForItToGrow) {
@@ -233,18 +503,58 @@ TEST(TerminalFrontEnd, TooSmallTerminalWaitsForItToGrow) {
   expectRestored(run);
 }
 
+// While it waits, the message sits centred on the cleared screen, as much
+// of it as fits; after the wait it is printed again on the normal screen.
 TEST(TerminalFrontEnd, TerminalThatNeverGrowsEndsTheProgramWithTheMessage) {
-  TerminalSettings settings;
-  settings.grow_wait_ms = 300;
-  const ChildRun run = runOnPty({20, 70, 0, 0}, settings, [](pid_t, int, std::string&) {}, false);
+  struct Case {
+    winsize size;
+    std::vector<std::string> waiting_rows;  // the screen while waiting, trailing blanks dropped
+  };
+  const Case cases[] = {
+      {{20, 70, 0, 0},
+       {"", "", "", "", "", "", "", "", "", "zuv needs a terminal of at least 80x25 characters; this one is 70x20.",
+        "                         Enlarge it to go on."}},
+      {{5, 10, 0, 0}, {"zuv needs", "a terminal", "  of at", "  least", "  80x25"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size.ws_col);
+    TerminalSettings settings;
+    settings.grow_wait_ms = 300;
+    const ChildRun run = runOnPty(c.size, settings, [](pid_t, int, std::string&) {}, false);
+    ASSERT_TRUE(WIFEXITED(run.wait_status));
+    EXPECT_EQ(WEXITSTATUS(run.wait_status), 255);
+    expectRestored(run);
+    EXPECT_EQ(run.output.find("READY"), std::string::npos);
+
+    const std::size_t left = run.output.rfind("\x1b[?1049l");
+    VirtualTerminal waiting(c.size.ws_row, c.size.ws_col);
+    waiting.feed(run.output.substr(0, left));
+    for (int row = 0; row < c.size.ws_row; ++row) {
+      const std::size_t r = static_cast<std::size_t>(row);
+      EXPECT_EQ(waiting.rowText(row, c.size.ws_col), r < c.waiting_rows.size() ? c.waiting_rows[r] : "") << row;
+    }
+    // Line ends as the restored terminal's output processing passes them.
+    const auto without_cr = [](std::string text) {
+      std::erase(text, '\r');
+      return text;
+    };
+    EXPECT_TRUE(shows(without_cr(run.output.substr(left)), without_cr(tooSmallMessage({c.size.ws_col, c.size.ws_row}) + "\n")))
+        << "the whole message stays";
+  }
+}
+
+TEST(TerminalFrontEnd, LargerTerminalShowsTheScreenCentred) {
+  const ChildRun run = runOnPty({31, 100, 0, 0}, {}, [](pid_t, int master, std::string& seen) {
+    VirtualTerminal terminal(31, 100);
+    terminal.feed(seen);
+    EXPECT_EQ(terminal.rowText(3, 100), std::string(10, ' ') + "READY - waiting for a key");
+    EXPECT_EQ(terminal.rowText(6, 100), std::string(10, ' ') + "the end screen");
+    EXPECT_EQ(terminal.cell(3, 9).character, 0u) << "nothing drawn left of the screen";
+    type(master, "\x1b");
+  });
   ASSERT_TRUE(WIFEXITED(run.wait_status));
-  EXPECT_EQ(WEXITSTATUS(run.wait_status), 255);
+  EXPECT_EQ(WEXITSTATUS(run.wait_status), 0);
   expectRestored(run);
-  VirtualTerminal terminal(20, 70);
-  terminal.feed(run.output);
-  EXPECT_EQ(terminal.rowText(0, 70) + " " + terminal.rowText(1, 70),
-            "zuv needs a terminal of at least 80x25 characters; this one is 70x20. Enlarge it to go on.");
-  EXPECT_EQ(run.output.find("READY"), std::string::npos);
 }
 
 TEST(TerminalFrontEnd, TooSmallMessageBreaksBetweenWords) {
@@ -252,6 +562,36 @@ TEST(TerminalFrontEnd, TooSmallMessageBreaksBetweenWords) {
             "zuv needs a terminal of at least 80x25 characters; this one is 100x10. Enlarge it to go on.");
   EXPECT_EQ(tooSmallMessage({40, 10}),
             "zuv needs a terminal of at least 80x25\r\ncharacters; this one is 40x10. Enlarge\r\nit to go on.");
+}
+
+TEST(TerminalFrontEnd, TerminalTypeSaysWhatItCanDo) {
+  struct Case {
+    const char* term;
+    bool cursor;
+    bool scroll_regions;
+  };
+  const Case cases[] = {{"xterm-256color", true, true}, {"tmux-256color", true, true}, {"linux", true, true},
+                        {"rxvt-unicode", true, true},   {nullptr, true, true},         {"dumb", false, true},
+                        {"vt100", true, false},         {"vt52", true, false}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(addressesCursor(c.term), c.cursor) << (c.term ? c.term : "unset");
+    EXPECT_EQ(hasScrollRegions(c.term), c.scroll_regions) << (c.term ? c.term : "unset");
+  }
+
+  int master = -1, slave = -1;
+  winsize size = kSize80x25;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
+  const std::string term = std::getenv("TERM") ? std::getenv("TERM") : "";
+  setenv("TERM", "dumb", 1);
+  std::string error;
+  EXPECT_EQ(TerminalFrontEnd::open(slave, slave, {}, &error), nullptr);
+  EXPECT_EQ(error, "this terminal cannot move its cursor (TERM=dumb)");
+  termios modes{};
+  tcgetattr(slave, &modes);
+  EXPECT_NE(modes.c_lflag & ECHO, 0u) << "the terminal is left alone";
+  term.empty() ? unsetenv("TERM") : setenv("TERM", term.c_str(), 1);
+  close(slave);
+  close(master);
 }
 
 TEST(TerminalFrontEnd, ColourModeFollowsColorterm) {
@@ -271,6 +611,7 @@ TEST(TerminalFrontEnd, FramesShowTheScreenAndTypedKeysArriveAtTheNextSyncPoint) 
   TerminalSettings settings;
   settings.colour_mode = ColourMode::trueColour;
   std::string error;
+  setenv("TERM", "xterm-256color", 1);  // whatever terminal the tests run in
   auto front_end = TerminalFrontEnd::open(slave, slave, settings, &error);
   ASSERT_NE(front_end, nullptr) << error;
 
@@ -312,6 +653,7 @@ TEST(TerminalFrontEnd, HoldTimeKeepsEmulatedTimeToRealTime) {
   winsize size = kSize80x25;
   ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
   std::string error;
+  setenv("TERM", "xterm-256color", 1);
   auto front_end = TerminalFrontEnd::open(slave, slave, {}, &error);
   ASSERT_NE(front_end, nullptr) << error;
   const std::int64_t start = hostMonotonicNs();

@@ -173,6 +173,7 @@ constexpr std::array<pc::Keystroke, 4> kCtrlPunctuation = {{{0x1C, 0x2B}, {0x1D,
 Decoded decodeControl(char c) {
   switch (c) {
     case 0x03: return {1, TerminalKey{TerminalKey::Kind::breakKey, {}}};
+    case 0x1A: return {1, TerminalKey{TerminalKey::Kind::suspendKey, {}}};
     case '\r':
     case '\n': return key(1, pc::kKeyEnter);
     case 0x08:

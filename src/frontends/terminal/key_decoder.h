@@ -18,7 +18,8 @@
 // caller says when input went quiet.
 //
 // Other bytes: CR or LF is Enter, DEL or BS is Backspace, HT is Tab, ETX
-// (Ctrl+C) is the break key, other control bytes are Ctrl with a letter,
+// (Ctrl+C) is the break key, SUB (Ctrl+Z) is the shell's suspend key (raw
+// mode reads both as bytes), other control bytes are Ctrl with a letter,
 // printable ASCII is itself with its US-layout scan code, and UTF-8
 // characters that code page 437 holds are their code page 437 byte.
 // Sequences the keyboard has no key for are swallowed whole.
@@ -33,7 +34,7 @@
 namespace frontends::terminal {
 
 struct TerminalKey {
-  enum class Kind { keystroke, breakKey };
+  enum class Kind { keystroke, breakKey, suspendKey };
   Kind kind = Kind::keystroke;
   pc::Keystroke keystroke;
   friend bool operator==(const TerminalKey&, const TerminalKey&) = default;

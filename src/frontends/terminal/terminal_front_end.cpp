@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 
 #include "frontends/same_picture.h"
 #include "pc/cp437.h"
@@ -23,6 +24,27 @@ bool isBlankGlyph(char32_t glyph) { return glyph == U' ' || glyph == U'\u00A0'; 
 
 std::string number(int value) { return std::to_string(value); }
 
+// `cut`: a word wider than the terminal is cut to fit (for a screen with
+// autowrap off); else it has a line of its own.
+std::vector<std::string> tooSmallMessageLines(TerminalSize size, bool cut) {
+  const std::string message = "zuv needs a terminal of at least 80x25 characters; this one is " +
+                              number(size.columns) + "x" + number(size.rows) + ". Enlarge it to go on.";
+  // Break between words so that no line is wider than the terminal.
+  const std::size_t width = static_cast<std::size_t>(std::max(size.columns, 1));
+  std::vector<std::string> lines(1);
+  std::size_t start = 0;
+  while (start < message.size()) {
+    std::size_t end = message.find(' ', start);
+    if (end == std::string::npos) end = message.size();
+    const std::string_view word = std::string_view(message).substr(start, cut ? std::min(end - start, width) : end - start);
+    if (!lines.back().empty() && lines.back().size() + 1 + word.size() > width) lines.emplace_back();
+    if (!lines.back().empty()) lines.back() += ' ';
+    lines.back() += word;
+    start = end + 1;
+  }
+  return lines;
+}
+
 }  // namespace
 
 ColourMode colourModeFor(const char* colorterm) {
@@ -33,29 +55,28 @@ ColourMode colourModeFor(const char* colorterm) {
 }
 
 std::string tooSmallMessage(TerminalSize size) {
-  const std::string message = "zuv needs a terminal of at least 80x25 characters; this one is " +
-                              number(size.columns) + "x" + number(size.rows) + ". Enlarge it to go on.";
-  // Break between words so that no line is wider than the terminal.
-  const std::size_t width = static_cast<std::size_t>(std::max(size.columns, 1));
   std::string out;
-  std::size_t line_length = 0;
-  std::size_t start = 0;
-  while (start < message.size()) {
-    std::size_t end = message.find(' ', start);
-    if (end == std::string::npos) end = message.size();
-    const std::string_view word = std::string_view(message).substr(start, end - start);
-    if (line_length > 0 && line_length + 1 + word.size() > width) {
-      out += "\r\n";
-      line_length = 0;
-    } else if (line_length > 0) {
-      out += ' ';
-      ++line_length;
-    }
-    out += word;
-    line_length += word.size();
-    start = end + 1;
+  for (const std::string& line : tooSmallMessageLines(size, false)) out += (out.empty() ? "" : "\r\n") + line;
+  return out;
+}
+
+std::string tooSmallScreen(TerminalSize size) {
+  std::vector<std::string> lines = tooSmallMessageLines(size, true);
+  const int rows = std::max(size.rows, 1);
+  if (static_cast<int>(lines.size()) > rows) lines.resize(static_cast<std::size_t>(rows));
+  const int top = (rows - static_cast<int>(lines.size())) / 2;
+  std::string out;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const int left = (size.columns - static_cast<int>(lines[i].size())) / 2;
+    out += "\x1b[" + number(top + static_cast<int>(i) + 1) + ";" + number(std::max(left, 0) + 1) + "H" + lines[i];
   }
   return out;
+}
+
+bool addressesCursor(const char* term) { return term == nullptr || std::strcmp(term, "dumb") != 0; }
+
+bool hasScrollRegions(const char* term) {
+  return term == nullptr || (std::strncmp(term, "vt52", 4) != 0 && std::strncmp(term, "vt100", 5) != 0);
 }
 
 std::string endScreenText(const pc::Frame& final_state, ColourMode mode) {
@@ -78,12 +99,14 @@ std::string endScreenText(const pc::Frame& final_state, ColourMode mode) {
   std::string out;
   for (int row = 0; row <= last_row; ++row) {
     bool coloured = false;
-    PaintedCell pen{};
+    PaintedCell pen{0, kAnyForeground, 0};  // the pen after a reset: no colour known
     for (int column = 0; column < row_lengths[static_cast<std::size_t>(row)]; ++column) {
       const PaintedCell& cell = cells[static_cast<std::size_t>(row * pc::kTextColumns + column)];
-      if (!coloured || cell.foreground != pen.foreground || cell.background != pen.background) {
-        appendColours(out, mode, cell.foreground, cell.background);
-        pen = cell;
+      const bool foreground_differs = cell.foreground != kAnyForeground && cell.foreground != pen.foreground;
+      if (!coloured || foreground_differs || cell.background != pen.background) {
+        appendColours(out, mode, foreground_differs ? cell.foreground : kAnyForeground, cell.background);
+        if (foreground_differs) pen.foreground = cell.foreground;
+        pen.background = cell.background;
         coloured = true;
       }
       pc::appendUtf8(out, cell.glyph);
@@ -111,19 +134,34 @@ std::string standardOutputText(std::string_view bytes) {
 
 std::unique_ptr<TerminalFrontEnd> TerminalFrontEnd::open(int in_fd, int out_fd, const TerminalSettings& settings,
                                                          std::string* error) {
+  if (!addressesCursor(std::getenv("TERM"))) {
+    *error = "this terminal cannot move its cursor (TERM=dumb)";
+    return nullptr;
+  }
   std::unique_ptr<TerminalSession> session = TerminalSession::open(in_fd, out_fd, error);
   if (!session) return nullptr;
   const ColourMode mode = settings.colour_mode.value_or(colourModeFor(std::getenv("COLORTERM")));
-  return std::unique_ptr<TerminalFrontEnd>(new TerminalFrontEnd(std::move(session), settings, mode));
+  return std::unique_ptr<TerminalFrontEnd>(
+      new TerminalFrontEnd(std::move(session), settings, ScreenPainter(mode, hasScrollRegions(std::getenv("TERM")))));
 }
 
 TerminalFrontEnd::TerminalFrontEnd(std::unique_ptr<TerminalSession> session, const TerminalSettings& settings,
-                                   ColourMode mode)
-    : session_(std::move(session)), settings_(settings), painter_(mode), audio_(AudioOutput::open()) {
+                                   const ScreenPainter& painter)
+    : session_(std::move(session)), settings_(settings), painter_(painter), audio_(AudioOutput::open()) {
   frame_bytes_.reserve(64 * 1024);
 }
 
-TerminalFrontEnd::~TerminalFrontEnd() { finish(nullptr, -1); }
+TerminalFrontEnd::~TerminalFrontEnd() {
+  finish(nullptr, -1);
+  const int end_signal = session_->endSignal();
+  if (end_signal == 0 || std::uncaught_exceptions() > 0) return;
+  // An end asked for by a signal wins over how the program went on to end
+  // meanwhile: the process ends with the signal's status, as a shell
+  // expects. Sound stops first; everything else is the process's end.
+  audio_.reset();
+  session_.reset();
+  std::exit(endStatusFor(end_signal));
+}
 
 bool TerminalFrontEnd::fits(bool ask_again) {
   if (size_known_ && !session_->takeResized() && !ask_again) return fits_;
@@ -136,10 +174,14 @@ bool TerminalFrontEnd::fits(bool ask_again) {
   // A terminal that does not say its size is taken to be large enough.
   fits_ = !size_ || (size_->columns >= pc::kTextColumns && size_->rows >= pc::kTextRows);
   // After a change of size the terminal may have moved or cut what it
-  // showed: start again from a clear screen.
+  // showed: start again from a clear screen, the 80x25 screen centred on a
+  // larger terminal.
   std::string bytes(kClearScreen);
-  if (!fits_) bytes += "\x1b[H" + tooSmallMessage(*size_);
+  if (!fits_) bytes += tooSmallScreen(*size_);
   session_->write(bytes);
+  if (size_) {
+    painter_.setOrigin(std::max(size_->rows - pc::kTextRows, 0) / 2, std::max(size_->columns - pc::kTextColumns, 0) / 2);
+  }
   painter_.invalidate();
   painted_since_resize_ = false;
   return fits_;
@@ -157,6 +199,30 @@ void TerminalFrontEnd::takeInput() {
   }
 }
 
+void TerminalFrontEnd::suspendIfAsked() {
+  const auto suspend_key = std::find_if(keys_.begin(), keys_.end(),
+                                        [](const TerminalKey& k) { return k.kind == TerminalKey::Kind::suspendKey; });
+  const bool asked = session_->takeSuspendAsked() || suspend_key != keys_.end();
+  // Keys typed after the suspend key were meant for after the stop.
+  if (suspend_key != keys_.end()) keys_.erase(suspend_key);
+  if (asked) {
+    session_->suspend();
+  } else if (!session_->takeContinued()) {
+    return;
+  } else {
+    // Stopped and continued from outside: the terminal may have been reset.
+    session_->takeOver();
+  }
+  // Whatever the terminal showed is gone; the time spent stopped is not run
+  // through.
+  size_known_ = false;
+  fits();
+  painter_.invalidate();
+  painted_since_resize_ = false;
+  if (fits_ && has_painted_) paint(last_frame_);
+  pacer_.rebase();
+}
+
 void TerminalFrontEnd::waitToGrow() {
   const std::int64_t deadline_ns = hostMonotonicNs() + settings_.grow_wait_ms * pc::kNsPerMs;
   // Terminals send SIGWINCH when they are resized; look anyway, in case one
@@ -171,6 +237,7 @@ void TerminalFrontEnd::waitToGrow() {
     }
     session_->waitForInput(static_cast<int>(std::min<std::int64_t>(kGrowPollMs, left_ns / pc::kNsPerMs + 1)));
     takeInput();
+    suspendIfAsked();
   }
   // Real time went on while emulated time stood still.
   pacer_.rebase();
@@ -181,10 +248,17 @@ void TerminalFrontEnd::presentFrame(const pc::Frame& frame) {
   if (!fits() && !gave_up_on_size_) waitToGrow();
   if (!fits()) return;
   if (painted_since_resize_ && showsSamePicture(frame, last_frame_)) return;
+  paint(frame);
+  last_frame_ = frame;
+  has_painted_ = true;
+}
+
+void TerminalFrontEnd::paint(const pc::Frame& frame) {
+  // Written at once: the frame reaches the terminal before the front end
+  // sleeps.
   frame_bytes_.clear();
   painter_.paint(frame, frame_bytes_);
   if (!frame_bytes_.empty()) session_->write(frame_bytes_);
-  last_frame_ = frame;
   painted_since_resize_ = true;
 }
 
@@ -192,6 +266,7 @@ void TerminalFrontEnd::playAudio(std::span<const std::int16_t> samples) { audio_
 
 void TerminalFrontEnd::pollInput(pc::EmulatedTime, pc::HostInput& input) {
   takeInput();
+  suspendIfAsked();
   for (const TerminalKey& key : keys_) {
     if (key.kind == TerminalKey::Kind::breakKey) {
       input.pressBreak();
@@ -212,7 +287,10 @@ void TerminalFrontEnd::finish(const pc::Frame* final_state, int status) {
   std::string after;
   if (gave_up_on_size_ && size_) after += tooSmallMessage(*size_) + "\r\n";
   after += standardOutputText(standard_output_);
-  if (final_state != nullptr && status == 0 && fits_) after += endScreenText(*final_state, painter_.mode());
+  // The screen the program left stays for the prompt after its own ends:
+  // Esc, and Ctrl+Break with its "^C". Not after an end from outside.
+  const bool own_end = status == 0 || (status == kBreakStatus && break_pressed_ && session_->endSignal() == 0);
+  if (final_state != nullptr && own_end && fits_) after += endScreenText(*final_state, painter_.mode());
   session_->write(after);
 }
 

@@ -8,14 +8,22 @@
 //
 // A terminal smaller than 80x25 gets a message instead of the screen, and
 // the program waits (emulated time stands still) until the terminal grows;
-// if it has not grown after the wait allowed, the program is ended and the
-// message stays on the terminal.
+// if it has not grown after the wait allowed, the program is ended (status
+// 255) and the message is printed again after the terminal is restored. On
+// a larger terminal the screen is shown centred.
 //
-// At the end the terminal is restored. After a normal end (status 0) the
-// final screen is printed on the normal screen, with the cursor where the
-// program left it, so the shell's prompt follows on the end screen as the
-// DOS prompt did. What the program wrote to standard output (a runtime error
-// report) is printed after the terminal has been restored.
+// Ctrl+Z (read as a key in raw mode) and SIGTSTP suspend: the terminal is
+// restored and the process stops; once continued it takes the terminal over
+// again, repaints the whole screen and goes on from where it stopped, the
+// time spent stopped not run through.
+//
+// At the end the terminal is restored. After the program's own ends (status
+// 0, and Ctrl+Break) the final screen is printed on the normal screen, with
+// the cursor where the program left it, so the shell's prompt follows on the
+// end screen as the DOS prompt did. What the program wrote to standard output
+// (a runtime error report) is printed after the terminal has been restored.
+// After an end asked for by a signal, the process ends with that signal's
+// status (terminal_session.h) when the front end is destroyed.
 #pragma once
 
 #include <cstdint>
@@ -43,8 +51,18 @@ struct TerminalSettings {
 ColourMode colourModeFor(const char* colorterm);
 
 // "zuv needs a terminal of at least 80x25 characters; this one is WxH.
-// Enlarge it to go on." broken into lines that fit `size`.
+// Enlarge it to go on." broken between words into lines that fit `size`'s
+// width, joined by CR LF.
 std::string tooSmallMessage(TerminalSize size);
+// The message placed on a cleared terminal of `size`: each line centred, a
+// word wider than the terminal cut, as many lines as fit.
+std::string tooSmallScreen(TerminalSize size);
+
+// Whether a terminal of type TERM can move its cursor: not "dumb".
+bool addressesCursor(const char* term);
+// Whether it has scroll margins and line insert and delete: all but the
+// VT52 and the VT100 (which lacks line insert and delete) and their kin.
+bool hasScrollRegions(const char* term);
 
 // The final screen for the normal screen: the rows down to the cursor's row
 // or the last row that is not blank, whichever is lower, each trimmed of
@@ -74,13 +92,18 @@ class TerminalFrontEnd final : public pc::FrontEnd {
   void programEnded(const pc::Frame& final_state, int status) override;
 
  private:
-  TerminalFrontEnd(std::unique_ptr<TerminalSession> session, const TerminalSettings& settings, ColourMode mode);
+  TerminalFrontEnd(std::unique_ptr<TerminalSession> session, const TerminalSettings& settings,
+                   const ScreenPainter& painter);
   // Whether the terminal holds 80x25, looking at its size again after a
   // resize or when `ask_again`; a change clears it and shows the message
   // or, once it fits, lets the next frame paint every cell.
   bool fits(bool ask_again = false);
   void waitToGrow();
   void takeInput();
+  // Suspends on the suspend key or SIGTSTP, and after a continue takes the
+  // terminal over again and repaints it.
+  void suspendIfAsked();
+  void paint(const pc::Frame& frame);
   void finish(const pc::Frame* final_state, int status);
 
   std::unique_ptr<TerminalSession> session_;
@@ -97,6 +120,7 @@ class TerminalFrontEnd final : public pc::FrontEnd {
   std::string standard_output_;
   std::string frame_bytes_;
   pc::Frame last_frame_;  // the last frame painted
+  bool has_painted_ = false;
   bool painted_since_resize_ = false;
   RealTimePacer pacer_;
   std::unique_ptr<AudioOutput> audio_;

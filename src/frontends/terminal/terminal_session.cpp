@@ -1,6 +1,7 @@
 #include "frontends/terminal/terminal_session.h"
 
 #include <poll.h>
+#include <pthread.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -18,47 +19,96 @@ namespace {
 // last column of the last row must not scroll the screen), colours reset,
 // screen cleared.
 constexpr std::string_view kTakeOverBytes = "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b[0m\x1b[2J";
-constexpr char kRestoreBytes[] = "\x1b[0m\x1b[?25h\x1b[?7h\x1b[?1049l";
+constexpr std::string_view kRestoreBytes = "\x1b[0m\x1b[?25h\x1b[?7h\x1b[?1049l";
 
 constexpr std::size_t kMostInputPerRead = 4096;
 
-constexpr std::array<int, 3> kEndSignals = {SIGTERM, SIGHUP, SIGINT};
+constexpr std::array<int, 9> kEndSignals = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT, SIGUSR1,
+                                            SIGUSR2, SIGALRM, SIGPIPE, SIGXCPU};
 constexpr std::array<int, 5> kCrashSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// Noted for the main thread, with calls they interrupt restarted: only an
+// end cuts a blocking call short.
+constexpr std::array<int, 3> kNotedSignals = {SIGWINCH, SIGTSTP, SIGCONT};
 
 // The state the signal handlers reach. Written only while no session is
 // active (before the handlers are installed), read by the handlers.
 struct Saved {
   int in_fd = -1;
   int out_fd = -1;
+  pthread_t main_thread{};
   termios modes{};
   struct sigaction end_actions[kEndSignals.size()]{};
   struct sigaction crash_actions[kCrashSignals.size()]{};
-  struct sigaction resize_action{};
+  struct sigaction noted_actions[kNotedSignals.size()]{};
 };
 Saved g_saved;
 volatile std::sig_atomic_t g_active = 0;
 volatile std::sig_atomic_t g_end_signal = 0;
 volatile std::sig_atomic_t g_resized = 0;
+volatile std::sig_atomic_t g_suspend_asked = 0;
+volatile std::sig_atomic_t g_continued = 0;
 bool g_atexit_registered = false;
+
+// Async-signal-safe: write(2) only.
+void writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
 
 // Async-signal-safe: write(2) and tcsetattr(3) only.
 void restoreTerminal() {
   if (!g_active) return;
   g_active = 0;
-  const char* bytes = kRestoreBytes;
-  std::size_t left = sizeof kRestoreBytes - 1;
-  while (left > 0) {
-    const ssize_t written = ::write(g_saved.out_fd, bytes, left);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) break;
-    bytes += written;
-    left -= static_cast<std::size_t>(written);
-  }
+  writeAll(g_saved.out_fd, kRestoreBytes);
   tcsetattr(g_saved.in_fd, TCSADRAIN, &g_saved.modes);
 }
 
-void onEndSignal(int signal_number) { g_end_signal = signal_number; }
-void onResize(int) { g_resized = 1; }
+// Raw mode: bytes as typed, no echo, no line editing, no signals from
+// Ctrl+C or Ctrl+Z (Ctrl+C is the break key, Ctrl+Z is read as the suspend
+// key), no output processing; a read returns at once with what has arrived.
+termios rawModes(const termios& modes) {
+  termios raw = modes;
+  raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INPCK | ISTRIP | IXON);
+  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  raw.c_cflag |= CS8;
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN | ISIG);
+  raw.c_cc[VMIN] = 0;
+  raw.c_cc[VTIME] = 0;
+  return raw;
+}
+
+// A signal sent to the process may be handled on any thread that does not
+// block it, such as the audio device's. The main thread is the one that
+// must wake up, out of a sleep or a blocking call: send it on there.
+bool onMainThread(int signal_number) {
+  if (pthread_equal(pthread_self(), g_saved.main_thread)) return true;
+  const int saved_errno = errno;
+  pthread_kill(g_saved.main_thread, signal_number);
+  errno = saved_errno;
+  return false;
+}
+
+// An end that comes while the main thread is between two calls cuts none
+// short; a blocking call made next (a read of a FIFO nobody writes) would
+// wait on. A SIGALRM every second after the end cuts such a call short.
+constexpr unsigned kEndRepeatSeconds = 1;
+
+void onEndSignal(int signal_number) {
+  if (!onMainThread(signal_number)) return;
+  // The first end asked for is the one the program ends with.
+  if (g_end_signal == 0) g_end_signal = signal_number;
+  alarm(kEndRepeatSeconds);
+}
+void onNotedSignal(int signal_number) {
+  if (!onMainThread(signal_number)) return;
+  if (signal_number == SIGWINCH) g_resized = 1;
+  if (signal_number == SIGTSTP) g_suspend_asked = 1;
+  if (signal_number == SIGCONT) g_continued = 1;
+}
 void onCrash(int signal_number) {
   const int saved_errno = errno;
   restoreTerminal();
@@ -94,31 +144,28 @@ std::unique_ptr<TerminalSession> TerminalSession::open(int in_fd, int out_fd, st
   g_saved.in_fd = in_fd;
   g_saved.out_fd = out_fd;
   g_saved.modes = modes;
+  g_saved.main_thread = pthread_self();
   g_end_signal = 0;
   g_resized = 0;
+  g_suspend_asked = 0;
+  g_continued = 0;
 
-  // Raw mode: bytes as typed, no echo, no line editing, no signals from
-  // Ctrl+C or Ctrl+Z (Ctrl+C is the break key), no output processing; a
-  // read returns at once with what has arrived.
-  termios raw = modes;
-  raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INPCK | ISTRIP | IXON);
-  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-  raw.c_cflag |= CS8;
-  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN | ISIG);
-  raw.c_cc[VMIN] = 0;
-  raw.c_cc[VTIME] = 0;
-
+  // Without SA_RESTART: an end cuts short a call that might block for ever
+  // (the read of a FIFO nobody writes).
   for (std::size_t i = 0; i < kEndSignals.size(); ++i) install(kEndSignals[i], onEndSignal, &g_saved.end_actions[i], 0);
   for (std::size_t i = 0; i < kCrashSignals.size(); ++i) {
     install(kCrashSignals[i], onCrash, &g_saved.crash_actions[i], SA_RESETHAND);
   }
-  install(SIGWINCH, onResize, &g_saved.resize_action, 0);
+  for (std::size_t i = 0; i < kNotedSignals.size(); ++i) {
+    install(kNotedSignals[i], onNotedSignal, &g_saved.noted_actions[i], SA_RESTART);
+  }
   if (!g_atexit_registered) {
     std::atexit(restoreAtExit);
     g_atexit_registered = true;
   }
   g_active = 1;
   auto session = std::unique_ptr<TerminalSession>(new TerminalSession(in_fd, out_fd));
+  const termios raw = rawModes(modes);
   if (tcsetattr(in_fd, TCSAFLUSH, &raw) != 0) {
     *error = std::string("cannot set the terminal's raw mode: ") + std::strerror(errno);
     session->restore();
@@ -132,15 +179,64 @@ TerminalSession::~TerminalSession() { restore(); }
 
 void TerminalSession::restore() {
   if (!g_active) return;
+  if (g_end_signal != 0) alarm(0);
   restoreTerminal();
   for (std::size_t i = 0; i < kEndSignals.size(); ++i) sigaction(kEndSignals[i], &g_saved.end_actions[i], nullptr);
   for (std::size_t i = 0; i < kCrashSignals.size(); ++i) sigaction(kCrashSignals[i], &g_saved.crash_actions[i], nullptr);
-  sigaction(SIGWINCH, &g_saved.resize_action, nullptr);
+  for (std::size_t i = 0; i < kNotedSignals.size(); ++i) sigaction(kNotedSignals[i], &g_saved.noted_actions[i], nullptr);
 }
 
 bool TerminalSession::restored() const { return !g_active; }
 
 int TerminalSession::endSignal() const { return g_end_signal; }
+
+int endStatusFor(int signal_number) {
+  if (signal_number == SIGINT || signal_number == SIGTERM || signal_number == SIGHUP) return kBreakStatus;
+  return 128 + signal_number;
+}
+
+bool TerminalSession::takeSuspendAsked() {
+  const bool asked = g_suspend_asked != 0;
+  g_suspend_asked = 0;
+  return asked;
+}
+
+bool TerminalSession::takeContinued() {
+  const bool continued = g_continued != 0;
+  g_continued = 0;
+  return continued;
+}
+
+void TerminalSession::suspend() {
+  if (!g_active) return;
+  restoreTerminal();
+  // Stop as the shell's suspend key would have stopped the process: with
+  // SIGTSTP's default action, so the shell reports the job as stopped.
+  // Execution goes on here after SIGCONT.
+  struct sigaction ours {};
+  struct sigaction stop {};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  sigaction(SIGTSTP, &stop, &ours);
+  sigset_t tstp;
+  sigemptyset(&tstp);
+  sigaddset(&tstp, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
+  std::raise(SIGTSTP);
+  sigaction(SIGTSTP, &ours, nullptr);
+  takeOver();
+  g_suspend_asked = 0;
+  g_continued = 0;
+}
+
+void TerminalSession::takeOver() {
+  // Back in the foreground; in the background this stops the process
+  // again (SIGTTOU) until the shell brings it forward, as it should.
+  const termios raw = rawModes(g_saved.modes);
+  tcsetattr(in_fd_, TCSAFLUSH, &raw);
+  g_active = 1;
+  write(kTakeOverBytes);
+}
 
 bool TerminalSession::takeResized() {
   const bool resized = g_resized != 0;
@@ -154,14 +250,7 @@ std::optional<TerminalSize> TerminalSession::size() const {
   return TerminalSize{ws.ws_col, ws.ws_row};
 }
 
-void TerminalSession::write(std::string_view bytes) const {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(out_fd_, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-}
+void TerminalSession::write(std::string_view bytes) const { writeAll(out_fd_, bytes); }
 
 std::string TerminalSession::readAvailable() const {
   std::string bytes;

@@ -10,12 +10,18 @@
 //   - a crash: SIGSEGV, SIGBUS, SIGFPE, SIGILL and SIGABRT restore with
 //     async-signal-safe calls only (write, tcsetattr), then re-raise the
 //     signal with its default action, so the process still dies of it.
-// SIGTERM, SIGHUP and SIGINT do not end the process here: they are noted,
+// The signals that end a process (SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1,
+// SIGUSR2, SIGALRM, SIGPIPE, SIGXCPU) do not end it here: they are noted,
 // and the front end asks the machine to end the program, which unwinds and
-// restores the ordinary way. SIGWINCH is noted for the size check.
+// restores the ordinary way. Their handlers cut a blocking call short
+// (EINTR), so that a program waiting on a FIFO still ends (and after an
+// end, a SIGALRM each second cuts short one made later); every other
+// handler restarts the calls it interrupts. SIGWINCH is noted for the size
+// check, SIGTSTP and SIGCONT for suspending and resuming.
 //
 // Only one session exists at a time: the signal handlers need one place to
-// find the saved modes.
+// find the saved modes. It is opened on the thread that runs the machine:
+// a signal handled on another thread is sent on to that one.
 #pragma once
 
 #include <csignal>
@@ -25,6 +31,13 @@
 #include <string_view>
 
 namespace frontends::terminal {
+
+// The exit status for an end asked for by a signal: the break status 255 for
+// SIGINT, SIGTERM and SIGHUP (the program's own ends by Ctrl+Break and by
+// closing), 128 + the signal number for the others, as a shell reports a
+// process that signal ended.
+inline constexpr int kBreakStatus = 255;
+int endStatusFor(int signal_number);
 
 struct TerminalSize {
   int columns;
@@ -44,9 +57,19 @@ class TerminalSession {
   void restore();
   bool restored() const;
 
-  // The signal that asked the program to end (SIGTERM, SIGHUP, SIGINT), 0
-  // if none has come.
+  // The signal that asked the program to end, 0 if none has come.
   int endSignal() const;
+  // Whether SIGTSTP has come since the last call.
+  bool takeSuspendAsked();
+  // Gives the terminal back as it was found, stops the process as the
+  // shell's suspend key does, and after it is continued takes the terminal
+  // over again (the screen is then blank: the caller repaints it).
+  void suspend();
+  // Whether SIGCONT has come since the last call: the process was stopped
+  // from outside (SIGSTOP) and the terminal may have been reset meanwhile.
+  bool takeContinued();
+  // Raw mode and the alternate screen again, as at the start.
+  void takeOver();
   // Whether SIGWINCH has come since the last call.
   bool takeResized();
   std::optional<TerminalSize> size() const;
