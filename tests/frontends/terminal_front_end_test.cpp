@@ -128,6 +128,7 @@ using Program = std::function<int(pc::Machine&)>;
     status = program(machine);
     machine.programEnded(status);
   }
+  status = front_end->exitStatus(status);
   front_end.reset();
   _exit(status);
 }

@@ -18,8 +18,6 @@ constexpr int kLinesPerRow = pc::kDisplayedLines / pc::kTextRows;  // 16
 // unchanged blanks is cheaper written again.
 constexpr int kLongestGapFill = 6;
 
-bool isBlankGlyph(char32_t glyph) { return glyph == U' ' || glyph == U'\u00A0'; }
-
 // xterm's 6x6x6 colour cube levels.
 constexpr std::array<int, 6> kCubeLevels = {0, 95, 135, 175, 215, 255};
 
@@ -172,13 +170,11 @@ std::array<pc::DacRegisters, pc::kTextRows> rowRegisters(const pc::Frame& frame)
   std::size_t next_write = 0;
   for (int row = 0; row < pc::kTextRows; ++row) {
     const int middle_line = row * kLinesPerRow + kLinesPerRow / 2;
-    // A write at character clock 80 or later (horizontal blanking) shows
-    // from the next line on; one within the line, from that point on.
+    // A row takes the colours its middle line starts with.
     while (next_write < frame.dac_writes.size()) {
       const pc::DacWrite& write = frame.dac_writes[next_write];
-      const int shows_from_line = write.column >= pc::kDisplayedCharacterClocks ? write.line + 1 : write.line;
-      const bool in_effect = shows_from_line < middle_line ||
-                             (shows_from_line == middle_line && (write.column == 0 || write.column >= pc::kDisplayedCharacterClocks));
+      const pc::ScreenPoint shown = pc::firstShownAt(write);
+      const bool in_effect = shown.line < middle_line || (shown.line == middle_line && shown.column == 0);
       if (!in_effect) break;
       registers[write.index] = write.colour;
       ++next_write;
@@ -196,21 +192,21 @@ PaintedScreen screenCells(const pc::Frame& frame, ColourMode mode) {
     const pc::DacRegisters& registers = rows[static_cast<std::size_t>(row)];
     for (int column = 0; column < pc::kTextColumns; ++column) {
       const std::size_t cell = static_cast<std::size_t>(row * pc::kTextColumns + column);
-      const std::uint8_t character = frame.text[cell * 2];
-      const std::uint8_t attribute = frame.text[cell * 2 + 1];
-      const pc::DacColour& background = registers[pc::kAttributeColourRegister[(attribute >> 4) & 0x07]];
-      const pc::DacColour& foreground = registers[pc::kAttributeColourRegister[attribute & 0x0F]];
+      const std::uint8_t character = frame.text[cell * pc::kBytesPerCell];
+      const std::uint8_t attribute = frame.text[cell * pc::kBytesPerCell + 1];
+      const pc::DacColour& background = registers[pc::kAttributeColourRegister[pc::backgroundOf(attribute)]];
+      const pc::DacColour& foreground = registers[pc::kAttributeColourRegister[pc::foregroundOf(attribute)]];
       const char32_t glyph = pc::cp437ToUnicode(character);
       // A blank glyph shows no foreground: it needs only its background,
       // which spares rewriting blanks when only their foreground register
       // changes (the text fades recolour register 62 under padded lines)
       // and switching the pen for every blank between words.
       const std::uint32_t background_colour = terminalColour(background, mode);
-      if (isBlankGlyph(glyph)) {
+      if (pc::isBlankGlyph(glyph)) {
         cells[cell] = {glyph, kAnyForeground, background_colour};
         continue;
       }
-      const bool hidden = (attribute & 0x80) != 0 && !blink_visible;
+      const bool hidden = pc::blinks(attribute) && !blink_visible;
       cells[cell] = {glyph, hidden ? background_colour : terminalColour(foreground, mode), background_colour};
     }
   }
@@ -261,7 +257,7 @@ bool ScreenPainter::fillGap(int row, int column, std::string& out) {
   const std::size_t first = static_cast<std::size_t>(row * pc::kTextColumns + at_column_);
   const std::size_t end = static_cast<std::size_t>(row * pc::kTextColumns + column);
   for (std::size_t i = first; i < end; ++i) {
-    if (!isBlankGlyph(painted_[i].glyph) || painted_[i].background != pen_background_) return false;
+    if (!pc::isBlankGlyph(painted_[i].glyph) || painted_[i].background != pen_background_) return false;
   }
   for (std::size_t i = first; i < end; ++i) pc::appendUtf8(out, painted_[i].glyph);
   at_column_ = column;

@@ -20,8 +20,6 @@ constexpr int kGrowPollMs = 100;
 
 constexpr std::string_view kClearScreen = "\x1b[0m\x1b[2J";
 
-bool isBlankGlyph(char32_t glyph) { return glyph == U' ' || glyph == U'\u00A0'; }
-
 std::string number(int value) { return std::to_string(value); }
 
 // `cut`: a word wider than the terminal is cut to fit (for a screen with
@@ -82,7 +80,7 @@ bool hasScrollRegions(const char* term) {
 std::string endScreenText(const pc::Frame& final_state, ColourMode mode) {
   const PaintedScreen cells = screenCells(final_state, mode);
   const std::uint32_t black = mode == ColourMode::trueColour ? 0u : nearestPaletteColour(0, 0, 0);
-  const auto isBlank = [&](const PaintedCell& cell) { return isBlankGlyph(cell.glyph) && cell.background == black; };
+  const auto isBlank = [&](const PaintedCell& cell) { return pc::isBlankGlyph(cell.glyph) && cell.background == black; };
 
   std::array<int, pc::kTextRows> row_lengths{};
   int last_row = 0;
@@ -151,16 +149,13 @@ TerminalFrontEnd::TerminalFrontEnd(std::unique_ptr<TerminalSession> session, con
   frame_bytes_.reserve(64 * 1024);
 }
 
-TerminalFrontEnd::~TerminalFrontEnd() {
-  finish(nullptr, -1);
-  const int end_signal = session_->endSignal();
-  if (end_signal == 0 || std::uncaught_exceptions() > 0) return;
+TerminalFrontEnd::~TerminalFrontEnd() { finish(nullptr, -1); }
+
+int TerminalFrontEnd::exitStatus(int program_status) const {
   // An end asked for by a signal wins over how the program went on to end
-  // meanwhile: the process ends with the signal's status, as a shell
-  // expects. Sound stops first; everything else is the process's end.
-  audio_.reset();
-  session_.reset();
-  std::exit(endStatusFor(end_signal));
+  // meanwhile: the process ends with the signal's status, as a shell expects.
+  const int end_signal = session_->endSignal();
+  return end_signal == 0 ? program_status : endStatusFor(end_signal);
 }
 
 bool TerminalFrontEnd::fits(bool ask_again) {

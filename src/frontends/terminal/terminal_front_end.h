@@ -90,6 +90,7 @@ class TerminalFrontEnd final : public pc::FrontEnd {
   void standardOutput(std::string_view bytes) override { standard_output_.append(bytes); }
   bool wantsAudio() const override { return true; }
   void programEnded(const pc::Frame& final_state, int status) override;
+  int exitStatus(int program_status) const override;
 
  private:
   TerminalFrontEnd(std::unique_ptr<TerminalSession> session, const TerminalSettings& settings,

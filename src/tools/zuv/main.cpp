@@ -5,7 +5,8 @@
 // ends come from the environment (see the README).
 // Exit status: 0 after the closing sequence, the DOS error number after an
 // article-file error, 255 after Ctrl-Break or when the window is closed,
-// 125 when a setting is wrong or no front end can be used.
+// 125 when a setting is wrong or no front end can be used; 128 + the
+// signal's number when a signal other than SIGINT, SIGTERM or SIGHUP ended it.
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -69,6 +70,7 @@ int main(int argc, char** argv) {
     pc::Machine machine(config, *front_end);
     status = driver::runProgram(machine, args);
     machine.programEnded(status);
+    status = front_end->exitStatus(status);
   }
   return status;
 }
