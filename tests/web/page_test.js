@@ -105,8 +105,7 @@ async function main() {
 
     const startText = await page.evaluate("document.getElementById('start')?.textContent || ''");
     check(/press a key to start/.test(startText), `the first screen says how to start ("${startText}")`);
-    // The program has loaded when its runtime is up.
-    for (let i = 0; i < 50 && !(await page.evaluate('typeof Module === "object" && !!Module.calledRun === false && typeof Module._main === "function"')); i++) await sleep(100);
+    for (let i = 0; i < 100 && !(await page.evaluate('window.zuvStats.ready')); i++) await sleep(100);
 
     await page.pressKey(keys.Space);
     const section1 = await waitForFrame(frames.section1, 15);

@@ -18,7 +18,7 @@ Module.noInitialRun = true;
   var chosenArticle = null;
 
   // What the benchmark and the tests read.
-  var stats = { startMs: -1, firstFrameMs: -1, framesShown: 0, underruns: 0, audioLatencyMs: -1 };
+  var stats = { ready: false, startMs: -1, firstFrameMs: -1, framesShown: 0, underruns: 0, audio: 'none', audioLatencyMs: -1 };
   window.zuvStats = stats;
 
   // Whole multiples of 720x400 that fit the window (720x540 each with the
@@ -81,6 +81,8 @@ Module.noInitialRun = true;
     } catch (error) {
       return;
     }
+    stats.audio = audio.state;
+    audio.onstatechange = function () { stats.audio = audio.state; };
     // A page opened from disk may not load a blob: module; a data: URL it may.
     var url = 'data:text/javascript;charset=utf-8,' + encodeURIComponent(kWorklet);
     audio.audioWorklet.addModule(url).then(function () {
@@ -128,6 +130,7 @@ Module.noInitialRun = true;
 
   Module.onRuntimeInitialized = function () {
     ready = true;
+    stats.ready = true;
   };
 
   window.addEventListener('keydown', function (event) {
