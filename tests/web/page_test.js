@@ -2,7 +2,8 @@
 // it loads from a file:// address, starts on a key, shows section 1 exactly
 // as the native renderer draws it, Right shows section 2, QUILT lights the
 // raster bar in section 4, Esc ends on the end screen with "status 0" under
-// the canvas, and nothing is logged as an error.
+// the canvas, a chosen article restarts the viewer on it, and nothing is
+// logged as an error.
 // usage: node page_test.js CHROMIUM ZUV_05_HTML NATIVE_ZUV_CAPTURE ISSUE_TXT
 // Exit 77 (skipped) when the web build is not there.
 'use strict';
@@ -23,21 +24,34 @@ const keys = {
   Right: { key: 'ArrowRight', code: 'ArrowRight', keyCode: 39 },
   Esc: { key: 'Escape', code: 'Escape', keyCode: 27 },
 };
+// A reader's own article: one line of text, no sections of its own.
+const ownArticle = 'A reader\'s own article, read in the page.\r\n';
 const letter = (c) => ({ key: c, code: `Key${c}`, keyCode: c.charCodeAt(0), text: c });
 
 // The native renderer's frames of the same screens, settled (after the
-// intro's fade, after each slide), as PNG data URLs.
+// intro's fade, after each slide), as PNG data URLs: the bundled issue read
+// through to the end, and a reader's own article's first screen.
 function nativeFrames(work) {
-  fs.copyFileSync(issue, path.join(work, 'zuv-05.txt'));
-  fs.writeFileSync(path.join(work, 'script.txt'), [
+  const frames = {};
+  const run = (folder, article, script, names) => {
+    const dir = path.join(work, folder);
+    fs.mkdirSync(dir);
+    fs.writeFileSync(path.join(dir, 'zuv-05.txt'), article);
+    fs.writeFileSync(path.join(dir, 'script.txt'), script.join('\n') + '\n');
+    try {
+      execFileSync(nativeCapture, ['script.txt'], { cwd: dir, stdio: 'ignore' });
+    } catch (error) {
+      if (error.status !== 124) throw error;  // stopped by `until`
+    }
+    for (const name of names) {
+      frames[name] = 'data:image/png;base64,' + fs.readFileSync(path.join(dir, `${name}.png`)).toString('base64');
+    }
+  };
+  run('issue', fs.readFileSync(issue), [
     'at 8 png section1.png', 'at 8.5 key Right', 'at 11 png section2.png',
     'at 11.5 key Right', 'at 13 key Right', 'at 16 png section4.png',
-    'at 16.5 key Esc', 'at end png end.png'].join('\n') + '\n');
-  execFileSync(nativeCapture, ['script.txt'], { cwd: work, stdio: 'ignore' });
-  const frames = {};
-  for (const name of ['section1', 'section2', 'section4', 'end']) {
-    frames[name] = 'data:image/png;base64,' + fs.readFileSync(path.join(work, `${name}.png`)).toString('base64');
-  }
+    'at 16.5 key Esc', 'at end png end.png'], ['section1', 'section2', 'section4', 'end']);
+  run('own', ownArticle, ['at 8 png own.png', 'until 8.5'], ['own']);
   return frames;
 }
 
@@ -144,6 +158,15 @@ async function main() {
     let status = '';
     for (let i = 0; i < 30 && !status; i++, await sleep(100)) status = await page.evaluate("document.getElementById('status').textContent");
     check(status === 'The issue has ended (status 0).', `the line under the canvas says "${status}"`);
+    // Choosing a file restarts the viewer on it.
+    const ownPath = path.join(work, 'own.txt');
+    fs.writeFileSync(ownPath, ownArticle);
+    const { root } = await page.send('DOM.getDocument');
+    const { nodeId } = await page.send('DOM.querySelector', { nodeId: root.nodeId, selector: '#article' });
+    await page.send('DOM.setFileInputFiles', { nodeId, files: [ownPath] });
+    const own = await waitForFrame(frames.own, 15);
+    check(own.differing === 0, `a chosen article restarts the viewer on it (${own.differing} pixels differ)`);
+
     check(errors.length === 0, `nothing logged as an error${errors.length ? ': ' + errors.join('; ') : ''}`);
   } finally {
     await browser.close();
