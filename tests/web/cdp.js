@@ -16,7 +16,17 @@ class Browser {
       '--headless=new', '--no-sandbox', '--no-first-run', '--no-default-browser-check',
       '--disable-gpu', '--remote-debugging-pipe', '--autoplay-policy=no-user-gesture-required',
       `--user-data-dir=${this.profile}`, ...extraArgs, 'about:blank',
-    ], { stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe'] });
+    ], {
+      stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe'],
+      // Its crash reports, caches and settings go to the same folder, not
+      // the user's home.
+      env: {
+        ...process.env,
+        HOME: this.profile,
+        XDG_CONFIG_HOME: path.join(this.profile, 'config'),
+        XDG_CACHE_HOME: path.join(this.profile, 'cache'),
+      },
+    });
     this.process.stderr.on('data', () => {});
     this.nextId = 1;
     this.pending = new Map();
