@@ -2,8 +2,9 @@
 // it loads from a file:// address, starts on a key, shows section 1 exactly
 // as the native renderer draws it, Right shows section 2, QUILT lights the
 // raster bar in section 4, Esc ends on the end screen with "status 0" under
-// the canvas, a chosen article restarts the viewer on it, and nothing is
-// logged as an error.
+// the canvas, a chosen article restarts the viewer on it, Ctrl+Break stops
+// it, the page keeps its keys from the browser, and nothing is logged as an
+// error.
 // usage: node page_test.js CHROMIUM ZUV_05_HTML NATIVE_ZUV_CAPTURE ISSUE_TXT
 // Exit 77 (skipped) when the web build is not there.
 'use strict';
@@ -23,6 +24,7 @@ const keys = {
   Space: { key: ' ', code: 'Space', keyCode: 32, text: ' ' },
   Right: { key: 'ArrowRight', code: 'ArrowRight', keyCode: 39 },
   Esc: { key: 'Escape', code: 'Escape', keyCode: 27 },
+  CtrlBreak: { key: 'Cancel', code: 'Pause', keyCode: 3, modifiers: 2 },
 };
 // A reader's own article: one line of text, no sections of its own.
 const ownArticle = 'A reader\'s own article, read in the page.\r\n';
@@ -121,6 +123,14 @@ async function main() {
     check(/press a key to start/.test(startText), `the first screen says how to start ("${startText}")`);
     for (let i = 0; i < 100 && !(await page.evaluate('window.zuvStats.ready')); i++) await sleep(100);
 
+    // Every key the test presses is the issue's: the page keeps it from the
+    // browser (no scrolling, no leaving the page).
+    let keysPressed = 0;
+    const pressKey = page.pressKey.bind(page);
+    page.pressKey = (key) => { keysPressed++; return pressKey(key); };
+    await page.evaluate(`window.keysSeen = [];
+      window.addEventListener('keydown', (event) => window.keysSeen.push([event.key, event.defaultPrevented]))`);
+
     await page.pressKey(keys.Space);
     const section1 = await waitForFrame(frames.section1, 15);
     check(section1.width === 720 && section1.height === 400, `the canvas's backing store is 720x400 (${section1.width}x${section1.height})`);
@@ -158,15 +168,37 @@ async function main() {
     let status = '';
     for (let i = 0; i < 30 && !status; i++, await sleep(100)) status = await page.evaluate("document.getElementById('status').textContent");
     check(status === 'The issue has ended (status 0).', `the line under the canvas says "${status}"`);
-    // Choosing a file restarts the viewer on it.
+    // Choosing a file restarts the viewer on it, after the end and while it
+    // runs (the intro again, then the article; no end line for the run cut
+    // short).
     const ownPath = path.join(work, 'own.txt');
     fs.writeFileSync(ownPath, ownArticle);
-    const { root } = await page.send('DOM.getDocument');
-    const { nodeId } = await page.send('DOM.querySelector', { nodeId: root.nodeId, selector: '#article' });
-    await page.send('DOM.setFileInputFiles', { nodeId, files: [ownPath] });
+    const chooseOwnArticle = async () => {
+      const { root } = await page.send('DOM.getDocument');
+      const { nodeId } = await page.send('DOM.querySelector', { nodeId: root.nodeId, selector: '#article' });
+      await page.send('DOM.setFileInputFiles', { nodeId, files: [ownPath] });
+    };
+    await chooseOwnArticle();
     const own = await waitForFrame(frames.own, 15);
-    check(own.differing === 0, `a chosen article restarts the viewer on it (${own.differing} pixels differ)`);
+    check(own.differing === 0, `a chosen article restarts the ended viewer on it (${own.differing} pixels differ)`);
+    await chooseOwnArticle();
+    await sleep(1000);
+    const intro = await compare(frames.own);
+    const again = await waitForFrame(frames.own, 15);
+    status = await page.evaluate("document.getElementById('status').textContent");
+    check(intro.differing > 0 && again.differing === 0 && status === '',
+      `a chosen article restarts the running viewer (intro shown: ${intro.differing > 0}, then the article: ` +
+      `${again.differing} pixels differ; status line "${status}")`);
 
+    await page.pressKey(keys.CtrlBreak);
+    status = '';
+    for (let i = 0; i < 30 && !status; i++, await sleep(100)) status = await page.evaluate("document.getElementById('status').textContent");
+    check(status === 'Stopped with Ctrl+Break (status 255).', `Ctrl+Break stops it: "${status}"`);
+
+    const keysSeen = await page.evaluate('window.keysSeen');
+    const passed = keysSeen.filter(([, prevented]) => !prevented).map(([key]) => key);
+    check(keysSeen.length === keysPressed && passed.length === 0,
+      `the page keeps its keys from the browser (${keysSeen.length} of ${keysPressed} keys seen, passed on: ${passed.join(' ') || 'none'})`);
     check(errors.length === 0, `nothing logged as an error${errors.length ? ': ' + errors.join('; ') : ''}`);
   } finally {
     await browser.close();
