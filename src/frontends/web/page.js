@@ -140,9 +140,12 @@ Module.noInitialRun = true;
       start();
       return;
     }
+    // AltGr types a layout's character; some systems report it as Ctrl+Alt.
+    var altGraph = event.getModifierState && event.getModifierState('AltGraph');
+    var ctrl = event.ctrlKey && !altGraph, alt = event.altKey && !altGraph;
     var handled = Module.ccall('zuv_key_event', 'number',
       ['string', 'string', 'number', 'number', 'number'],
-      [event.key, event.code, event.shiftKey ? 1 : 0, event.ctrlKey ? 1 : 0, event.altKey ? 1 : 0]);
+      [event.key, event.code, event.shiftKey ? 1 : 0, ctrl ? 1 : 0, alt ? 1 : 0]);
     // Keys of the PC keyboard are the issue's, not the browser's: no
     // scrolling on Space or Page Down, no leaving on Esc.
     if (handled) event.preventDefault();
