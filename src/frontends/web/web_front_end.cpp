@@ -52,11 +52,8 @@ void WebFrontEnd::draw(const pc::Frame& frame) {
 }
 
 void WebFrontEnd::presentFrame(const pc::Frame& frame) {
-  if (drawn_ && showsSamePicture(frame, last_frame_)) {
-    last_frame_.number = frame.number;
-    last_frame_.dac_writes.clear();
-    return;
-  }
+  // The canvas keeps what it shows: idle reading draws only on a blink.
+  if (drawn_ && showsSamePicture(frame, last_frame_)) return;
   draw(frame);
   last_frame_ = frame;
   drawn_ = true;
@@ -109,9 +106,8 @@ void WebFrontEnd::programEnded(const pc::Frame& final_state, int status) {
   // A run closed for a restart leaves no end screen: the next run follows.
   if (restart_requested_) return;
   final_state_ = final_state;
-  draw(final_state);
-  last_frame_ = final_state;
-  drawn_ = true;
+  drawn_ = false;  // drawn whatever the canvas shows
+  presentFrame(final_state);
   zuv_page_program_ended(endStatusLine(status, break_sent_, standard_output_).c_str());
 }
 

@@ -10,7 +10,6 @@
 // events and paints, and a timer resumes the program where it stopped.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
