@@ -45,7 +45,8 @@ async function main() {
       const { metrics } = await page.send('Performance.getMetrics');
       return metrics.find((m) => m.name === 'TaskDuration').value;
     };
-    const underrunsBefore = (await page.evaluate('window.zuvStats')).underruns;
+    const atIdle = await page.evaluate('window.zuvStats');
+    const underrunsBefore = atIdle.underruns;
     const before = await taskSeconds();
     const started = Date.now();
     await sleep(idleSeconds * 1000);
@@ -55,6 +56,8 @@ async function main() {
 
     await sleep(Math.max(0, audioSeconds - idleSeconds) * 1000);
     stats = await page.evaluate('window.zuvStats');
+    const playedPerSecond = (stats.samplesPlayed - atIdle.samplesPlayed) / (audioSeconds);
+    console.log(`audio: ${playedPerSecond.toFixed(0)} samples played a second (44100 wanted), ${stats.samplesSent} sent in all`);
     console.log(`audio (${stats.audio}, about ${stats.audioLatencyMs.toFixed(0)} ms from sample to output): ` +
       `${stats.underruns} underruns since the start, ${stats.underruns - underrunsBefore} over the last ` +
       `${audioSeconds} s of playing (goal 0)`);

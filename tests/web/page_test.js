@@ -1,10 +1,10 @@
 // The page in Debian's headless Chromium, driven over the DevTools protocol:
 // it loads from a file:// address, starts on a key, shows section 1 exactly
-// as the native renderer draws it, Right shows section 2, QUILT lights the
-// raster bar in section 4, Esc ends on the end screen with "status 0" under
-// the canvas, a chosen article restarts the viewer on it, Ctrl+Break stops
-// it, the page keeps its keys from the browser, and nothing is logged as an
-// error.
+// as the native renderer draws it with the music playing, Right shows
+// section 2, QUILT lights the raster bar in section 4, Esc ends on the end
+// screen with "status 0" under the canvas, a chosen article restarts the
+// viewer on it, Ctrl+Break stops it, the page keeps its keys from the
+// browser, and nothing is logged as an error.
 // usage: node page_test.js CHROMIUM ZUV_05_HTML NATIVE_ZUV_CAPTURE ISSUE_TXT
 // Exit 77 (skipped) when the web build is not there.
 'use strict';
@@ -14,7 +14,7 @@ const os = require('os');
 const path = require('path');
 const { Browser, sleep } = require('./cdp');
 
-const [chromium, pagePath, nativeCapture, issue] = process.argv.slice(2);
+const [chromium, pagePath, nativeCapture, issue] = process.argv.slice(2).map((arg, i) => (i === 0 ? arg : path.resolve(arg)));
 if (!fs.existsSync(pagePath)) {
   console.log(`no web build at ${pagePath} (scripts/web makes it): skipped`);
   process.exit(77);
@@ -135,6 +135,10 @@ async function main() {
     const section1 = await waitForFrame(frames.section1, 15);
     check(section1.width === 720 && section1.height === 400, `the canvas's backing store is 720x400 (${section1.width}x${section1.height})`);
     check(section1.differing === 0, `section 1 equals the native renderer's frame (${section1.differing} pixels differ)`);
+
+    const sound = await page.evaluate('window.zuvStats');
+    check(sound.audio === 'running' && sound.samplesPlayed > 44100,
+      `the music plays through WebAudio (${sound.audio}, ${sound.samplesPlayed} samples played)`);
 
     await page.pressKey(keys.Right);
     const section2 = await waitForFrame(frames.section2, 5);

@@ -18,7 +18,8 @@ Module.noInitialRun = true;
   var chosenArticle = null;
 
   // What the benchmark and the tests read.
-  var stats = { ready: false, startMs: -1, firstFrameMs: -1, framesShown: 0, underruns: 0, audio: 'none', audioLatencyMs: -1 };
+  var stats = { ready: false, startMs: -1, firstFrameMs: -1, framesShown: 0, samplesSent: 0, samplesPlayed: 0,
+                underruns: 0, audio: 'none', audioLatencyMs: -1 };
   window.zuvStats = stats;
 
   // Whole multiples of 720x400 that fit the window (720x540 each with the
@@ -36,13 +37,14 @@ Module.noInitialRun = true;
 
   // The music: the machine's samples go to an AudioWorklet through its port.
   // It starts playing once about 46 ms are queued, and lets no more than
-  // 100 ms pile up; running dry counts an underrun and waits to refill.
+  // 100 ms pile up; running dry counts an underrun and waits to refill. Once
+  // a second it reports what it played.
   var kWorklet = [
     'class ZuvAudio extends AudioWorkletProcessor {',
     '  constructor() {',
     '    super();',
     '    this.chunks = []; this.offset = 0; this.queued = 0;',
-    '    this.playing = false; this.expecting = false; this.underruns = 0;',
+    '    this.playing = false; this.expecting = false; this.underruns = 0; this.played = 0;',
     '    this.port.onmessage = (event) => {',
     '      if (event.data === "stop") { this.expecting = false; return; }',
     '      this.chunks.push(event.data); this.queued += event.data.length; this.expecting = true;',
@@ -59,14 +61,15 @@ Module.noInitialRun = true;
     '      const chunk = this.chunks[0];',
     '      const n = Math.min(out.length - i, chunk.length - this.offset);',
     '      out.set(chunk.subarray(this.offset, this.offset + n), i);',
-    '      i += n; this.offset += n; this.queued -= n;',
+    '      i += n; this.offset += n; this.queued -= n; this.played += n;',
     '      if (this.offset === chunk.length) { this.chunks.shift(); this.offset = 0; }',
     '    }',
     '    out.fill(0, i);',
     '    if (this.playing && i < out.length) {',
     '      this.playing = false;',
-    '      if (this.expecting) { this.underruns++; this.port.postMessage(this.underruns); }',
+    '      if (this.expecting) this.underruns++;',
     '    }',
+    '    if (currentFrame % 44100 < out.length) this.port.postMessage({ underruns: this.underruns, played: this.played });',
     '    return true;',
     '  }',
     '}',
@@ -87,7 +90,10 @@ Module.noInitialRun = true;
     var url = 'data:text/javascript;charset=utf-8,' + encodeURIComponent(kWorklet);
     audio.audioWorklet.addModule(url).then(function () {
       audioNode = new AudioWorkletNode(audio, 'zuv-audio', { numberOfInputs: 0, outputChannelCount: [1] });
-      audioNode.port.onmessage = function (event) { stats.underruns = event.data; };
+      audioNode.port.onmessage = function (event) {
+        stats.underruns = event.data.underruns;
+        stats.samplesPlayed = event.data.played;
+      };
       audioNode.connect(audio.destination);
       stats.audioLatencyMs = 1000 * ((audio.baseLatency || 0) + (audio.outputLatency || 0)) + 2048 / kSampleRate * 1000;
     }, function () { audio = null; });
@@ -102,6 +108,7 @@ Module.noInitialRun = true;
     },
     playAudio: function (samples) {
       if (!audioNode) return;
+      stats.samplesSent += samples.length;
       var floats = new Float32Array(samples.length);
       for (var i = 0; i < samples.length; i++) floats[i] = samples[i] / 32768;
       audioNode.port.postMessage(floats, [floats.buffer]);
