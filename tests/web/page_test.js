@@ -51,8 +51,8 @@ function nativeFrames(work) {
   };
   run('issue', fs.readFileSync(issue), [
     'at 8 png section1.png', 'at 8.5 key Right', 'at 11 png section2.png',
-    'at 11.5 key Right', 'at 13 key Right', 'at 16 png section4.png',
-    'at 16.5 key Esc', 'at end png end.png'], ['section1', 'section2', 'section4', 'end']);
+    'at 11.5 key Right', 'at 13.5 png section3.png', 'at 14 key Right', 'at 16 png section4.png',
+    'at 16.5 key Esc', 'at end png end.png'], ['section1', 'section2', 'section3', 'section4', 'end']);
   run('own', ownArticle, ['at 8 png own.png', 'until 8.5'], ['own']);
   return frames;
 }
@@ -145,7 +145,7 @@ async function main() {
     check(section2.differing === 0, `Right shows section 2 (${section2.differing} pixels differ)`);
 
     await page.pressKey(keys.Right);
-    await sleep(1500);
+    await waitForFrame(frames.section3, 5);
     await page.pressKey(keys.Right);
     const section4 = await waitForFrame(frames.section4, 5);
     check(section4.differing === 0, `section 4 equals the native frame (${section4.differing} pixels differ)`);
