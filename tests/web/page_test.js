@@ -173,8 +173,8 @@ async function main() {
     for (let i = 0; i < 30 && !status; i++, await sleep(100)) status = await page.evaluate("document.getElementById('status').textContent");
     check(status === 'The issue has ended (status 0).', `the line under the canvas says "${status}"`);
     // Choosing a file restarts the viewer on it, after the end and while it
-    // runs (the intro again, then the article; no end line for the run cut
-    // short).
+    // runs (the intro again, then the article; the line under the canvas
+    // names the article, with no end line for the run cut short).
     const ownPath = path.join(work, 'own.txt');
     fs.writeFileSync(ownPath, ownArticle);
     const chooseOwnArticle = async () => {
@@ -190,13 +190,14 @@ async function main() {
     const intro = await compare(frames.own);
     const again = await waitForFrame(frames.own, 15);
     status = await page.evaluate("document.getElementById('status').textContent");
-    check(intro.differing > 0 && again.differing === 0 && status === '',
+    check(intro.differing > 0 && again.differing === 0 && status === 'Reading own.txt as the issue.',
       `a chosen article restarts the running viewer (intro shown: ${intro.differing > 0}, then the article: ` +
       `${again.differing} pixels differ; status line "${status}")`);
 
     await page.pressKey(keys.CtrlBreak);
-    status = '';
-    for (let i = 0; i < 30 && !status; i++, await sleep(100)) status = await page.evaluate("document.getElementById('status').textContent");
+    for (let i = 0; i < 30 && !status.startsWith('Stopped'); i++, await sleep(100)) {
+      status = await page.evaluate("document.getElementById('status').textContent");
+    }
     check(status === 'Stopped with Ctrl+Break (status 255).', `Ctrl+Break stops it: "${status}"`);
 
     const keysSeen = await page.evaluate('window.keysSeen');

@@ -120,7 +120,8 @@ Module.noInitialRun = true;
     prepareRun: function () {
       statusLine.textContent = '';
       if (chosenArticle) {
-        FS.writeFile('/zuv-05.txt', chosenArticle);
+        FS.writeFile('/zuv-05.txt', chosenArticle.bytes);
+        statusLine.textContent = 'Reading ' + chosenArticle.name + ' as the issue.';
         chosenArticle = null;
       }
     },
@@ -165,8 +166,7 @@ Module.noInitialRun = true;
   function useArticle(file) {
     if (!file) return;
     file.arrayBuffer().then(function (bytes) {
-      chosenArticle = new Uint8Array(bytes);
-      statusLine.textContent = 'Reading ' + file.name + ' as the issue.';
+      chosenArticle = { name: file.name, bytes: new Uint8Array(bytes) };
       if (!started) {
         start();
       } else {
