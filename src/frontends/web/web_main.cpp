@@ -14,10 +14,12 @@ frontends::web::WebFrontEnd* page_front_end = nullptr;
 
 }  // namespace
 
-// The page's calls into the program (page.js).
 extern "C" {
-// Writes the article the reader chose into the program's folder, if any.
+// The page's side (page_library.js): writes the article the reader chose
+// into the program's folder, if any.
 void zuv_page_prepare_run();
+
+// The page's calls into the program (page.js).
 
 // A keydown event (page_input.h); whether it was a key of the PC keyboard,
 // which the page then keeps from the browser.
