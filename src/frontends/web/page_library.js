@@ -1,0 +1,16 @@
+// The program's calls to the page (web_front_end.cpp, web_main.cpp); the
+// page's script (page.js) answers them.
+mergeInto(LibraryManager.library, {
+  zuv_page_show_frame: function (rgba) {
+    Module.zuvPage.showFrame(rgba);
+  },
+  zuv_page_play_audio: function (samples, count) {
+    Module.zuvPage.playAudio(HEAP16.subarray(samples >> 1, (samples >> 1) + count));
+  },
+  zuv_page_program_ended: function (statusLine) {
+    Module.zuvPage.programEnded(UTF8ToString(statusLine));
+  },
+  zuv_page_prepare_run: function () {
+    Module.zuvPage.prepareRun();
+  },
+});

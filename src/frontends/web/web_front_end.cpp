@@ -1,0 +1,127 @@
+#include "frontends/web/web_front_end.h"
+
+#include <emscripten.h>
+
+#include "frontends/same_picture.h"
+#include "frontends/web/page_input.h"
+#include "pc/vga_timing.h"
+
+// The page's side (page_library.js).
+extern "C" {
+void zuv_page_show_frame(const std::uint8_t* rgba);
+void zuv_page_play_audio(const std::int16_t* samples, int count);
+void zuv_page_program_ended(const char* status_line);
+}
+
+namespace frontends::web {
+
+namespace {
+
+// Longest the program runs without giving the browser its turn.
+constexpr std::int64_t kMaxBusyNs = 50 * pc::kNsPerMs;
+// How often the end screen looks for a blink change or a new article.
+constexpr unsigned kEndScreenCheckMs = 100;
+
+}  // namespace
+
+WebFrontEnd::WebFrontEnd()
+    : image_(std::make_unique<render::FrameImage>()),
+      rgba_(static_cast<std::size_t>(render::kFrameWidth) * render::kFrameHeight * 4) {}
+
+void WebFrontEnd::startRun() {
+  drawn_ = false;
+  running_ = true;
+  pending_.clear();
+  restart_requested_ = false;
+  break_sent_ = false;
+  standard_output_.clear();
+  paced_ = false;
+}
+
+void WebFrontEnd::draw(const pc::Frame& frame) {
+  render::renderFrame(frame, *image_);
+  std::uint8_t* out = rgba_.data();
+  for (const std::uint32_t pixel : image_->pixels) {
+    out[0] = static_cast<std::uint8_t>(pixel >> 16);
+    out[1] = static_cast<std::uint8_t>(pixel >> 8);
+    out[2] = static_cast<std::uint8_t>(pixel);
+    out[3] = 0xFF;
+    out += 4;
+  }
+  zuv_page_show_frame(rgba_.data());
+}
+
+void WebFrontEnd::presentFrame(const pc::Frame& frame) {
+  // The canvas keeps what it shows: idle reading draws only on a blink.
+  if (drawn_ && showsSamePicture(frame, last_frame_)) return;
+  draw(frame);
+  last_frame_ = frame;
+  drawn_ = true;
+}
+
+void WebFrontEnd::playAudio(std::span<const std::int16_t> samples) {
+  zuv_page_play_audio(samples.data(), static_cast<int>(samples.size()));
+}
+
+void WebFrontEnd::pollInput(pc::EmulatedTime, pc::HostInput& input) {
+  if (restart_requested_) {
+    input.requestClose();
+    return;
+  }
+  for (const PendingKey& key : pending_) {
+    if (key.is_break) {
+      input.pressBreak();
+      break_sent_ = true;
+    } else {
+      input.pressKey(key.keystroke);
+    }
+  }
+  pending_.clear();
+}
+
+void WebFrontEnd::holdTime(pc::EmulatedTime now) {
+  const std::int64_t host_now_ns = hostMonotonicNs();
+  if (!paced_) {
+    pacing_base_ = {host_now_ns, now};
+    last_yield_ns_ = host_now_ns;
+    paced_ = true;
+  }
+  const PacingStep step = pacingStep(pacing_base_, host_now_ns, now);
+  if (step.rebase) pacing_base_ = {host_now_ns, now};
+  if (!step.rebase && step.sleep_until_host_ns > host_now_ns) {
+    emscripten_sleep(static_cast<unsigned>((step.sleep_until_host_ns - host_now_ns + 999'999) / 1'000'000));
+  } else if (host_now_ns - last_yield_ns_ > kMaxBusyNs) {
+    // A host too slow to keep up still lets the browser paint and take keys.
+    emscripten_sleep(0);
+  } else {
+    return;
+  }
+  last_yield_ns_ = hostMonotonicNs();
+}
+
+void WebFrontEnd::standardOutput(std::string_view bytes) { standard_output_ += bytes; }
+
+void WebFrontEnd::programEnded(const pc::Frame& final_state, int status) {
+  running_ = false;
+  // A run closed for a restart leaves no end screen: the next run follows.
+  if (restart_requested_) return;
+  final_state_ = final_state;
+  drawn_ = false;  // drawn whatever the canvas shows
+  presentFrame(final_state);
+  zuv_page_program_ended(endStatusLine(status, break_sent_, standard_output_).c_str());
+}
+
+void WebFrontEnd::waitForRestart() {
+  // The end screen stays as the adapter goes on showing it, the cursor and
+  // blinking characters in their 16-frame rhythm; the page is idle but for
+  // this.
+  const std::int64_t ended_ns = hostMonotonicNs();
+  while (!restart_requested_) {
+    emscripten_sleep(kEndScreenCheckMs);
+    pc::Frame frame = final_state_;
+    frame.number += pc::beamAt(pc::EmulatedTime{hostMonotonicNs() - ended_ns}).frame;
+    presentFrame(frame);
+  }
+}
+
+}  // namespace frontends::web

@@ -1,0 +1,75 @@
+// The web page front end: the machine in a browser tab, compiled with
+// emscripten. Frames go to the page's 720x400 canvas, samples to its
+// WebAudio worklet, and the page's key events come back as keystrokes
+// (page_input.h). The page's script (page.js) holds the browser's side;
+// the calls across are in page_library.js.
+//
+// The program runs on the page's only thread and cannot block it, so where
+// the machine holds emulated time back to real time the front end sleeps
+// through Asyncify: the program's stack is put aside, the browser runs its
+// events and paints, and a timer resumes the program where it stopped.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "frontends/real_time_pacer.h"
+#include "pc/front_end.h"
+#include "render/renderer.h"
+
+namespace frontends::web {
+
+class WebFrontEnd final : public pc::FrontEnd {
+ public:
+  WebFrontEnd();
+
+  void presentFrame(const pc::Frame& frame) override;
+  void playAudio(std::span<const std::int16_t> samples) override;
+  void pollInput(pc::EmulatedTime now, pc::HostInput& input) override;
+  void holdTime(pc::EmulatedTime now) override;
+  void standardOutput(std::string_view bytes) override;
+  bool wantsAudio() const override { return true; }
+  void programEnded(const pc::Frame& final_state, int status) override;
+
+  // From the page: a keystroke or the break key, and a new article to run.
+  // Keys pressed while no program runs are dropped.
+  void queueKeystroke(pc::Keystroke key) {
+    if (running_) pending_.push_back({false, key});
+  }
+  void queueBreak() {
+    if (running_) pending_.push_back({true, {}});
+  }
+  void requestRestart() { restart_requested_ = true; }
+
+  // Before a run: forget the last one.
+  void startRun();
+  // Sleeps (yielding to the browser) until the page asks for a restart.
+  void waitForRestart();
+
+ private:
+  struct PendingKey {
+    bool is_break;
+    pc::Keystroke keystroke;
+  };
+
+  void draw(const pc::Frame& frame);
+
+  std::unique_ptr<render::FrameImage> image_;
+  // The frame as the canvas takes it: bytes R, G, B, A, row by row.
+  std::vector<std::uint8_t> rgba_;
+  pc::Frame last_frame_;
+  pc::Frame final_state_;
+  bool drawn_ = false;
+  std::vector<PendingKey> pending_;
+  bool running_ = false;
+  bool restart_requested_ = false;
+  bool break_sent_ = false;
+  std::string standard_output_;
+  PacingBase pacing_base_;
+  bool paced_ = false;
+  std::int64_t last_yield_ns_ = 0;
+};
+
+}  // namespace frontends::web
