@@ -31,6 +31,7 @@ int main(int argc, char** argv) {
     return kStatusCannotStart;
   }
   int status = 0;
+  bool silent = false;
   {
     std::unique_ptr<pc::FrontEnd> front_end = frontends::chooseFrontEnd(*settings, &error);
     if (!front_end) {
@@ -39,10 +40,14 @@ int main(int argc, char** argv) {
     }
     pc::MachineConfig config;
     config.speed = *speed;
-    config.sound = true;
+    // Without a sound device, the FM chip's sound is not synthesised at all.
+    silent = !front_end->wantsAudio();
+    config.sound = !silent;
     pc::Machine machine(config, *front_end);
     status = driver::runProgram(machine, args);
     machine.programEnded(status);
   }
+  // Said once the terminal is itself again, where the reader will see it.
+  if (silent) std::cerr << "zuv: no sound device; the music is silent\n";
   return status;
 }
