@@ -38,24 +38,30 @@ class VideoHold {
 
 // Starts SDL's video on a driver that shows a window; null, with `problem`
 // saying why, when there is none.
+std::string noDisplay(const EnvironmentLookup& lookup) {
+  const char* display = lookup("DISPLAY");
+  const char* wayland = lookup("WAYLAND_DISPLAY");
+  if (!isSet(display) && !isSet(wayland)) return "no display was found (DISPLAY and WAYLAND_DISPLAY are not set)";
+  std::string problem = "no display can be reached at";
+  if (isSet(display)) problem += " DISPLAY=" + std::string(display);
+  if (isSet(wayland)) problem += std::string(isSet(display) ? " or" : "") + " WAYLAND_DISPLAY=" + wayland;
+  return problem;
+}
+
 std::unique_ptr<VideoHold> holdDisplay(const EnvironmentLookup& lookup, std::string* problem) {
   if (!isSet(lookup("SDL_VIDEODRIVER"))) {
     std::vector<std::string> available;
     for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) available.emplace_back(SDL_GetVideoDriver(i));
     const std::string drivers = displayDrivers(lookup, available);
     if (drivers.empty()) {
-      *problem = "no display was found (DISPLAY and WAYLAND_DISPLAY are not set)";
+      *problem = noDisplay(lookup);
       return nullptr;
     }
     SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
   }
   auto hold = std::make_unique<VideoHold>();
   if (!hold->held()) {
-    const char* display = lookup("DISPLAY");
-    const char* wayland = lookup("WAYLAND_DISPLAY");
-    *problem = "no display can be reached";
-    if (isSet(display)) *problem += " at DISPLAY=" + std::string(display);
-    if (isSet(wayland)) *problem += std::string(isSet(display) ? " or" : " at") + " WAYLAND_DISPLAY=" + wayland;
+    *problem = noDisplay(lookup);
     return nullptr;
   }
   const char* driver = SDL_GetCurrentVideoDriver();
