@@ -3,6 +3,8 @@
 #include <SDL2/SDL.h>
 #include <unistd.h>
 
+#include "frontends/window/x11_display.h"
+
 #include <cstdlib>
 #include <string_view>
 #include <vector>
@@ -24,7 +26,7 @@ bool showsNothing(std::string_view driver) { return driver == "offscreen" || dri
 // so that the display is connected to once.
 class VideoHold {
  public:
-  VideoHold() : held_(SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {}
+  VideoHold() : held_((window::quietXlib(), SDL_InitSubSystem(SDL_INIT_VIDEO) == 0)) {}
   ~VideoHold() {
     if (held_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }

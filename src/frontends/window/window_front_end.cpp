@@ -80,6 +80,7 @@ bool sameRow(const render::FrameImage& a, const render::FrameImage& b, int y) {
 }  // namespace
 
 std::unique_ptr<WindowFrontEnd> WindowFrontEnd::open(const WindowSettings& settings, std::string* error) {
+  quietXlib();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     *error = sdlError("SDL cannot start its video");
     return nullptr;
@@ -137,10 +138,12 @@ WindowFrontEnd::~WindowFrontEnd() {
   SDL_StopTextInput();
   SDL_DestroyTexture(texture_);
   SDL_DestroyRenderer(renderer_);
-  SDL_DestroyWindow(window_);
+  // Over a broken connection SDL would wait for ever for the server to
+  // confirm that the window is unmapped; the server has let go of it anyway.
   const bool connection_broken = display_watch_->connectionBroken();
-  display_watch_.reset();
-  if (!connection_broken) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (connection_broken) return;
+  SDL_DestroyWindow(window_);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 void WindowFrontEnd::presentFrame(const pc::Frame& frame) {

@@ -17,8 +17,6 @@ struct Watched {
   unsigned long window = 0;
   bool lost = false;
   bool broken = false;
-  XErrorHandler previous_error = nullptr;
-  XIOErrorHandler previous_io = nullptr;
 };
 Watched watched;
 
@@ -68,6 +66,11 @@ bool offersDirectRendering(SDL_Window* window) {
   return true;
 }
 
+void quietXlib() {
+  XSetErrorHandler(noteProtocolError);
+  XSetIOErrorHandler(noteBrokenConnection);
+}
+
 DisplayLossWatch::DisplayLossWatch(SDL_Window* window) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
@@ -75,15 +78,11 @@ DisplayLossWatch::DisplayLossWatch(SDL_Window* window) {
   watching_ = true;
   watched = Watched{};
   watched.window = info.info.x11.window;
-  watched.previous_error = XSetErrorHandler(noteProtocolError);
-  watched.previous_io = XSetIOErrorHandler(noteBrokenConnection);
   XSetIOErrorExitHandler(info.info.x11.display, keepRunning, nullptr);
 }
 
 DisplayLossWatch::~DisplayLossWatch() {
-  if (!watching_) return;
-  XSetErrorHandler(watched.previous_error);
-  XSetIOErrorHandler(watched.previous_io);
+  if (watching_) watched.window = 0;
 }
 
 bool DisplayLossWatch::lost() const { return watching_ && watched.lost; }

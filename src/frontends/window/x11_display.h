@@ -7,13 +7,15 @@
 // and on any protocol error (another client destroyed our window, and the
 // next drawing request names a window that no longer exists). The window
 // front end wants those to end the program like a closed window: status
-// 255, everything released, nothing printed. While a DisplayLossWatch
-// lives, its handlers note the loss instead, and every later Xlib call on
-// the broken connection returns at once.
+// 255, everything released, nothing printed. With quietXlib's handlers in
+// place and a DisplayLossWatch on the window, the loss is noted instead,
+// and every later Xlib call on the broken connection returns at once.
 //
-// SDL keeps a second connection of its own that these handlers cannot
-// reach; closing it after the server died would exit(1), so a front end
-// whose display was lost leaves SDL's video running (the process is ending).
+// Over a broken connection SDL cannot be asked to tidy up: it waits for ever
+// for the server to confirm that the window is unmapped, and closing its
+// second connection (which these handlers cannot reach) would exit(1). So
+// a front end whose connection broke releases its texture, renderer and
+// sound, and leaves the window and SDL's video to the process's end.
 #pragma once
 
 #include <SDL2/SDL.h>
@@ -24,6 +26,13 @@ namespace frontends::window {
 // window, the server offers DRI3 or DRI2 (Xvfb and Xvnc offer neither) and
 // the process may open a DRM render node; for the other drivers, the node.
 bool offersDirectRendering(SDL_Window* window);
+
+// Puts Xlib's handlers for protocol errors and broken connections in place
+// for the rest of the process: before SDL's video starts, as SDL keeps the
+// handler it found and puts it back before it closes its connections, when
+// the errors they still hold (requests naming a window another client
+// destroyed) are read.
+void quietXlib();
 
 class DisplayLossWatch {
  public:
