@@ -228,6 +228,21 @@ TEST_F(WindowFrontEndTest, TheEndScreenStaysUntilAKeyOrAClose) {
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
   }
 
+  {
+    SCOPED_TRACE("ended by closing the window: closes at once");
+    auto window = open({Aspect::squarePixels, 1, false});
+    ASSERT_NE(window, nullptr);
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    SDL_PushEvent(&quit);
+    RecordingInput input;
+    window->pollInput({}, input);
+    EXPECT_EQ(input.closes, 1);
+    SDL_PushEvent(&after);
+    window->programEnded(end_screen, 255);
+    EXPECT_EQ(queuedEvents(), 1);
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  }
+
   // With no event at all, it waits; what it shows is the final screen.
   auto window = open({Aspect::squarePixels, 1, false});
   ASSERT_NE(window, nullptr);

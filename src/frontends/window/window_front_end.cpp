@@ -228,7 +228,10 @@ bool WindowFrontEnd::closedBy(const SDL_Event& event) {
 void WindowFrontEnd::pollInput(pc::EmulatedTime, pc::HostInput& input) {
   SDL_Event event;
   while (SDL_PollEvent(&event) != 0) {
-    if (closedBy(event)) input.requestClose();
+    if (closedBy(event)) {
+      input.requestClose();
+      close_requested_ = true;
+    }
     switch (event.type) {
       case SDL_KEYDOWN: {
         const KeyPress press = keyPressFor(event.key.keysym);
@@ -252,6 +255,7 @@ void WindowFrontEnd::pollInput(pc::EmulatedTime, pc::HostInput& input) {
   }
   if (display_watch_->lost()) {
     input.requestClose();
+    close_requested_ = true;
     return;
   }
   if (needs_show_) show();
@@ -272,7 +276,8 @@ void WindowFrontEnd::standardOutput(std::string_view bytes) {
 void WindowFrontEnd::programEnded(const pc::Frame& final_state, int) {
   // The music has ended with the program: the device is free again.
   audio_.reset();
-  if (display_watch_->lost() || nothingDrawn(final_state)) return;
+  // The reader (or SIGTERM, which SDL turns into a quit) asked for the end.
+  if (close_requested_ || display_watch_->lost() || nothingDrawn(final_state)) return;
   holdEndScreen(final_state);
 }
 

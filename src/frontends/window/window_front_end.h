@@ -19,8 +19,9 @@
 //
 // When the program has ended, the window keeps showing the screen it left,
 // the cursor blinking, until the reader presses a key or closes the window;
-// it closes at once when nothing was ever drawn (a runtime error at the
-// start, whose message is on standard output).
+// it closes at once when the program ended because the window was closed,
+// and when nothing was ever drawn (a runtime error at the start, whose
+// message is on standard output).
 #pragma once
 
 #include <SDL2/SDL.h>
@@ -95,6 +96,7 @@ class WindowFrontEnd final : public pc::FrontEnd {
   pc::Frame last_frame_;
   bool have_frame_ = false;
   bool needs_show_ = false;
+  bool close_requested_ = false;
   std::int64_t frames_drawn_ = 0;
   std::int64_t rows_uploaded_ = 0;
   std::uint8_t text_scan_ = 0;  // scan code of the key whose text input comes next
