@@ -3,11 +3,11 @@
 #include <SDL2/SDL.h>
 #include <unistd.h>
 
-#include "frontends/window/x11_display.h"
-
 #include <cstdlib>
 #include <string_view>
 #include <vector>
+
+#include "frontends/window/x11_display.h"
 
 namespace frontends {
 
@@ -26,7 +26,10 @@ bool showsNothing(std::string_view driver) { return driver == "offscreen" || dri
 // so that the display is connected to once.
 class VideoHold {
  public:
-  VideoHold() : held_((window::quietXlib(), SDL_InitSubSystem(SDL_INIT_VIDEO) == 0)) {}
+  VideoHold() {
+    window::quietXlib();  // before SDL's video starts (x11_display.h)
+    held_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  }
   ~VideoHold() {
     if (held_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
@@ -35,11 +38,10 @@ class VideoHold {
   bool held() const { return held_; }
 
  private:
-  bool held_;
+  bool held_ = false;
 };
 
-// Starts SDL's video on a driver that shows a window; null, with `problem`
-// saying why, when there is none.
+// Why there is no display, in the terms the reader set it in.
 std::string noDisplay(const EnvironmentLookup& lookup) {
   const char* display = lookup("DISPLAY");
   const char* wayland = lookup("WAYLAND_DISPLAY");
@@ -50,6 +52,8 @@ std::string noDisplay(const EnvironmentLookup& lookup) {
   return problem;
 }
 
+// Starts SDL's video on a driver that shows a window; null, with `problem`
+// saying why, when there is none.
 std::unique_ptr<VideoHold> holdDisplay(const EnvironmentLookup& lookup, std::string* problem) {
   if (!isSet(lookup("SDL_VIDEODRIVER"))) {
     std::vector<std::string> available;
@@ -78,10 +82,7 @@ std::unique_ptr<pc::FrontEnd> openWindow(const FrontEndSettings& settings, const
                                          std::string* problem) {
   const auto hold = holdDisplay(lookup, problem);
   if (!hold) return nullptr;
-  std::string reason;
-  if (auto window = window::WindowFrontEnd::open(settings.window, &reason)) return window;
-  *problem = "the window could not be opened (" + reason + ")";
-  return nullptr;
+  return window::WindowFrontEnd::open(settings.window, problem);
 }
 
 std::unique_ptr<pc::FrontEnd> openTerminal(const FrontEndSettings& settings, std::string* error) {
