@@ -3,7 +3,7 @@
 
 ZUV_PACKAGES="cmake g++ make pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libadplug-dev libsdl2-dev libfreetype-dev libpng-dev libvterm-dev
+  libadplug-dev libsdl2-dev libx11-dev libasound2-dev libfreetype-dev libpng-dev libvterm-dev
   libavcodec-dev libavformat-dev libswscale-dev libswresample-dev
   fonts-pc"
 # scripts/install-check: man pages rendered with warnings, the desktop entry

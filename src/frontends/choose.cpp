@@ -5,8 +5,10 @@
 
 #include <cstdlib>
 #include <string_view>
+#include <vector>
 
 #include "frontends/headless/message_text.h"
+#include "frontends/window/x11_display.h"
 
 namespace frontends {
 
@@ -16,15 +18,70 @@ constexpr int kLargestScale = 16;
 
 bool isSet(const char* value) { return value != nullptr && value[0] != '\0'; }
 
-// Whether a window could be shown: a display is named, or SDL's video starts
-// with a driver that shows something (not its dummy or offscreen drivers).
-bool displayAvailable() {
-  if (isSet(std::getenv("DISPLAY")) || isSet(std::getenv("WAYLAND_DISPLAY"))) return true;
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+// SDL's drivers that show nothing: a viewer nobody can see is no viewer.
+bool showsNothing(std::string_view driver) { return driver == "offscreen" || driver == "dummy" || driver == "evdev"; }
+
+// Holds SDL's video up from the look for a display to the window's opening,
+// so that the display is connected to once.
+class VideoHold {
+ public:
+  VideoHold() {
+    window::quietXlib();  // before SDL's video starts (x11_display.h)
+    held_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  }
+  ~VideoHold() {
+    if (held_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+  VideoHold(const VideoHold&) = delete;
+  VideoHold& operator=(const VideoHold&) = delete;
+  bool held() const { return held_; }
+
+ private:
+  bool held_ = false;
+};
+
+// Why there is no display, in the terms the reader set it in.
+std::string noDisplay(const EnvironmentLookup& lookup) {
+  const char* display = lookup("DISPLAY");
+  const char* wayland = lookup("WAYLAND_DISPLAY");
+  if (!isSet(display) && !isSet(wayland)) return "no display was found (DISPLAY and WAYLAND_DISPLAY are not set)";
+  std::string problem = "no display can be reached at";
+  if (isSet(display)) problem += " DISPLAY=" + std::string(display);
+  if (isSet(wayland)) problem += std::string(isSet(display) ? " or" : "") + " WAYLAND_DISPLAY=" + wayland;
+  return problem;
+}
+
+// Starts SDL's video on a driver that shows a window; null, with `problem`
+// saying why, when there is none.
+std::unique_ptr<VideoHold> holdDisplay(const EnvironmentLookup& lookup, std::string* problem) {
+  if (!isSet(lookup("SDL_VIDEODRIVER"))) {
+    std::vector<std::string> available;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) available.emplace_back(SDL_GetVideoDriver(i));
+    const std::string drivers = displayDrivers(lookup, available);
+    if (drivers.empty()) {
+      *problem = noDisplay(lookup);
+      return nullptr;
+    }
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+  }
+  auto hold = std::make_unique<VideoHold>();
+  if (!hold->held()) {
+    *problem = noDisplay(lookup);
+    return nullptr;
+  }
   const char* driver = SDL_GetCurrentVideoDriver();
-  const bool real = driver != nullptr && std::string_view(driver) != "dummy" && std::string_view(driver) != "offscreen";
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
-  return real;
+  if (driver == nullptr || showsNothing(driver)) {
+    *problem = "SDL's video driver " + quoted(driver == nullptr ? "" : driver) + " shows no window";
+    return nullptr;
+  }
+  return hold;
+}
+
+std::unique_ptr<pc::FrontEnd> openWindow(const FrontEndSettings& settings, const EnvironmentLookup& lookup,
+                                         std::string* problem) {
+  const auto hold = holdDisplay(lookup, problem);
+  if (!hold) return nullptr;
+  return window::WindowFrontEnd::open(settings.window, problem);
 }
 
 std::unique_ptr<pc::FrontEnd> openTerminal(const FrontEndSettings& settings, std::string* error) {
@@ -32,6 +89,24 @@ std::unique_ptr<pc::FrontEnd> openTerminal(const FrontEndSettings& settings, std
 }
 
 }  // namespace
+
+std::string displayDrivers(const EnvironmentLookup& lookup, const std::vector<std::string>& sdl_drivers) {
+  // libwayland looks for its socket in XDG_RUNTIME_DIR unless WAYLAND_DISPLAY
+  // is a path or WAYLAND_SOCKET an open one; without either it cannot
+  // connect, and says so on standard error.
+  const char* wayland = lookup("WAYLAND_DISPLAY");
+  const bool wayland_reachable = isSet(lookup("WAYLAND_SOCKET")) || (isSet(wayland) && wayland[0] == '/') ||
+                                 isSet(lookup("XDG_RUNTIME_DIR"));
+  std::string drivers;
+  for (const std::string& driver : sdl_drivers) {
+    if (showsNothing(driver)) continue;
+    if (driver == "x11" && !isSet(lookup("DISPLAY"))) continue;
+    if (driver == "wayland" && !wayland_reachable) continue;
+    if (!drivers.empty()) drivers += ",";
+    drivers += driver;
+  }
+  return drivers;
+}
 
 std::optional<FrontEndSettings> readFrontEndSettings(const EnvironmentLookup& lookup, std::string* error) {
   FrontEndSettings settings;
@@ -80,6 +155,16 @@ std::optional<FrontEndSettings> readFrontEndSettings(const EnvironmentLookup& lo
       return std::nullopt;
     }
   }
+  if (const auto renderer = value("ZUV_RENDERER")) {
+    if (*renderer == "gpu") {
+      settings.window.renderer = window::RendererSetting::gpu;
+    } else if (*renderer == "software") {
+      settings.window.renderer = window::RendererSetting::software;
+    } else if (*renderer != "auto") {
+      *error = "ZUV_RENDERER must be auto, gpu or software, not " + quoted(*renderer);
+      return std::nullopt;
+    }
+  }
   if (const auto colours = value("ZUV_COLOURS")) {
     if (*colours == "24bit" || *colours == "truecolor") {
       settings.terminal.colour_mode = terminal::ColourMode::trueColour;
@@ -94,10 +179,11 @@ std::optional<FrontEndSettings> readFrontEndSettings(const EnvironmentLookup& lo
 }
 
 std::unique_ptr<pc::FrontEnd> chooseFrontEnd(const FrontEndSettings& settings, std::string* error) {
+  const EnvironmentLookup lookup = [](const char* name) { return std::getenv(name); };
   std::string reason;
   switch (settings.kind) {
     case FrontEndKind::window:
-      if (auto window = window::WindowFrontEnd::open(settings.window, &reason)) return window;
+      if (auto window = openWindow(settings, lookup, &reason)) return window;
       *error = "the window cannot be opened: " + reason;
       return nullptr;
     case FrontEndKind::terminal:
@@ -106,11 +192,8 @@ std::unique_ptr<pc::FrontEnd> chooseFrontEnd(const FrontEndSettings& settings, s
       return nullptr;
     case FrontEndKind::automatic: break;
   }
-  std::string window_problem = "no display was found (DISPLAY and WAYLAND_DISPLAY are not set)";
-  if (displayAvailable()) {
-    if (auto window = window::WindowFrontEnd::open(settings.window, &reason)) return window;
-    window_problem = "the window could not be opened (" + reason + ")";
-  }
+  std::string window_problem;
+  if (auto window = openWindow(settings, lookup, &window_problem)) return window;
   if (auto terminal = openTerminal(settings, &reason)) return terminal;
   *error = "no front end can be used: " + window_problem + ", and " + reason +
            ". Run zuv in a terminal or on a graphical desktop.";

@@ -8,20 +8,24 @@
 //   ZUV_SCALE       1..16: the window's first size as a whole multiple of
 //                   the frame (default: the largest that fits the desktop)
 //   ZUV_FULLSCREEN  1 | 0 (default): start the window full screen
+//   ZUV_RENDERER    auto (default) | gpu | software: what draws the window
+//                   (window/renderer_choice.h)
 //   ZUV_COLOURS     24bit (or truecolor) | 256: the terminal's colours
 //                   (default: 24-bit when COLORTERM is truecolor or 24bit,
 //                   else 256)
 //
-// Automatic choice: the window when a display is available (DISPLAY or
-// WAYLAND_DISPLAY is set, or SDL's video starts with a real driver) and
-// the window opens; else the terminal when standard input and output are a
-// terminal; else no front end, with a message saying why.
+// Automatic choice: the window when SDL's video starts on a driver that
+// shows a window (never its offscreen or dummy drivers, which SDL falls back
+// to when DISPLAY names a server that cannot be reached) and the window
+// opens; else the terminal when standard input and output are a terminal;
+// else no front end, with a message saying why.
 #pragma once
 
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "frontends/terminal/terminal_front_end.h"
 #include "frontends/window/window_front_end.h"
@@ -43,6 +47,12 @@ using EnvironmentLookup = std::function<const char*(const char*)>;
 // The settings the environment gives; nothing, with `error` naming the
 // variable and the values it takes, when one holds a value it does not take.
 std::optional<FrontEndSettings> readFrontEndSettings(const EnvironmentLookup& lookup, std::string* error);
+
+// The SDL video drivers worth trying, in SDL's order (`sdl_drivers`), as a
+// list for SDL_VIDEODRIVER: those that show a window and can reach their
+// display (x11 with DISPLAY set; wayland with a socket to look for, as
+// libwayland complains on standard error when it has none).
+std::string displayDrivers(const EnvironmentLookup& lookup, const std::vector<std::string>& sdl_drivers);
 
 // The front end to run on; null, with `error` set, when none can be used.
 std::unique_ptr<pc::FrontEnd> chooseFrontEnd(const FrontEndSettings& settings, std::string* error);

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 
+#include "frontends/window/renderer_choice.h"
 #include "frontends/window/sdl_keys.h"
 #include "frontends/window/window_layout.h"
 #include "pc/pc_keys.h"
@@ -127,25 +131,136 @@ TEST_F(WindowFrontEndTest, VgaMonitorAspectRepeatsLinesNearestNeighbour) {
   }
 }
 
-TEST_F(WindowFrontEndTest, SameFrameAgainIsNotDrawnAgain) {
+// What the window shows is the renderer's picture of the newest frame, though
+// only the rows of pixels that changed went to the texture, and a frame
+// that shows nothing new was not drawn at all.
+TEST_F(WindowFrontEndTest, DrawsOnlyChangedFramesAndUploadsOnlyChangedRows) {
   auto window = open({Aspect::squarePixels, 1, false});
   ASSERT_NE(window, nullptr);
   pc::Frame frame = blankFrame();
-  putText(frame, 0, 0, "idle", 0x07);
-  window->presentFrame(frame);
-  frame.number = 1;
-  window->presentFrame(frame);
-  frame.number = 2;
+  putText(frame, 5, 0, "idle", 0x07);
+  for (int line = 200; line < 240; ++line) frame.dac_writes.push_back({line, 85, 0, dacColour(line - 200, 0, 0)});
   window->presentFrame(frame);
   EXPECT_EQ(window->framesDrawn(), 1);
-  frame.number = 16;  // the blink phase turns
+  const std::int64_t first_rows = window->rowsUploaded();
+  EXPECT_GT(first_rows, 40);
+  EXPECT_LT(first_rows, 400) << "the black rows were black already";
+
+  frame.number = 1;  // the bar's registers written again with the same values
+  window->presentFrame(frame);
+  frame.number = 16;  // a blink turn, with nothing that blinks
+  window->presentFrame(frame);
+  EXPECT_EQ(window->framesDrawn(), 1);
+
+  frame.text[1] = 0x17;                   // row 0's first cell on blue
+  frame.text[24 * 160 + 159] = 0x47;      // row 24's last cell on red
+  frame.dac_writes[10].colour = dacColour(0, 63, 0);  // one line of the bar, lines 210..
   window->presentFrame(frame);
   EXPECT_EQ(window->framesDrawn(), 2);
-  frame.dac_at_start[7] = dacColour(1, 2, 3);
+  EXPECT_EQ(window->rowsUploaded() - first_rows, 16 + 16 + 1);
+  PixelSize size{};
+  const std::vector<std::uint32_t> shown = window->shownPixels(&size);
+  EXPECT_TRUE(std::equal(shown.begin(), shown.end(), rendered(frame)->pixels.begin()));
+
+  frame.cursor = {5, 0, 0x0D, 0x0E};
   window->presentFrame(frame);
-  EXPECT_EQ(window->framesDrawn(), 3);
+  frame.number = 32;  // a blink turn, with the cursor on
+  window->presentFrame(frame);
+  EXPECT_EQ(window->framesDrawn(), 4);
 }
 
+// Without a GPU (the offscreen driver offers no direct rendering), the
+// window draws with SDL's software renderer; with no sound reaching a
+// device (SDL's dummy audio driver), it asks for no sound.
+TEST_F(WindowFrontEndTest, WithoutAGpuOrASoundDeviceItDrawsInSoftwareAndWantsNoSound) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  auto window = open({Aspect::squarePixels, 1, false});
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(window->drawsInSoftware());
+  EXPECT_FALSE(window->wantsAudio());
+}
+
+SDL_Event keyDown(SDL_Keycode sym, SDL_Scancode scancode, Uint16 mod);
+
+SDL_Event windowEvent(SDL_WindowEventID id) {
+  SDL_Event event{};
+  event.type = SDL_WINDOWEVENT;
+  event.window.event = static_cast<Uint8>(id);
+  return event;
+}
+
+int queuedEvents() { return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT); }
+
+// After the end, the window holds the final screen until a key or a close:
+// the events after the one that ends the hold stay queued.
+TEST_F(WindowFrontEndTest, TheEndScreenStaysUntilAKeyOrAClose) {
+  pc::Frame end_screen = blankFrame();
+  putText(end_screen, 10, 30, "ZUV ISSUE 5", 0x03);
+  SDL_Event repeated = keyDown(SDLK_a, SDL_SCANCODE_A, KMOD_NONE);
+  repeated.key.repeat = 1;
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  SDL_Event after{};
+  after.type = SDL_USEREVENT;
+  struct Case {
+    const char* name;
+    pc::Frame final_state;
+    std::vector<SDL_Event> events;  // `after` follows them
+  };
+  const Case cases[] = {
+      {"a key, after Shift alone, a held key's repeat and an exposure",
+       end_screen,
+       {keyDown(SDLK_LSHIFT, SDL_SCANCODE_LSHIFT, KMOD_LSHIFT), repeated, windowEvent(SDL_WINDOWEVENT_EXPOSED),
+        keyDown(SDLK_a, SDL_SCANCODE_A, KMOD_NONE)}},
+      {"the close button", end_screen, {windowEvent(SDL_WINDOWEVENT_CLOSE)}},
+      {"a quit", end_screen, {quit}},
+      {"nothing drawn: closes at once", blankFrame(), {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto window = open({Aspect::squarePixels, 1, false});
+    ASSERT_NE(window, nullptr);
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    for (SDL_Event event : c.events) SDL_PushEvent(&event);
+    SDL_PushEvent(&after);
+    window->programEnded(c.final_state, 0);
+    EXPECT_EQ(queuedEvents(), 1);
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  }
+
+  {
+    SCOPED_TRACE("ended by closing the window: closes at once");
+    auto window = open({Aspect::squarePixels, 1, false});
+    ASSERT_NE(window, nullptr);
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    SDL_PushEvent(&quit);
+    RecordingInput input;
+    window->pollInput({}, input);
+    EXPECT_EQ(input.closes, 1);
+    SDL_PushEvent(&after);
+    window->programEnded(end_screen, 255);
+    EXPECT_EQ(queuedEvents(), 1);
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  }
+
+  // With no event at all, it waits; what it shows is the final screen.
+  auto window = open({Aspect::squarePixels, 1, false});
+  ASSERT_NE(window, nullptr);
+  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  std::atomic<bool> ended = false;
+  std::thread reader([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(ended.load()) << "the window closed with no key pressed";
+    SDL_Event key = keyDown(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, KMOD_NONE);
+    SDL_PushEvent(&key);
+  });
+  window->programEnded(end_screen, 0);
+  ended = true;
+  reader.join();
+  PixelSize size{};
+  const std::vector<std::uint32_t> shown = window->shownPixels(&size);
+  EXPECT_TRUE(std::equal(shown.begin(), shown.end(), rendered(end_screen)->pixels.begin()));
+}
 
 SDL_Event keyDown(SDL_Keycode sym, SDL_Scancode scancode, Uint16 mod) {
   SDL_Event event{};
@@ -254,6 +369,36 @@ TEST(SdlKeys, TextBecomesCodePage437WithTheKeysScanCode) {
   EXPECT_EQ(pcScanCode(SDL_SCANCODE_M), 0x32);
   EXPECT_EQ(pcScanCode(SDL_SCANCODE_SLASH), 0x35);
   EXPECT_EQ(pcScanCode(SDL_SCANCODE_F13), 0);
+}
+
+TEST(RendererChoice, TheGpuWhenThereIsOneElseSoftware) {
+  using S = RendererSetting;
+  EXPECT_TRUE(triesAcceleratedRenderer(S::automatic, true));
+  EXPECT_FALSE(triesAcceleratedRenderer(S::automatic, false)) << "no GPU to reach: not even made";
+  EXPECT_TRUE(triesAcceleratedRenderer(S::gpu, false));
+  EXPECT_FALSE(triesAcceleratedRenderer(S::software, true));
+
+  struct Case {
+    AcceleratedReport report;
+    bool software;
+  };
+  const Case cases[] = {
+      {{"opengl", SDL_RENDERER_ACCELERATED, "llvmpipe (LLVM 15.0.6, 256 bits)"}, true},
+      {{"opengles2", SDL_RENDERER_ACCELERATED, "softpipe"}, true},
+      {{"opengl", SDL_RENDERER_ACCELERATED, "Mesa X11 Software Rasterizer"}, true},
+      {{"software", SDL_RENDERER_SOFTWARE, ""}, true},
+      {{"opengl", SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE, "Mesa Intel(R) UHD Graphics 620"}, true},
+      {{"opengl", SDL_RENDERER_ACCELERATED, "Mesa Intel(R) UHD Graphics 620 (KBL GT2)"}, false},
+      {{"opengl", SDL_RENDERER_ACCELERATED, "AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6, DRM 3.49)"}, false},
+      {{"opengles2", SDL_RENDERER_ACCELERATED, "NVIDIA GeForce GTX 1060/PCIe/SSE2"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.report.name + " " + c.report.gl_renderer);
+    EXPECT_EQ(isSoftwareRasteriser(c.report), c.software);
+    EXPECT_EQ(keepsAcceleratedRenderer(S::automatic, c.report), !c.software);
+    EXPECT_TRUE(keepsAcceleratedRenderer(S::gpu, c.report));
+    EXPECT_FALSE(keepsAcceleratedRenderer(S::software, c.report));
+  }
 }
 
 TEST(WindowLayout, LargestWholeMultipleCentredOnBlack) {

@@ -1,4 +1,4 @@
-// The SDL2 audio output on SDL's file-writing and silent drivers, and with
+// The SDL2 audio output on SDL's file-writing and dummy drivers, and with
 // no usable driver at all.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -101,12 +101,13 @@ TEST(AudioOutputTest, ARunawayMachineLosesItsOldestSamplesNotItsLatency) {
   EXPECT_EQ(std::find(played.begin(), played.end(), std::int16_t{1}), played.end());  // the oldest never played
 }
 
-TEST(AudioOutputTest, TheSilentDriverDrainsAtTheSampleRate) {
+// SDL's dummy driver plays to no one: it counts as no device, so that a
+// front end need not synthesise sound nobody hears.
+TEST(AudioOutputTest, TheDummyDriverIsNoDevice) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   const auto output = AudioOutput::open();
-  if (!output->hasDevice()) GTEST_SKIP() << "SDL has no dummy audio driver here";
+  EXPECT_FALSE(output->hasDevice());
   output->push(ramp(1, 2000));
-  ASSERT_TRUE(waitUntilPlayed(*output, 4410));
   EXPECT_EQ(output->queuedSamples(), 0u);
 }
 

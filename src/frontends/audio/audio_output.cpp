@@ -1,15 +1,32 @@
 #include "frontends/audio/audio_output.h"
 
-#include <algorithm>
+#include <alsa/asoundlib.h>
 
-#include "pc/opl2_emulator.h"
+#include <algorithm>
+#include <string_view>
+
+#include "pc/front_end.h"
 
 namespace frontends {
 
+namespace {
+
+// ALSA reports every failed look for a sound card on standard error, eight
+// lines when there is none; SDL goes on to its next driver, and the viewer
+// says once, in its own words, that the music is silent.
+void quietAlsa(const char*, int, const char*, int, const char*, ...) {}
+
+}  // namespace
+
 std::unique_ptr<AudioOutput> AudioOutput::open() {
   std::unique_ptr<AudioOutput> output(new AudioOutput());
+  snd_lib_error_set_handler(quietAlsa);
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return output;
   output->audio_subsystem_ = true;
+  // SDL's dummy driver takes the samples at the device's pace and drops
+  // them: no sound reaches anyone.
+  const char* driver = SDL_GetCurrentAudioDriver();
+  if (driver != nullptr && std::string_view(driver) == "dummy") return output;
   SDL_AudioSpec want{};
   want.freq = static_cast<int>(pc::kAudioSampleRate);
   want.format = AUDIO_S16SYS;

@@ -7,7 +7,9 @@
 // by well under 100 ms and never drifts: when the machine runs ahead the
 // oldest samples are dropped, when it falls behind the device plays silence.
 // push never waits for the device. Without a device (no sound hardware, SDL
-// audio unavailable) everything still works and nothing is heard.
+// audio unavailable, SDL's dummy driver that plays to no one) everything
+// still works and nothing is heard; hasDevice() says so, so that a front end
+// need not synthesise sound at all.
 #pragma once
 
 #include <SDL.h>

@@ -88,7 +88,7 @@ class TerminalFrontEnd final : public pc::FrontEnd {
   void pollInput(pc::EmulatedTime now, pc::HostInput& input) override;
   void holdTime(pc::EmulatedTime now) override { pacer_.hold(now); }
   void standardOutput(std::string_view bytes) override { standard_output_.append(bytes); }
-  bool wantsAudio() const override { return true; }
+  bool wantsAudio() const override { return audio_->hasDevice(); }
   void programEnded(const pc::Frame& final_state, int status) override;
   int exitStatus(int program_status) const override;
 

@@ -35,6 +35,10 @@ KeyPress keyPressFor(const SDL_Keysym& key);
 // 0 for keys it lacks.
 std::uint8_t pcScanCode(SDL_Scancode scancode);
 
+// Shift, Ctrl, Alt, the Windows keys and the lock keys: pressed alone they
+// type nothing (a reader switching windows with Alt+Tab presses Alt).
+bool isModifierKey(SDL_Keycode key);
+
 // Whether text input should be ignored after this key press: with the left
 // Alt key held the press itself is the keystroke (Alt+letter).
 bool suppressesText(const SDL_Keysym& key);

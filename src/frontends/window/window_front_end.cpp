@@ -2,8 +2,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "frontends/same_picture.h"
 #include "frontends/window/sdl_keys.h"
+#include "pc/vga_timing.h"
 
 namespace frontends::window {
 
@@ -19,9 +22,65 @@ PixelSize usableDesktop() {
   return {bounds.w, bounds.h};
 }
 
+// What SDL reports of the renderer it made; the OpenGL renderer string is
+// asked of the renderer's context, current once the renderer is made.
+AcceleratedReport reportOf(SDL_Renderer* renderer) {
+  AcceleratedReport report;
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer, &info) == 0) {
+    report.name = info.name;
+    report.flags = info.flags;
+  }
+  if (SDL_GL_GetCurrentContext() != nullptr) {
+    using GetString = const unsigned char* (*)(unsigned int);
+    constexpr unsigned int kGlRenderer = 0x1F01;
+    if (const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"))) {
+      if (const unsigned char* text = get_string(kGlRenderer)) report.gl_renderer = reinterpret_cast<const char*>(text);
+    }
+  }
+  return report;
+}
+
+// No vsync: the machine's 70 Hz is paced against the host clock, and a
+// 60 Hz display must not hold it back.
+SDL_Renderer* makeRenderer(SDL_Window* window, RendererSetting setting) {
+  if (triesAcceleratedRenderer(setting, offersDirectRendering(window))) {
+    if (SDL_Renderer* accelerated = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED)) {
+      if (keepsAcceleratedRenderer(setting, reportOf(accelerated))) return accelerated;
+      SDL_DestroyRenderer(accelerated);
+    }
+  }
+  // Without framebuffer acceleration SDL would draw the window's surface
+  // through an OpenGL renderer of its own.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+}
+
+// The screen the machine powered on with, blanks in light grey on black:
+// the program ended before it drew anything.
+bool nothingDrawn(const pc::Frame& frame) {
+  for (std::size_t i = 0; i < frame.text.size(); i += 2) {
+    if (frame.text[i] != 0x20 || frame.text[i + 1] != 0x07) return false;
+  }
+  return true;
+}
+
+// Attribute bit 7 and the cursor turn every 16 frames.
+constexpr std::int64_t kBlinkFrames = 16;
+
+constexpr int kRowBytes = render::kFrameWidth * 4;
+
+bool sameRow(const render::FrameImage& a, const render::FrameImage& b, int y) {
+  const std::size_t first = static_cast<std::size_t>(y) * render::kFrameWidth;
+  return std::equal(a.pixels.begin() + static_cast<std::ptrdiff_t>(first),
+                    a.pixels.begin() + static_cast<std::ptrdiff_t>(first + render::kFrameWidth),
+                    b.pixels.begin() + static_cast<std::ptrdiff_t>(first));
+}
+
 }  // namespace
 
 std::unique_ptr<WindowFrontEnd> WindowFrontEnd::open(const WindowSettings& settings, std::string* error) {
+  quietXlib();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     *error = sdlError("SDL cannot start its video");
     return nullptr;
@@ -38,10 +97,7 @@ std::unique_ptr<WindowFrontEnd> WindowFrontEnd::open(const WindowSettings& setti
     return nullptr;
   }
   SDL_SetWindowMinimumSize(window, render::kFrameWidth / 4, render::kFrameHeight / 4);
-  // No vsync: the machine's 70 Hz is paced against the host clock, and a
-  // 60 Hz display must not hold it back.
-  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
-  if (renderer == nullptr) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+  SDL_Renderer* renderer = makeRenderer(window, settings.renderer);
   if (renderer == nullptr) {
     *error = sdlError("SDL cannot draw in its window");
     SDL_DestroyWindow(window);
@@ -68,10 +124,12 @@ WindowFrontEnd::WindowFrontEnd(const WindowSettings& settings, SDL_Window* windo
       window_(window),
       renderer_(renderer),
       texture_(texture),
+      display_watch_(std::make_unique<DisplayLossWatch>(window)),
       image_(std::make_unique<render::FrameImage>()),
+      shown_(std::make_unique<render::FrameImage>()),
       audio_(AudioOutput::open()) {
-  image_->pixels.fill(0);
-  SDL_UpdateTexture(texture_, nullptr, image_->pixels.data(), render::kFrameWidth * 4);
+  shown_->pixels.fill(0);
+  SDL_UpdateTexture(texture_, nullptr, shown_->pixels.data(), kRowBytes);
   last_frame_.dac_writes.reserve(4096);
 }
 
@@ -80,21 +138,49 @@ WindowFrontEnd::~WindowFrontEnd() {
   SDL_StopTextInput();
   SDL_DestroyTexture(texture_);
   SDL_DestroyRenderer(renderer_);
+  // Over a broken connection SDL would wait for ever for the server to
+  // confirm that the window is unmapped; the server has let go of it anyway.
+  const bool connection_broken = display_watch_->connectionBroken();
+  if (connection_broken) return;
   SDL_DestroyWindow(window_);
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 void WindowFrontEnd::presentFrame(const pc::Frame& frame) {
+  if (display_watch_->lost()) return;
   if (have_frame_ && showsSamePicture(frame, last_frame_)) {
     if (needs_show_) show();
     return;
   }
   render::renderFrame(frame, *image_);
-  SDL_UpdateTexture(texture_, nullptr, image_->pixels.data(), render::kFrameWidth * 4);
+  uploadChangedRows();
   last_frame_ = frame;
   have_frame_ = true;
   ++frames_drawn_;
   show();
+}
+
+// Each run of rows that differ from what the texture holds goes up as one
+// rectangle; the rows of text that did not change stay where they are.
+void WindowFrontEnd::uploadChangedRows() {
+  for (int y = 0; y < render::kFrameHeight;) {
+    if (sameRow(*image_, *shown_, y)) {
+      ++y;
+      continue;
+    }
+    const int first = y;
+    while (y < render::kFrameHeight && !sameRow(*image_, *shown_, y)) ++y;
+    const SDL_Rect rows{0, first, render::kFrameWidth, y - first};
+    SDL_UpdateTexture(texture_, &rows, image_->pixels.data() + static_cast<std::size_t>(first) * render::kFrameWidth,
+                      kRowBytes);
+    rows_uploaded_ += y - first;
+  }
+  std::swap(image_, shown_);
+}
+
+bool WindowFrontEnd::drawsInSoftware() const {
+  SDL_RendererInfo info{};
+  return SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
 }
 
 PixelSize WindowFrontEnd::outputSize() const {
@@ -127,20 +213,26 @@ void WindowFrontEnd::toggleFullScreen() {
   needs_show_ = true;
 }
 
+bool WindowFrontEnd::closedBy(const SDL_Event& event) {
+  if (event.type == SDL_QUIT) return true;
+  if (event.type != SDL_WINDOWEVENT) return false;
+  switch (event.window.event) {
+    case SDL_WINDOWEVENT_CLOSE: return true;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_RESTORED: needs_show_ = true; return false;
+    default: return false;
+  }
+}
+
 void WindowFrontEnd::pollInput(pc::EmulatedTime, pc::HostInput& input) {
   SDL_Event event;
   while (SDL_PollEvent(&event) != 0) {
+    if (closedBy(event)) {
+      input.requestClose();
+      close_requested_ = true;
+    }
     switch (event.type) {
-      case SDL_QUIT: input.requestClose(); break;
-      case SDL_WINDOWEVENT:
-        switch (event.window.event) {
-          case SDL_WINDOWEVENT_CLOSE: input.requestClose(); break;
-          case SDL_WINDOWEVENT_SIZE_CHANGED:
-          case SDL_WINDOWEVENT_EXPOSED:
-          case SDL_WINDOWEVENT_RESTORED: needs_show_ = true; break;
-          default: break;
-        }
-        break;
       case SDL_KEYDOWN: {
         const KeyPress press = keyPressFor(event.key.keysym);
         text_scan_ = pcScanCode(event.key.keysym.scancode);
@@ -161,10 +253,17 @@ void WindowFrontEnd::pollInput(pc::EmulatedTime, pc::HostInput& input) {
       default: break;
     }
   }
+  if (display_watch_->lost()) {
+    input.requestClose();
+    close_requested_ = true;
+    return;
+  }
   if (needs_show_) show();
 }
 
-void WindowFrontEnd::playAudio(std::span<const std::int16_t> samples) { audio_->push(samples); }
+void WindowFrontEnd::playAudio(std::span<const std::int16_t> samples) {
+  if (audio_) audio_->push(samples);
+}
 
 void WindowFrontEnd::standardOutput(std::string_view bytes) {
   while (!bytes.empty()) {
@@ -175,8 +274,44 @@ void WindowFrontEnd::standardOutput(std::string_view bytes) {
 }
 
 void WindowFrontEnd::programEnded(const pc::Frame& final_state, int) {
-  // The final screen stays in view until the window closes.
-  presentFrame(final_state);
+  // The music has ended with the program: the device is free again.
+  audio_.reset();
+  // The reader (or SIGTERM, which SDL turns into a quit) asked for the end.
+  if (close_requested_ || display_watch_->lost() || nothingDrawn(final_state)) return;
+  holdEndScreen(final_state);
+}
+
+// The final screen, its blink phase going on with real time, until a key
+// (not a modifier alone, not a key held since before) or a close. Without
+// anything that blinks, nothing is drawn while waiting; the wait wakes now
+// and then to notice a display that has gone.
+void WindowFrontEnd::holdEndScreen(const pc::Frame& final_state) {
+  constexpr std::int64_t kLongestWaitMs = 250;
+  pc::Frame frame = final_state;
+  const std::int64_t start_ns = hostMonotonicNs();
+  for (;;) {
+    const std::int64_t elapsed_ns = hostMonotonicNs() - start_ns;
+    const std::int64_t frames_shown = pc::beamAt(pc::EmulatedTime{elapsed_ns}).frame;
+    frame.number = final_state.number + frames_shown;
+    presentFrame(frame);
+    if (needs_show_) show();
+    const std::int64_t next_turn = (frame.number / kBlinkFrames + 1) * kBlinkFrames - final_state.number;
+    const std::int64_t until_turn_ms = (pc::frameStartTime(next_turn).ns - elapsed_ns) / pc::kNsPerMs + 1;
+    const std::int64_t wait_ms = somethingBlinks(frame) ? std::min(until_turn_ms, kLongestWaitMs) : kLongestWaitMs;
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, static_cast<int>(wait_ms)) != 0) {
+      do {
+        if (closedBy(event)) return;
+        if (event.type != SDL_KEYDOWN || event.key.repeat != 0) continue;
+        if (keyPressFor(event.key.keysym).kind == KeyPress::Kind::toggleFullScreen) {
+          toggleFullScreen();
+        } else if (!isModifierKey(event.key.keysym.sym)) {
+          return;
+        }
+      } while (SDL_PollEvent(&event) != 0);
+    }
+    if (display_watch_->lost()) return;
+  }
 }
 
 }  // namespace frontends::window

@@ -57,6 +57,7 @@ int main(int argc, char** argv) {
     return kStatusCannotStart;
   }
   int status = 0;
+  bool silent = false;
   {
     std::unique_ptr<pc::FrontEnd> front_end = frontends::chooseFrontEnd(*settings, &error);
     if (!front_end) {
@@ -65,12 +66,16 @@ int main(int argc, char** argv) {
     }
     pc::MachineConfig config;
     config.speed = *speed;
-    config.sound = true;
+    // Without a sound device, the FM chip's sound is not synthesised at all.
+    silent = !front_end->wantsAudio();
+    config.sound = !silent;
     config.fm_emulator = *fm_emulator;
     pc::Machine machine(config, *front_end);
     status = driver::runProgram(machine, args);
     machine.programEnded(status);
     status = front_end->exitStatus(status);
   }
+  // Said once the terminal is itself again, where the reader will see it.
+  if (silent) std::cerr << "zuv: no sound device; the music is silent\n";
   return status;
 }
