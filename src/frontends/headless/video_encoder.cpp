@@ -510,6 +510,7 @@ constexpr VideoEncoderCalls kCalls{kVideoEncoderVersion, &openVideo, &addFrame, 
 
 }  // namespace frontends
 
+// The module's one exported name, kVideoEncoderEntry.
 extern "C" __attribute__((visibility("default"))) const frontends::VideoEncoderCalls* zuv_video_encoder_calls() {
   return &frontends::kCalls;
 }
