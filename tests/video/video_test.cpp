@@ -1,7 +1,9 @@
 // Videos recorded by zuv-capture, read back with FFmpeg's libraries: the
 // lossless Matroska file holds exactly the frames of the png captures and the
 // samples of the wav capture, at the right times; MP4 and WebM hold the
-// streams, sizes and durations they should; bad names fail before the run.
+// streams, sizes and durations they should; bad names fail before the run;
+// the video encoder module is found beside the program or in its installed
+// folder, and a missing one fails before the run.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <png.h>
@@ -23,6 +25,8 @@ extern "C" {
 #include <vector>
 
 #include "frontends/headless/capture_script.h"
+#include "frontends/headless/output_file.h"
+#include "frontends/headless/video_file.h"
 #include "pc/emulated_time.h"
 #include "pc/opl2_emulator.h"
 #include "pc/vga_timing.h"
@@ -181,11 +185,13 @@ struct CaptureRun {
   std::string errors;
 };
 
-// Runs zuv-capture with `options` on `script` in `dir`, on a numbered article.
-CaptureRun runCapture(const TempDir& dir, const std::string& options, const std::string& script) {
+// Runs zuv-capture (`program`) with `options` on `script` in `dir`, on a
+// numbered article.
+CaptureRun runCapture(const TempDir& dir, const std::string& options, const std::string& script,
+                      const std::string& program = ZUV_CAPTURE) {
   writeFile(dir / "zuv-05.txt", testing_support::crlfLines(testing_support::numberedLines(960)));
   writeFile(dir / "run.zuv", script);
-  const std::string command = "cd '" + dir.path().string() + "' && " ZUV_CAPTURE " " + options +
+  const std::string command = "cd '" + dir.path().string() + "' && '" + program + "' " + options +
                               " run.zuv >/dev/null 2>errors.txt";
   const int raw = std::system(command.c_str());
   return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readFile(dir / "errors.txt")};
@@ -388,6 +394,86 @@ TEST(VideoRecording, AFailedWriteIsReportedAndTheOtherRecordingGoesOn) {
   EXPECT_THAT(run.errors, testing::HasSubstr("full.mkv: No space left on device"));
   EXPECT_TRUE(std::filesystem::is_symlink(dir / "full.mkv"));
   EXPECT_TRUE(std::filesystem::exists(dir / "good.mkv"));  // the other recording goes on
+}
+
+// zuv-capture copied into a folder of its own: with the module in the
+// installed tree's place it records; without it, or with a module that is
+// no library, it fails with one message before anything runs.
+TEST(VideoEncoderModule, IsLoadedFromItsInstalledFolderOrTheRunFailsFirst) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* name;
+    std::string module_place;  // relative to bin/; empty: none
+    bool module_is_library;
+    std::string message;       // empty: the recording is made
+  };
+  const Case cases[] = {
+      {"installed", ZUV_BIN_TO_VIDEO_ENCODER, true, ""},
+      {"missing", "", true, "cannot record videos: the video encoder zuv-video-encoder.so is neither in "},
+      {"not a library", ".", false, "zuv-video-encoder.so: file too short"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir prefix;
+    fs::create_directory(prefix / "bin");
+    const fs::path program = prefix / "bin/zuv-capture";
+    fs::copy_file(ZUV_CAPTURE, program);
+    if (!c.module_place.empty()) {
+      const fs::path folder = prefix / "bin" / c.module_place;
+      fs::create_directories(folder);
+      if (c.module_is_library) {
+        fs::copy_file(ZUV_VIDEO_ENCODER, folder / "zuv-video-encoder.so");
+      } else {
+        writeFile(folder / "zuv-video-encoder.so", "");
+      }
+    }
+    TempDir dir;
+    const CaptureRun run =
+        runCapture(dir, "", "at 0 png first.png\nwav all.wav\nvideo out.mkv\nuntil 0.5\n", program.string());
+    if (c.message.empty()) {
+      EXPECT_EQ(run.status, kStatusTimedOut) << run.errors;
+      EXPECT_GT(fs::file_size(dir / "out.mkv"), 0u);
+      continue;
+    }
+    EXPECT_EQ(run.status, kStatusUsage);
+    EXPECT_THAT(run.errors, testing::StartsWith("zuv-capture: out.mkv: cannot record videos: "));
+    EXPECT_THAT(run.errors, testing::HasSubstr(c.message));
+    EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
+    for (const char* output : {"first.png", "all.wav", "out.mkv"}) EXPECT_FALSE(fs::exists(dir / output)) << output;
+  }
+}
+
+// In process (the module copied beside this test): what fails inside the
+// module is thrown here as this side's own VideoError or OutputError, from
+// opening as from the later calls.
+TEST(VideoEncoderModule, FailuresInsideItAreThrownAsTheProgramsOwnErrors) {
+  using frontends::OutputError;
+  using frontends::VideoError;
+  using frontends::VideoFile;
+  TempDir dir;
+  const frontends::VideoSettings settings{{1, 10}};
+  EXPECT_THROW(VideoFile((dir / "missing/out.mkv").string(), settings), OutputError);
+  EXPECT_THROW(VideoFile((dir / "out.avi").string(), settings), VideoError);
+
+  // On a full device: an encoded frame's write fails inside FFmpeg's output
+  // (VideoError); the last bytes' flush fails in the file itself (OutputError).
+  std::filesystem::create_symlink("/dev/full", dir / "full.mkv");
+  const auto image = std::make_unique<render::FrameImage>();
+  std::uint32_t noise = 1;
+  for (std::uint32_t& pixel : image->pixels) pixel = (noise = noise * 1664525 + 1013904223) >> 8;
+  try {
+    VideoFile full((dir / "full.mkv").string(), settings);
+    for (int frame = 0; frame < 1000; ++frame) full.addFrame(*image);  // the muxer holds clusters of seconds
+    ADD_FAILURE() << "1000 frames written to a full device";
+  } catch (const VideoError& error) {
+    EXPECT_THAT(error.what(), testing::EndsWith("full.mkv: No space left on device"));
+  }
+  EXPECT_THROW(
+      {
+        VideoFile full((dir / "full.mkv").string(), settings);
+        full.finish();
+      },
+      OutputError);
 }
 
 struct ScriptCase {

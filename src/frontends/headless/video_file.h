@@ -1,6 +1,9 @@
 // One video file of rendered frames and the machine's sound, encoded in
 // process with FFmpeg's libraries and written through an OutputFile (so a
-// failed recording never leaves half a file at its path).
+// failed recording never leaves half a file at its path). The encoding is
+// done by the video encoder module (video_encoder.h), loaded when the first
+// video file is opened: from the program's own folder, or in an installed
+// tree from the module folder beside bin/.
 //
 // The format follows the file's extension (in any case):
 //   .mp4   H.264 (libx264, 4:4:4, constant quality) with AAC
@@ -46,10 +49,13 @@ struct VideoSettings {
   bool aspect_4_3 = false;  // shown at 4:3 by the sample aspect ratio
 };
 
+struct VideoEncoderCalls;  // video_encoder.h
+
 class VideoFile {
  public:
   // Opens the encoders and writes the container's header; throws VideoError
-  // (unknown extension, encoder missing) or OutputError (unwritable path).
+  // (unknown extension, encoder or the video encoder module missing) or
+  // OutputError (unwritable path).
   VideoFile(const std::string& path, const VideoSettings& settings);
   ~VideoFile();  // without finish(): nothing is left at the path
   VideoFile(const VideoFile&) = delete;
@@ -62,8 +68,8 @@ class VideoFile {
   void finish();
 
  private:
-  struct Encoding;
-  std::unique_ptr<Encoding> encoding_;
+  const VideoEncoderCalls& calls_;
+  std::unique_ptr<void, void (*)(void*)> encoder_;  // the module's, freed by its close call
 };
 
 }  // namespace frontends
