@@ -17,13 +17,15 @@ if(NOT EXISTS ${ZUV_HOST_TOOLS}/zuv-host-tools.cmake)
 endif()
 include(${ZUV_HOST_TOOLS}/zuv-host-tools.cmake)
 
-# AdPlug's Nuked OPL3 (CNemuopl), included as <adplug/nemuopl.h> like the
-# installed headers.
+# AdPlug's FM emulators, included as <adplug/nemuopl.h> like the installed
+# headers: Nuked OPL3 (CNemuopl), DOSBox's (CWemuopl, woodyopl) and MAME's
+# (CEmuopl, fmopl), the choices of ZUV_OPL.
 set(adplug ${ZUV_WEB_SOURCES}/adplug/src)
 set(adplug_include ${CMAKE_BINARY_DIR}/adplug-include)
 file(MAKE_DIRECTORY ${adplug_include})
 file(CREATE_LINK ${adplug} ${adplug_include}/adplug SYMBOLIC)
-add_library(zuv_web_adplug STATIC ${adplug}/nemuopl.cpp ${adplug}/nukedopl.c)
+add_library(zuv_web_adplug STATIC
+  ${adplug}/nemuopl.cpp ${adplug}/nukedopl.c ${adplug}/woodyopl.cpp ${adplug}/emuopl.cpp ${adplug}/fmopl.c)
 target_include_directories(zuv_web_adplug SYSTEM PUBLIC ${adplug_include})
 target_compile_options(zuv_web_adplug PRIVATE -w)
 add_library(PkgConfig::ADPLUG ALIAS zuv_web_adplug)
