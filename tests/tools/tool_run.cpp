@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <csignal>
 #include <cstdlib>
 
 namespace tools_test {
@@ -48,6 +49,10 @@ ToolRun runTool(const std::string& program, const std::vector<std::string>& argu
     run.errors = "pipe failed";
     return run;
   }
+  if (options.closed_output) {
+    ::close(output_pipe[0]);
+    output_pipe[0] = -1;
+  }
   const pid_t child = ::fork();
   if (child == 0) {
     if (::chdir(options.directory.c_str()) != 0) ::_exit(127);
@@ -64,6 +69,8 @@ ToolRun runTool(const std::string& program, const std::vector<std::string>& argu
       ::setrlimit(RLIMIT_AS, &limit);
     }
     for (const std::string& setting : options.environment) ::putenv(const_cast<char*>(setting.c_str()));
+    // A write to a pipe nobody reads raises SIGPIPE, as it does for a user.
+    ::signal(SIGPIPE, SIG_DFL);
     std::vector<char*> argv = {const_cast<char*>(program.c_str())};
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);

@@ -20,6 +20,7 @@ struct RunOptions {
   std::filesystem::path directory{};                     // where it runs
   std::optional<std::filesystem::path> output_file{};    // standard output to this file (opened through links)
   bool discard_output = false;                           // read standard output and drop it
+  bool closed_output = false;                            // standard output a pipe nobody reads
   std::size_t address_space_limit_bytes = 0;             // RLIMIT_AS in the child; 0: none
   std::vector<std::string> environment{};                // NAME=VALUE added to the test's own
 };

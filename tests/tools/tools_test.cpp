@@ -150,6 +150,15 @@ TEST(ToolInputs, ScriptErrorsEscapeControlBytes) {
   EXPECT_EQ(r.errors, "bad\\x1B[2J.txt:1: unknown key '\\x1B[31mUp'\n");
 }
 
+// The runtime error report to a standard output nobody reads: the program's
+// end is still the DOS error number, not a death by SIGPIPE.
+TEST(ToolOutputs, ARuntimeErrorToAClosedPipeEndsWithTheDosErrorNumber) {
+  TempDir dir;  // no zuv-05.txt: error 2, file not found
+  writeFile(dir / "script", "until 1\n");
+  const ToolRun r = runTool(kCapture.program, {"script"}, {.directory = dir.path(), .closed_output = true});
+  EXPECT_EQ(r.status, 2) << r.errors;
+}
+
 // Every output of every tool, to a path where it cannot be written: the
 // tool's status and a message naming the path, and the path as it was.
 TEST(ToolOutputs, AFailedOutputEndsWithItsStatusAndLeavesThePathAsItWas) {

@@ -7,6 +7,7 @@
 // article-file error, 255 after Ctrl-Break or when the window is closed,
 // 125 when a setting is wrong or no front end can be used; 128 + the
 // signal's number when a signal other than SIGINT, SIGTERM or SIGHUP ended it.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -46,6 +47,11 @@ int main(int argc, char** argv) {
     tools::printVersion("zuv");
     return 0;
   }
+  // The program's standard output may be a pipe its reader has closed: the
+  // write then fails and the run ends as the program does, not by SIGPIPE.
+  // (The terminal front end sets its own handler: there SIGPIPE only comes
+  // from outside, and ends the run as a signal.)
+  std::signal(SIGPIPE, SIG_IGN);
   const std::vector<std::string> args(argv + 1, argv + argc);
   std::string error;
   const auto speed = tools::speedModelSetting(&error);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <csignal>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -56,6 +57,9 @@ constexpr tools::ToolText kTool{
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The program's standard output may be a pipe its reader has closed: the
+  // write then fails and the run ends as the program does, not by SIGPIPE.
+  std::signal(SIGPIPE, SIG_IGN);
   frontends::VideoOptions video_options;
   video_options.show_progress = ::isatty(STDERR_FILENO) != 0;
   const auto video_option = [&video_options](const char* name) {
