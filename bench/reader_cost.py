@@ -151,13 +151,13 @@ class TerminalRun:
 
 
 class WindowRun:
-    def __init__(self, zuv, display_number):
+    def __init__(self, zuv, display_number, screen):
         from Xlib import X, display
         from Xlib.ext import damage, xtest
 
         self.X, self.xtest, self.damage = X, xtest, damage
         self.xvfb = subprocess.Popen(
-            ["Xvfb", f":{display_number}", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
+            ["Xvfb", f":{display_number}", "-screen", "0", f"{screen}x24", "-nolisten", "tcp"],
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.display_name = f":{display_number}"
         self.display = None
@@ -224,7 +224,7 @@ class WindowRun:
 
     def _keycode(self, key):
         from Xlib import XK
-        name = {DOWN: "Down", UP: "Up", RIGHT: "Right", ESC: "Escape"}.get(key)
+        name = {DOWN: "Down", UP: "Up", RIGHT: "Right", ESC: "Escape", b" ": "space"}.get(key)
         keysym = XK.string_to_keysym(name) if name else XK.string_to_keysym(key.decode())
         return self.display.keysym_to_keycode(keysym)
 
@@ -330,16 +330,21 @@ def main():
     if not os.access(args.zuv, os.X_OK):
         sys.exit(f"reader_cost: no viewer at {args.zuv} (build it: see the README's measured figures)")
 
-    results = {"terminal 24-bit": [], "terminal 256": [], "window (Xvfb)": []}
+    # The window opens at the largest whole multiple that fits the screen:
+    # 1x on Xvfb's default 1280x1024 screen, 2x on a 1920x1080 one.
+    screens = {"window 1x (Xvfb 1280x1024)": "1280x1024", "window 2x (Xvfb 1920x1080)": "1920x1080"}
+    results = {"terminal 24-bit": [], "terminal 256": []}
+    results.update({name: [] for name in screens})
     for round_number in range(args.rounds):
         print(f"round {round_number + 1} of {args.rounds}", file=sys.stderr)
         results["terminal 24-bit"].append(measure(TerminalRun(args.zuv, "24bit"), args.seconds, False))
         results["terminal 256"].append(measure(TerminalRun(args.zuv, "256"), args.seconds, False))
-        window = WindowRun(args.zuv, 90 + round_number)
-        first_frame_s = window.first_frame_s
-        figures = measure(window, args.seconds, True)
-        figures["first_frame_ms"] = 1000 * first_frame_s if first_frame_s is not None else float("nan")
-        results["window (Xvfb)"].append(figures)
+        for number, (name, screen) in enumerate(screens.items()):
+            window = WindowRun(args.zuv, 90 + number, screen)
+            first_frame_s = window.first_frame_s
+            figures = measure(window, args.seconds, True)
+            figures["first_frame_ms"] = 1000 * first_frame_s if first_frame_s is not None else float("nan")
+            results[name].append(figures)
 
     rows = [
         ("key → first output, median (ms)", "latency_median_ms", "{:.1f}"),
@@ -357,7 +362,7 @@ def main():
         print("| measure | " + " | ".join(names) + " |")
         print("|---|" + "---|" * len(names))
     else:
-        print(f"{'measure':36}" + "".join(f"{n:>18}" for n in names))
+        print(f"{'measure':36}" + "".join(f"{n:>28}" for n in names))
     for label, key, form in rows:
         cells = []
         for name in names:
@@ -366,7 +371,7 @@ def main():
         if args.markdown:
             print(f"| {label} | " + " | ".join(cells) + " |")
         else:
-            print(f"{label:36}" + "".join(f"{c:>18}" for c in cells))
+            print(f"{label:36}" + "".join(f"{c:>28}" for c in cells))
 
 
 if __name__ == "__main__":
