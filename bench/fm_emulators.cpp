@@ -76,7 +76,8 @@ void fft(std::vector<std::complex<double>>& data) {
 std::vector<double> powerSpectrum(std::span<const std::int16_t> window) {
   std::vector<std::complex<double>> data(window.size());
   for (std::size_t i = 0; i < window.size(); ++i) {
-    const double hann = 0.5 - 0.5 * std::cos(2 * std::acos(-1.0) * static_cast<double>(i) / static_cast<double>(window.size()));
+    const double hann =
+        0.5 - 0.5 * std::cos(2 * std::acos(-1.0) * static_cast<double>(i) / static_cast<double>(window.size()));
     data[i] = hann * window[i];
   }
   fft(data);
@@ -125,7 +126,8 @@ int main() {
     const char* name;
     pc::FmEmulator emulator;
   };
-  const Named emulators[] = {{"nuked", pc::FmEmulator::nuked}, {"woody", pc::FmEmulator::woody}, {"mame", pc::FmEmulator::mame}};
+  const Named emulators[] = {
+      {"nuked", pc::FmEmulator::nuked}, {"woody", pc::FmEmulator::woody}, {"mame", pc::FmEmulator::mame}};
   std::printf("%-8s %22s %10s %8s\n", "ZUV_OPL", "CPU per second of sound", "match", "RMS");
   std::vector<std::int16_t> reference;
   for (const Named& e : emulators) {

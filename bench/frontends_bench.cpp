@@ -39,7 +39,8 @@ pc::Frame readingScreen(int first_line) {
   for (int row = 0; row < 8; ++row) {
     for (int column = 0; column < 80; ++column) {
       const std::uint8_t glyph = static_cast<std::uint8_t>(0xB0 + (row * 3 + column) % 4);
-      putText(frame, row, column, std::string(1, static_cast<char>(glyph)), static_cast<std::uint8_t>(1 + (row + column / 10) % 15));
+      putText(frame, row, column, std::string(1, static_cast<char>(glyph)),
+              static_cast<std::uint8_t>(1 + (row + column / 10) % 15));
     }
   }
   for (int row = 8; row < 25; ++row) {

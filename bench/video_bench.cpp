@@ -41,7 +41,8 @@ Measure record(const std::filesystem::path& dir, const std::string& video) {
   auto script = std::get<frontends::CaptureScript>(frontends::parseCaptureScript(text));
   const double start = cpuSeconds();
   std::unique_ptr<frontends::VideoRecorder> recorder;
-  if (!script.videos.empty()) recorder = std::make_unique<frontends::VideoRecorder>(script.videos, frontends::VideoOptions{});
+  if (!script.videos.empty())
+    recorder = std::make_unique<frontends::VideoRecorder>(script.videos, frontends::VideoOptions{});
   pc::MachineConfig config;
   config.current_directory = dir;
   config.sound = true;
@@ -49,7 +50,8 @@ Measure record(const std::filesystem::path& dir, const std::string& video) {
   if (recorder) front_end.recordVideo(std::move(recorder));
   pc::Machine machine(config, front_end);
   machine.programEnded(driver::runProgram(machine, {}));
-  for (const std::string& error : front_end.outputErrors()) std::fprintf(stderr, "zuv-bench-video: %s\n", error.c_str());
+  for (const std::string& error : front_end.outputErrors())
+    std::fprintf(stderr, "zuv-bench-video: %s\n", error.c_str());
   return {static_cast<double>(machine.now().ns) * 1e-9, cpuSeconds() - start};
 }
 

@@ -9,7 +9,7 @@ int main(int argc, char** argv) {
   if (argc != 2) return 2;
   std::FILE* file = std::fopen(argv[1], "wb");
   if (file == nullptr) return 1;
-  const bool written = std::fwrite(music::kMusicModule.data(), 1, music::kMusicModule.size(), file) ==
-                       music::kMusicModule.size();
+  const bool written =
+      std::fwrite(music::kMusicModule.data(), 1, music::kMusicModule.size(), file) == music::kMusicModule.size();
   return std::fclose(file) == 0 && written ? 0 : 1;
 }

@@ -2,7 +2,7 @@
 # Sourced by the scripts in scripts/; each names the extra packages it needs.
 
 ZUV_PACKAGES="cmake g++ make pkg-config
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev clang-format
   libadplug-dev libsdl2-dev libx11-dev libasound2-dev libfreetype-dev libpng-dev libvterm-dev
   libavcodec-dev libavformat-dev libswscale-dev libswresample-dev
   fonts-pc"

@@ -5,8 +5,8 @@
 // Exit status 0; 1 for a wrong command line or an output that cannot be
 // written.
 #include <charconv>
-#include <iostream>
 #include <exception>
+#include <iostream>
 #include <memory>
 #include <span>
 #include <string>

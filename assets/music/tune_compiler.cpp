@@ -7,8 +7,7 @@
 namespace tune {
 
 SourceError::SourceError(const std::string& file, int line, int column, const std::string& message)
-    : std::runtime_error(file + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " +
-                         message),
+    : std::runtime_error(file + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " + message),
       line_(line),
       column_(column),
       message_(message) {}
@@ -92,8 +91,7 @@ struct KeyScaleLevel {
   std::string_view name;
   std::uint8_t chipBits;
 };
-constexpr KeyScaleLevel kKeyScaleLevels[] = {
-    {"0", 0b00}, {"1.5", 0b10}, {"3", 0b01}, {"6", 0b11}};
+constexpr KeyScaleLevel kKeyScaleLevels[] = {{"0", 0b00}, {"1.5", 0b10}, {"3", 0b01}, {"6", 0b11}};
 
 std::uint8_t fileKeyScaleBits(std::uint8_t chipBits) {
   return (chipBits & 0b01) != 0 ? static_cast<std::uint8_t>(chipBits ^ 0b10) : chipBits;
@@ -116,19 +114,14 @@ struct Operator {
 };
 
 std::uint8_t characterByte(const Operator& op) {
-  return static_cast<std::uint8_t>((op.tremolo ? 0x80 : 0) | (op.vibrato ? 0x40 : 0) |
-                                   (op.sustained ? 0x20 : 0) | (op.keyScaleRate ? 0x10 : 0) |
-                                   op.multiplier);
+  return static_cast<std::uint8_t>((op.tremolo ? 0x80 : 0) | (op.vibrato ? 0x40 : 0) | (op.sustained ? 0x20 : 0) |
+                                   (op.keyScaleRate ? 0x10 : 0) | op.multiplier);
 }
 std::uint8_t levelByte(const Operator& op) {
   return static_cast<std::uint8_t>(fileKeyScaleBits(op.keyScaleChipBits) << 6 | op.level);
 }
-std::uint8_t attackDecayByte(const Operator& op) {
-  return static_cast<std::uint8_t>(op.attack << 4 | op.decay);
-}
-std::uint8_t sustainReleaseByte(const Operator& op) {
-  return static_cast<std::uint8_t>(op.sustain << 4 | op.release);
-}
+std::uint8_t attackDecayByte(const Operator& op) { return static_cast<std::uint8_t>(op.attack << 4 | op.decay); }
+std::uint8_t sustainReleaseByte(const Operator& op) { return static_cast<std::uint8_t>(op.sustain << 4 | op.release); }
 
 struct Instrument {
   int number = 0;
@@ -173,14 +166,12 @@ struct NumericField {
   int maximum;
   int Operator::*member;
 };
-constexpr NumericField kOperatorNumbers[] = {
-    {"mult", 15, &Operator::multiplier}, {"level", 63, &Operator::level},
-    {"attack", 15, &Operator::attack},   {"decay", 15, &Operator::decay},
-    {"sustain", 15, &Operator::sustain}, {"release", 15, &Operator::release},
-    {"wave", 3, &Operator::waveform}};
+constexpr NumericField kOperatorNumbers[] = {{"mult", 15, &Operator::multiplier}, {"level", 63, &Operator::level},
+                                             {"attack", 15, &Operator::attack},   {"decay", 15, &Operator::decay},
+                                             {"sustain", 15, &Operator::sustain}, {"release", 15, &Operator::release},
+                                             {"wave", 3, &Operator::waveform}};
 // Fields an operator line must give; the others default to 0 / off.
-constexpr std::string_view kRequiredOperatorFields[] = {"mult",  "level",   "attack",
-                                                         "decay", "sustain", "release"};
+constexpr std::string_view kRequiredOperatorFields[] = {"mult", "level", "attack", "decay", "sustain", "release"};
 
 struct FlagWord {
   std::string_view word;
@@ -191,8 +182,7 @@ constexpr FlagWord kOperatorFlags[] = {{"tremolo", &Operator::tremolo},
                                        {"sustained", &Operator::sustained},
                                        {"ksr", &Operator::keyScaleRate}};
 
-constexpr std::string_view kNoteNames[] = {"C-", "C#", "D-", "D#", "E-", "F-",
-                                           "F#", "G-", "G#", "A-", "A#", "B-"};
+constexpr std::string_view kNoteNames[] = {"C-", "C#", "D-", "D#", "E-", "F-", "F#", "G-", "G#", "A-", "A#", "B-"};
 
 struct InstrumentUse {
   int instrument;
@@ -224,8 +214,10 @@ class TuneParser {
       if (block_ != Block::Pattern) fail(tokens[0], "a pattern row outside a pattern");
       parseRow(tokens);
     } else {
-      fail(tokens[0], "expected 'instrument', 'pattern', 'order', 'carrier', 'modulator' or a "
-                      "row number, found " + quoted(word));
+      fail(tokens[0],
+           "expected 'instrument', 'pattern', 'order', 'carrier', 'modulator' or a "
+           "row number, found " +
+               quoted(word));
     }
   }
 
@@ -234,8 +226,11 @@ class TuneParser {
     closeBlock();
     for (int c = 0; c < kChannelCount; ++c) {
       if (!instrumentDefined_[c]) {
-        failAt(lastLine, 1, "instrument " + hex2(c) + " is not defined; the player loads it on "
-                            "channel " + std::to_string(c + 1) + " at the start");
+        failAt(lastLine, 1,
+               "instrument " + hex2(c) +
+                   " is not defined; the player loads it on "
+                   "channel " +
+                   std::to_string(c + 1) + " at the start");
       }
     }
     for (const InstrumentUse& use : instrumentUses_) {
@@ -245,9 +240,9 @@ class TuneParser {
     }
     for (int p = 0; p < kPatternCount; ++p) {
       if (patternLine_[p] == 0) {
-        failAt(lastLine, 1, "pattern " + hex2(p) + " is not defined; the module holds " +
-                                std::to_string(kPatternCount) + " patterns, 00.." +
-                                hex2(kPatternCount - 1));
+        failAt(lastLine, 1,
+               "pattern " + hex2(p) + " is not defined; the module holds " + std::to_string(kPatternCount) +
+                   " patterns, 00.." + hex2(kPatternCount - 1));
       }
     }
     if (orderCount_ == 0) failAt(lastLine, 1, "no 'order' line: the order list is empty");
@@ -261,9 +256,7 @@ class TuneParser {
   [[noreturn]] void failAt(int line, int column, const std::string& message) const {
     throw SourceError(fileName_, line, column, message);
   }
-  [[noreturn]] void fail(const Token& token, const std::string& message) const {
-    failAt(line_, token.column, message);
-  }
+  [[noreturn]] void fail(const Token& token, const std::string& message) const { failAt(line_, token.column, message); }
   [[noreturn]] void failAfter(const std::vector<Token>& tokens, const std::string& message) const {
     const Token& last = tokens.back();
     failAt(line_, last.column + static_cast<int>(last.text.size()), message);
@@ -281,8 +274,8 @@ class TuneParser {
   int fieldNumber(const Field& field, int maximum) const {
     const auto value = decimal(field.value.text);
     if (!value || *value > maximum) {
-      fail(field.value, quoted(field.key.text) + " takes a whole number 0.." +
-                            std::to_string(maximum) + ", found " + quoted(field.value.text));
+      fail(field.value, quoted(field.key.text) + " takes a whole number 0.." + std::to_string(maximum) + ", found " +
+                            quoted(field.value.text));
     }
     return *value;
   }
@@ -291,8 +284,8 @@ class TuneParser {
     if (tokens.size() < 2) failAfter(tokens, std::string(what) + " number missing");
     const auto number = twoHexDigits(tokens[1].text);
     if (!number || *number >= count) {
-      fail(tokens[1], std::string(what) + " numbers are two hex digits 00.." + hex2(count - 1) +
-                          ", found " + quoted(tokens[1].text));
+      fail(tokens[1], std::string(what) + " numbers are two hex digits 00.." + hex2(count - 1) + ", found " +
+                          quoted(tokens[1].text));
     }
     return *number;
   }
@@ -349,8 +342,8 @@ class TuneParser {
   void parseOperator(const std::vector<Token>& tokens) {
     const bool isCarrier = tokens[0].text == "carrier";
     std::optional<Operator>& slot = isCarrier ? instrument_.carrier : instrument_.modulator;
-    if (slot) fail(tokens[0], "instrument " + hex2(instrument_.number) + " has two " +
-                                  quoted(tokens[0].text) + " lines");
+    if (slot)
+      fail(tokens[0], "instrument " + hex2(instrument_.number) + " has two " + quoted(tokens[0].text) + " lines");
     Operator op;
     std::vector<std::string_view> given;
     auto markGiven = [&](const Token& key) {
@@ -381,8 +374,7 @@ class TuneParser {
     for (const std::string_view required : kRequiredOperatorFields) {
       bool found = false;
       for (const std::string_view seen : given) found = found || seen == required;
-      if (!found) failAfter(tokens, quoted(tokens[0].text) + " line lacks " +
-                                        std::string(required) + "=");
+      if (!found) failAfter(tokens, quoted(tokens[0].text) + " line lacks " + std::string(required) + "=");
     }
     slot = op;
   }
@@ -452,8 +444,8 @@ class TuneParser {
   }
 
   void writeCell(int row, int channel, const Token& note, const Token& effect) {
-    const std::size_t offset = static_cast<std::size_t>(kPatternOffset + pattern_ * kPatternBytes +
-                                                        row * kRowBytes + channel * kCellBytes);
+    const std::size_t offset =
+        static_cast<std::size_t>(kPatternOffset + pattern_ * kPatternBytes + row * kRowBytes + channel * kCellBytes);
     if (note.text == "ins") {
       const auto instrument = twoHexDigits(effect.text);
       if (!instrument || *instrument >= kInstrumentCount) {
@@ -477,16 +469,18 @@ class TuneParser {
         if (text.substr(0, 2) != kNoteNames[semitone]) continue;
         const char octave = text[2];
         if (octave >= '8' && octave <= '9') {
-          fail(note, "octave " + std::string(1, octave) + " is too high: the player plays "
-                     "octaves 0..7 and takes higher notes as a pause (write ^^^)");
+          fail(note, "octave " + std::string(1, octave) +
+                         " is too high: the player plays "
+                         "octaves 0..7 and takes higher notes as a pause (write ^^^)");
         }
         if (octave < '0' || octave > '9') break;
         return static_cast<std::uint8_t>(12 * (octave - '0') + semitone + 1);
       }
     }
-    fail(note, "expected a note (C-4, F#2: C- C# D- D# E- F- F# G- G# A- A# B- and octave 0..7), "
-               "--- (none), ^^^ or off (pause) or ins (instrument change), found " +
-                   quoted(text));
+    fail(note,
+         "expected a note (C-4, F#2: C- C# D- D# E- F- F# G- G# A- A# B- and octave 0..7), "
+         "--- (none), ^^^ or off (pause) or ins (instrument change), found " +
+             quoted(text));
   }
 
   std::uint8_t effectByte(const Token& effect) const {
@@ -501,15 +495,14 @@ class TuneParser {
     for (std::size_t i = 1; i < tokens.size(); ++i) {
       const auto pattern = twoHexDigits(tokens[i].text);
       if (!pattern || *pattern >= kPatternCount) {
-        fail(tokens[i], "order entries are pattern numbers 00.." + hex2(kPatternCount - 1) +
-                            ", found " + quoted(tokens[i].text));
+        fail(tokens[i],
+             "order entries are pattern numbers 00.." + hex2(kPatternCount - 1) + ", found " + quoted(tokens[i].text));
       }
       if (orderCount_ == kMaxOrderEntries) {
-        fail(tokens[i], "the order list holds at most " + std::to_string(kMaxOrderEntries) +
-                            " entries before its end marker");
+        fail(tokens[i],
+             "the order list holds at most " + std::to_string(kMaxOrderEntries) + " entries before its end marker");
       }
-      module_[static_cast<std::size_t>(kOrderListOffset + orderCount_)] =
-          static_cast<std::uint8_t>(*pattern);
+      module_[static_cast<std::size_t>(kOrderListOffset + orderCount_)] = static_cast<std::uint8_t>(*pattern);
       ++orderCount_;
     }
   }
@@ -519,8 +512,7 @@ class TuneParser {
       const Instrument& ins = instrument_;
       if (!ins.carrier || !ins.modulator) {
         failAt(ins.headerLine, ins.numberColumn,
-               "instrument " + hex2(ins.number) + " lacks its " +
-                   (ins.carrier ? "modulator" : "carrier") + " line");
+               "instrument " + hex2(ins.number) + " lacks its " + (ins.carrier ? "modulator" : "carrier") + " line");
       }
       const auto record = instrumentRecord(ins);
       for (int b = 0; b < kInstrumentBytes; ++b) {
@@ -569,8 +561,7 @@ ModuleBytes compileTune(std::string_view source, const std::string& fileName) {
 
 std::string moduleDefinitionCpp(const ModuleBytes& module, std::string_view sourceName) {
   std::string out;
-  out += "// Generated by zuv_tune_compile from " + std::string(sourceName) +
-         ". Edit the source, not this file.\n";
+  out += "// Generated by zuv_tune_compile from " + std::string(sourceName) + ". Edit the source, not this file.\n";
   out += "#include \"music/music_module.h\"\n\nnamespace music {\n\n";
   out += "const std::array<std::uint8_t, kMusicModuleSize> kMusicModule = {{\n";
   constexpr std::size_t kBytesPerLine = 16;

@@ -35,8 +35,7 @@ inline constexpr int kRowBytes = kChannelCount * kCellBytes;       // 18
 inline constexpr int kPatternBytes = kRowsPerPattern * kRowBytes;  // 1152
 static_assert(kPatternBytes == static_cast<int>(music::kPatternSize));
 inline constexpr int kTrailingZeroBytes = 10;
-static_assert(kPatternOffset + kPatternCount * kPatternBytes + kTrailingZeroBytes ==
-              music::kMusicModuleSize);
+static_assert(kPatternOffset + kPatternCount * kPatternBytes + kTrailingZeroBytes == music::kMusicModuleSize);
 
 // Order list: an entry B2h..FFh ends the list, and the player restarts at
 // position 0, which is how the tune loops.

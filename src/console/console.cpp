@@ -17,9 +17,7 @@ struct Cursor {
   int column;  // 0-based
 };
 
-Cursor cursorOf(const Console& console) {
-  return {console.machine->cursor().row, console.machine->cursor().column};
-}
+Cursor cursorOf(const Console& console) { return {console.machine->cursor().row, console.machine->cursor().column}; }
 
 // The screen moves up one row; the new bottom row is blank in the text
 // attribute, as the BIOS scroll function leaves it.
@@ -104,9 +102,7 @@ void startConsole(Console& console, pc::Machine& machine) {
   console.scanCodePending = false;
 }
 
-void setCursor(Console& console, int column, int row) {
-  console.machine->setCursorPosition(row - 1, column - 1);
-}
+void setCursor(Console& console, int column, int row) { console.machine->setCursorPosition(row - 1, column - 1); }
 
 void setTextColour(Console& console, std::uint8_t colour) {
   console.textAttribute = pc::withForeground(console.textAttribute, colour);
@@ -124,9 +120,7 @@ void writeChar(Console& console, std::uint8_t character) {
   writeText(console, std::string_view(&c, 1));
 }
 
-bool keyWaiting(Console& console) {
-  return console.scanCodePending || console.machine->keyAvailable();
-}
+bool keyWaiting(Console& console) { return console.scanCodePending || console.machine->keyAvailable(); }
 
 std::uint8_t readKey(Console& console) {
   checkBreak(console);

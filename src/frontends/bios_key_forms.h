@@ -20,7 +20,10 @@ enum class CursorKey { up, down, left, right, home, end, pageUp, pageDown, inser
 // With several modifiers held the BIOS looks at Alt first, then Ctrl, then
 // Shift.
 constexpr pc::KeyModifier strongestModifier(bool shift, bool ctrl, bool alt) {
-  return alt ? pc::KeyModifier::alt : ctrl ? pc::KeyModifier::ctrl : shift ? pc::KeyModifier::shift : pc::KeyModifier::none;
+  return alt     ? pc::KeyModifier::alt
+         : ctrl  ? pc::KeyModifier::ctrl
+         : shift ? pc::KeyModifier::shift
+                 : pc::KeyModifier::none;
 }
 
 // A cursor block key. Shift gives the plain key (on the grey keys of the

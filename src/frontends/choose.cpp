@@ -95,8 +95,8 @@ std::string displayDrivers(const EnvironmentLookup& lookup, const std::vector<st
   // is a path or WAYLAND_SOCKET an open one; without either it cannot
   // connect, and says so on standard error.
   const char* wayland = lookup("WAYLAND_DISPLAY");
-  const bool wayland_reachable = isSet(lookup("WAYLAND_SOCKET")) || (isSet(wayland) && wayland[0] == '/') ||
-                                 isSet(lookup("XDG_RUNTIME_DIR"));
+  const bool wayland_reachable =
+      isSet(lookup("WAYLAND_SOCKET")) || (isSet(wayland) && wayland[0] == '/') || isSet(lookup("XDG_RUNTIME_DIR"));
   std::string drivers;
   for (const std::string& driver : sdl_drivers) {
     if (showsNothing(driver)) continue;

@@ -7,8 +7,7 @@ namespace music {
 namespace {
 
 // F-numbers of C to B; the block gives the octave.
-constexpr std::array<std::uint16_t, 12> kNoteFrequency = {363, 385, 408, 432, 458, 485,
-                                                          514, 544, 577, 611, 647, 686};
+constexpr std::array<std::uint16_t, 12> kNoteFrequency = {363, 385, 408, 432, 458, 485, 514, 544, 577, 611, 647, 686};
 
 constexpr std::uint8_t kFirstDrumChannel = 6;
 constexpr int kBlockUnit = 4;  // the block's lowest bit in B0h+c
@@ -132,8 +131,8 @@ void playNote(HscPlayerState& p, const ChipWriter& chip, int channel, int note) 
   }
   const int key = note - 1;
   const int block = key / 12;
-  ch.frequency = static_cast<std::uint16_t>(kNoteFrequency[static_cast<std::size_t>(key % 12)] +
-                                            ins(p, channel, 11) + ch.slide);
+  ch.frequency =
+      static_cast<std::uint16_t>(kNoteFrequency[static_cast<std::size_t>(key % 12)] + ins(p, channel, 11) + ch.slide);
   ch.keyBlock = static_cast<std::uint8_t>(block * kBlockUnit + (drum ? 0 : pc::kOplKeyOn));
   writeTune(p, chip, pc::kOplKeyBlock + channel, 0);
   setFrequency(p, chip, channel, ch.frequency);
@@ -286,7 +285,8 @@ void fadeLevels(HscPlayerState& p, const ChipWriter& chip) {
 }  // namespace
 
 std::string_view moduleProblem(std::span<const std::uint8_t> bytes) {
-  if (bytes.size() < kMinModuleSize) return "too short: a module has at least 2739 bytes (instruments, order list, a pattern)";
+  if (bytes.size() < kMinModuleSize)
+    return "too short: a module has at least 2739 bytes (instruments, order list, a pattern)";
   if (bytes.size() > kMaxModuleSize) return "too long: a module has at most 59188 bytes (fifty patterns)";
   return {};
 }

@@ -87,12 +87,12 @@ struct HscPlayerState {
   PlayState playState = PlayState::stopped;
   std::uint8_t orderPosition = 0;  // where the next row comes from
   std::uint8_t row = 0;
-  std::uint8_t speed = 2;          // ticks per row
-  std::uint8_t ticksToRow = 1;     // ticks until the next row, counting this one
+  std::uint8_t speed = 2;       // ticks per row
+  std::uint8_t ticksToRow = 1;  // ticks until the next row, counting this one
   bool patternBreak = false;
   bool sixVoice = false;
-  std::uint8_t rhythm = 0;         // shadow of BDh
-  std::uint8_t fadeIn = 0;         // fade-in counter, 31 down to 0
+  std::uint8_t rhythm = 0;  // shadow of BDh
+  std::uint8_t fadeIn = 0;  // fade-in counter, 31 down to 0
   std::array<ChannelState, kChannelCount> channels{};
 
   // The row played on the latest tick, for the status record.

@@ -29,7 +29,7 @@ using ConsoleWriter = std::function<void(std::string_view)>;
 struct MusicPlayer {
   pc::Machine* machine = nullptr;
   HscPlayerState core;
-  bool hooked = false;  // the user tick hook is ours
+  bool hooked = false;                 // the user tick hook is ours
   pc::Machine::TickHook previousHook;  // the handler startModule replaced, given back by stopMusic
   // Counts the calls that may have changed the status record (each tick of
   // the hook, each start, fade and stop), so that a caller can keep its copy

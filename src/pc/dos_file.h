@@ -41,8 +41,8 @@ enum class DosOperation { open, read, seek, close };
 using DosFaultInjector = std::function<int(DosOperation)>;
 
 struct DosResult {
-  int error = 0;       // 0 on success, else the DOS error number
-  int value = 0;       // handle for open, bytes read for read
+  int error = 0;  // 0 on success, else the DOS error number
+  int value = 0;  // handle for open, bytes read for read
   bool ok() const { return error == 0; }
 };
 

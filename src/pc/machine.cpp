@@ -196,8 +196,8 @@ void Machine::setVideoMode3() {
   // register at the beam position of the mode set.
   const BeamPosition beam = beamAt(now_);
   for (int i = 0; i < 256; ++i) {
-    frame_.dac_writes.push_back({beam.line, beam.column, static_cast<std::uint8_t>(i),
-                                 dac_.registers()[static_cast<std::size_t>(i)]});
+    frame_.dac_writes.push_back(
+        {beam.line, beam.column, static_cast<std::uint8_t>(i), dac_.registers()[static_cast<std::size_t>(i)]});
   }
   cursor_ = CursorState{};
 }

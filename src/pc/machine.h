@@ -106,8 +106,8 @@ class Machine {
   const CursorState& cursor() const { return cursor_; }
 
   // BIOS keyboard (INT 16h).
-  bool keyAvailable();       // AH=01h
-  Keystroke readKeystroke(); // AH=00h: waits for a keystroke
+  bool keyAvailable();        // AH=01h
+  Keystroke readKeystroke();  // AH=00h: waits for a keystroke
   BiosKeyboard& keyboard() { return keyboard_; }
 
   // Timer tick (INT 1Ch) and the interrupt flag.

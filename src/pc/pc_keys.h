@@ -30,7 +30,7 @@ enum class KeyModifier { none, shift, ctrl, alt };
 // F1..F10 (n = 1..10): scan codes 3Bh..44h, with Shift 54h..5Dh, Ctrl
 // 5Eh..67h, Alt 68h..71h; all extended.
 constexpr Keystroke functionKey(int n, KeyModifier modifier) {
-  const int base = modifier == KeyModifier::shift ? 0x54
+  const int base = modifier == KeyModifier::shift  ? 0x54
                    : modifier == KeyModifier::ctrl ? 0x5E
                    : modifier == KeyModifier::alt  ? 0x68
                                                    : 0x3B;

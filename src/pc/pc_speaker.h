@@ -80,10 +80,10 @@ class PcSpeaker {
   // What drives the cone from a moment on, in time units of 1/44100 of an
   // input clock (so that sample boundaries and clock edges are both whole).
   struct Drive {
-    bool data = false;       // port B bit 1
-    bool gate = false;       // port B bit 0
-    bool square = false;     // the channel is in mode 3
-    bool counting = false;   // a count is complete and the gate is high
+    bool data = false;      // port B bit 1
+    bool gate = false;      // port B bit 0
+    bool square = false;    // the channel is in mode 3
+    bool counting = false;  // a count is complete and the gate is high
     std::int64_t count = 65'536;
     std::int64_t start = 0;  // the unit at which the wave's first high half began
     // The units in [from, to) in which the channel's output is high.
@@ -101,14 +101,14 @@ class PcSpeaker {
   void startCounting(EmulatedTime now);
 
   bool sound_;
-  Drive drive_;          // as the ports have set it
-  Drive mixed_drive_;    // as it stood at the end of the last mix
+  Drive drive_;                  // as the ports have set it
+  Drive mixed_drive_;            // as it stood at the end of the last mix
   std::vector<Change> changes_;  // since the end of the last mix, in order
   std::uint8_t port_b_ = 0;
-  bool low_byte_next_ = true;    // access 11: which byte the next write is
+  bool low_byte_next_ = true;  // access 11: which byte the next write is
   std::uint8_t access_ = 3;
   std::uint16_t count_latch_ = 0;
-  bool has_count_ = false;       // a count is complete since the last control word
+  bool has_count_ = false;  // a count is complete since the last control word
 };
 
 }  // namespace pc

@@ -11,13 +11,13 @@
 namespace pc {
 
 struct SpeedModel {
-  std::int64_t dos_call_ns;            // one DOS file call: open, read of one byte, seek, close
-  std::int64_t video_read_byte_ns;     // one byte read from text memory over the ISA bus
-  std::int64_t video_write_byte_ns;    // one byte written to text memory
-  std::int64_t port_access_ns;         // one IN or OUT
-  std::int64_t keyboard_call_ns;       // one BIOS keyboard check or key read
-  std::int64_t console_char_ns;        // one character written through the console
-  std::int64_t bios_call_ns;           // one video BIOS call (cursor, mode set)
+  std::int64_t dos_call_ns;          // one DOS file call: open, read of one byte, seek, close
+  std::int64_t video_read_byte_ns;   // one byte read from text memory over the ISA bus
+  std::int64_t video_write_byte_ns;  // one byte written to text memory
+  std::int64_t port_access_ns;       // one IN or OUT
+  std::int64_t keyboard_call_ns;     // one BIOS keyboard check or key read
+  std::int64_t console_char_ns;      // one character written through the console
+  std::int64_t bios_call_ns;         // one video BIOS call (cursor, mode set)
 };
 
 // Calibrated so that with the bundled issue a section slide takes about a

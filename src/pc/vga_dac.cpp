@@ -13,9 +13,7 @@ DacRegisters defaultVgaPalette() {
   // Registers 0..63: the EGA colours. Bits 0-2 give blue, green, red at
   // 2/3 intensity (42), bits 3-5 the same at 1/3 (21).
   for (int i = 0; i < 64; ++i) {
-    auto level = [i](int high_bit, int low_bit) {
-      return ((i >> high_bit) & 1) * 42 + ((i >> low_bit) & 1) * 21;
-    };
+    auto level = [i](int high_bit, int low_bit) { return ((i >> high_bit) & 1) * 42 + ((i >> low_bit) & 1) * 21; };
     palette[static_cast<std::size_t>(i)] = {component(level(2, 5)), component(level(1, 4)), component(level(0, 3))};
   }
   // Registers 64..255: the grey ramp of the VGA BIOS's 256-colour table

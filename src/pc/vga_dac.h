@@ -48,7 +48,7 @@ using DacRegisters = std::array<DacColour, 256>;
 // attribute controller's palette registers, which the BIOS sets to these
 // colour registers (the EGA-compatible default).
 inline constexpr std::array<std::uint8_t, 16> kAttributeColourRegister = {0,  1,  2,  3,  4,  5,  20, 7,
-                                                                         56, 57, 58, 59, 60, 61, 62, 63};
+                                                                          56, 57, 58, 59, 60, 61, 62, 63};
 
 // The palette that mode set loads: the 64 colours of the EGA palette in
 // registers 0..63 (each component 0, 21, 42 or 63 from the rgbRGB bits), and

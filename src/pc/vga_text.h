@@ -47,8 +47,8 @@ constexpr std::uint8_t withForeground(std::uint8_t attribute, std::uint8_t colou
 }
 
 struct CursorState {
-  int row = 0;     // 0..24
-  int column = 0;  // 0..79
+  int row = 0;                     // 0..24
+  int column = 0;                  // 0..79
   std::uint8_t start_line = 0x0D;  // CRTC 0Ah: bit 5 hides the cursor
   std::uint8_t end_line = 0x0E;    // CRTC 0Bh
   bool hidden() const { return (start_line & 0x20) != 0; }

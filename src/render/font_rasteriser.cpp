@@ -99,7 +99,8 @@ render::GlyphRows firstEightColumns(unsigned code, const Cell& cell) {
     unsigned byte = 0;
     for (std::size_t x = 0; x < 8; ++x) byte = (byte << 1) | (cell[y][x] ? 1u : 0u);
     const bool expected_ninth = render::repeatsEighthColumn(static_cast<std::uint8_t>(code)) && cell[y][7];
-    if (cell[y][8] != expected_ninth) fail(code, "ninth column breaks the line-graphics rule at row " + std::to_string(y));
+    if (cell[y][8] != expected_ninth)
+      fail(code, "ninth column breaks the line-graphics rule at row " + std::to_string(y));
     rows[y] = static_cast<std::uint8_t>(byte);
   }
   return rows;

@@ -51,7 +51,8 @@ void writePng(const FrameImage& image, const std::function<void(std::span<const 
 
 void writePng(std::span<const std::uint32_t> pixels, int width, int height,
               const std::function<void(std::span<const std::uint8_t>)>& write) {
-  if (width <= 0 || height <= 0 || pixels.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {
+  if (width <= 0 || height <= 0 ||
+      pixels.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {
     throw std::invalid_argument("the pixels do not make a " + std::to_string(width) + "x" + std::to_string(height) +
                                 " image");
   }
@@ -77,8 +78,8 @@ void writePng(std::span<const std::uint32_t> pixels, int width, int height,
     throw std::runtime_error("PNG encoder: " + (context.libpng_error.empty() ? "out of memory" : context.libpng_error));
   }
   png_set_write_fn(png, &context, onWrite, onFlush);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
   png_write_image(png, rows.data());
   png_write_end(png, nullptr);

@@ -104,7 +104,8 @@ CursorCells cursorCells(const pc::CursorState& cursor, bool blink_visible) {
 }
 
 void drawCellRow(std::uint32_t* out, std::uint16_t row_bits, std::uint32_t foreground, std::uint32_t background) {
-  for (int x = 0; x < kCellWidth; ++x) out[x] = ((row_bits >> (kCellWidth - 1 - x)) & 1u) != 0 ? foreground : background;
+  for (int x = 0; x < kCellWidth; ++x)
+    out[x] = ((row_bits >> (kCellWidth - 1 - x)) & 1u) != 0 ? foreground : background;
 }
 
 }  // namespace

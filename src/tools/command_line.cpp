@@ -58,8 +58,8 @@ std::optional<int> readCommonOptions(int argc, char** argv, const ToolText& tool
       continue;
     }
     if (option == ':') return usageError(tool, "option " + frontends::quoted(argv[optind - 1]) + " needs a value");
-    const std::string given = optopt != 0 && optopt < kVersion ? std::string("-") + static_cast<char>(optopt)
-                                                               : argv[optind - 1];
+    const std::string given =
+        optopt != 0 && optopt < kVersion ? std::string("-") + static_cast<char>(optopt) : argv[optind - 1];
     return usageError(tool, "unknown option " + frontends::quoted(given));
   }
   first_operand = optind;

@@ -16,9 +16,9 @@
 namespace tools {
 
 struct ToolText {
-  std::string_view name;   // "zuv-music"
-  std::string_view help;   // the usage text --help prints, ending in a newline
-  int usage_status;        // the exit status for a wrong command line
+  std::string_view name;  // "zuv-music"
+  std::string_view help;  // the usage text --help prints, ending in a newline
+  int usage_status;       // the exit status for a wrong command line
 };
 
 // An option of one tool's own that takes a value, as `--NAME VALUE` or

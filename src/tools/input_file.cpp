@@ -34,7 +34,7 @@ std::vector<std::uint8_t> readInputFile(const std::string& path, std::size_t mos
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) throw fail(std::strerror(errno));
   const FileDescriptor file{fd};
-  struct stat status{};
+  struct stat status {};
   if (::fstat(fd, &status) != 0) throw fail(std::strerror(errno));
   if (S_ISDIR(status.st_mode)) throw fail(std::strerror(EISDIR));
   const std::string too_large = "too large: " + std::string(what_fits);

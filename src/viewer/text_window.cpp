@@ -77,8 +77,8 @@ bool keyStopsRun(Viewer& viewer) {
 void drawPage(Viewer& viewer) {
   const article::Section section = currentSection(viewer);
   const int top = topLine(viewer);
-  const int rows = bottomLine(section, top) <= section.endLine ? article::windowRows(section)
-                                                               : section.endLine - top + 1;
+  const int rows =
+      bottomLine(section, top) <= section.endLine ? article::windowRows(section) : section.endLine - top + 1;
   for (int i = 1; i <= rows; ++i) {
     const article::ArticleLine line = article::readArticleLine(*viewer.article, static_cast<std::int16_t>(top + i - 1));
     console::setCursor(*viewer.console, 1, section.headerRows + i);

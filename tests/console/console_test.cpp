@@ -143,7 +143,7 @@ TEST(ConsoleBeepTest, BelSoundsTheSpeakerAndGivesPort61hBack) {
   writeText(console, "\a");
   EXPECT_GE(machine.now().ns - before, pc::kBeepDurationNs);
   EXPECT_LT(machine.now().ns - before, pc::kBeepDurationNs + pc::kNsPerMs);
-  EXPECT_EQ(machine.in(pc::kPortSystemControlB) & 0x0F, 0x0C);
+  EXPECT_EQ(machine.in(pc::kPortSystemControlB)&0x0F, 0x0C);
   machine.wait(pc::kNsPerSecond / 10);  // past the next sync points, which hand the samples on
 
   const std::vector<std::int16_t>& s = listen.samples;

@@ -83,7 +83,8 @@ TEST_F(ProgramTest, EscLastBehindAnExtendedKeyEndsTheLoop) {
 }
 
 TEST_F(ProgramTest, SlashHashAsTheLastArgumentShowsThePlayersVersionLineFirst) {
-  for (const std::vector<std::string>& args : {std::vector<std::string>{"x", "/#"}, std::vector<std::string>{"/#", "x"}}) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"x", "/#"}, std::vector<std::string>{"/#", "x"}}) {
     // The first frame: the intro's first step has pushed the screen down a row.
     runViewer(dir_.path(), "at 0 cells start.cells\nuntil 0.01\n", args);
     const std::string row2 = rowText(e2e::cellsFile(dir_ / "start.cells"), 2);
@@ -97,7 +98,8 @@ TEST_F(ProgramTest, TheSameScriptGivesByteIdenticalOutputs) {
       "at 25 key Esc\nat end cells a3.cells\nuntil 60\n";
   const auto first = runViewer(dir_.path(), script);
   std::vector<std::string> outputs;
-  for (const char* name : {"a1.txt", "a1.dac", "a2.cells", "a3.cells"}) outputs.push_back(testing_support::readFile(dir_ / name));
+  for (const char* name : {"a1.txt", "a1.dac", "a2.cells", "a3.cells"})
+    outputs.push_back(testing_support::readFile(dir_ / name));
   const auto second = runViewer(dir_.path(), script);
   EXPECT_EQ(first.status, second.status);
   EXPECT_EQ(first.end_time_ns, second.end_time_ns);

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "numbered_article_test.h"
-#include "screen_reading.h"
 #include "screen/picture.h"
+#include "screen_reading.h"
 
 namespace {
 
@@ -40,8 +40,8 @@ TEST_F(EffectsTest, QuiltSwitchesTheBarOnAndTheNextOrdinaryKeyOff) {
     if (writes > 0) log->bar_lines.insert(writes - 1);  // the last write leaves register 0 black
     log->frames_starting_coloured += frame.dac_at_start[0] == pc::DacColour{} ? 0 : 1;
   };
-  const auto result =
-      runViewer(dir_.path(), "at 10 type QuIlt\nat 12.5 key Space\nat 13 key x\nuntil 15\n", {}, pc::kPc486Speed, {}, observe);
+  const auto result = runViewer(dir_.path(), "at 10 type QuIlt\nat 12.5 key Space\nat 13 key x\nuntil 15\n", {},
+                                pc::kPc486Speed, {}, observe);
   EXPECT_TRUE(result.timed_out);
   EXPECT_GT(on.frames_with_writes, 60);  // one bar a frame
   // 2 * (level + 1) lines for levels 0, 7, .., 63 as 0..9 channels strike.

@@ -15,8 +15,8 @@ class ReadingTest : public testing_support::NumberedArticleTest {
  protected:
   // Runs the script, then returns the cells captured at `capture_time`.
   pc::TextMemory screenAfter(const std::string& keys, const std::string& capture_time) {
-    const auto result = runViewer(dir_.path(), keys + "at " + capture_time + " cells shot.cells\nuntil " +
-                                                    capture_time + ".5\n");
+    const auto result =
+        runViewer(dir_.path(), keys + "at " + capture_time + " cells shot.cells\nuntil " + capture_time + ".5\n");
     EXPECT_TRUE(result.timed_out);
     return cellsFile(dir_ / "shot.cells");
   }
@@ -38,24 +38,25 @@ TEST_F(ReadingTest, KeysAndTheirAliasesMoveTheWindow) {
   };
   const Case cases[] = {
       {"at 10 key Down\n", 28},
-      {"at 10 key Alt+F9\n", 28},                    // second code 'p'
+      {"at 10 key Alt+F9\n", 28},  // second code 'p'
       {"at 10 key PgDn\n", 43},
-      {"at 10 key Alt+F10\n", 43},                   // 'q'
+      {"at 10 key Alt+F10\n", 43},  // 'q'
       {"at 10 key PgDn\nat 11 key PgDn\nat 12 key PgDn\n", 46},
       {"at 10 key PgDn\nat 11 key PgDn\nat 12 key PgUp\n", 30},
-      {"at 10 key End\nat 12 key Alt+F1\n", 45},     // 'h' is Up
-      {"at 10 key Ctrl+F10\n", 27},                  // 'g' is Home: already there
-      {"at 10 key Alt+F8\n", 46},                    // 'o' is End
-      {"at 10 key Down Down Down\n", 28},            // only the last code acts
-      {"at 10 key Down x\n", 27},                    // neither acts
-      {"at 1 key Down\n", 28},                       // pressed during the intro
+      {"at 10 key End\nat 12 key Alt+F1\n", 45},  // 'h' is Up
+      {"at 10 key Ctrl+F10\n", 27},               // 'g' is Home: already there
+      {"at 10 key Alt+F8\n", 46},                 // 'o' is End
+      {"at 10 key Down Down Down\n", 28},         // only the last code acts
+      {"at 10 key Down x\n", 27},                 // neither acts
+      {"at 1 key Down\n", 28},                    // pressed during the intro
   };
   for (const Case& c : cases) EXPECT_EQ(lineOnRow(screenAfter(c.keys, "14"), kSection1FirstRow), c.top_line) << c.keys;
 }
 
 TEST_F(ReadingTest, ASectionKeepsItsTopLineWhileTheReaderIsElsewhere) {
-  const std::string keys = "at 10 key Right\nat 12 key Right\nat 14 key Right\nat 16 key PgDn\n"
-                           "at 17 key Right\nat 19 key Left\n";
+  const std::string keys =
+      "at 10 key Right\nat 12 key Right\nat 14 key Right\nat 16 key PgDn\n"
+      "at 17 key Right\nat 19 key Left\n";
   const pc::TextMemory text = screenAfter(keys, "21");
   EXPECT_EQ(lineOnRow(text, 12), 204 + 13);  // section 4, header rows 11
   EXPECT_EQ(text[(11 * 80) * 2], 24);        // up marker
@@ -68,8 +69,9 @@ TEST_F(ReadingTest, EscPressedLastDuringTheIntroEndsTheRunAfterSectionOneHasFade
 }
 
 TEST_F(ReadingTest, EscDuringAnEndRunStopsTheRunButNotTheProgram) {
-  const auto result = runViewer(dir_.path(), "at 10 key Right\nat 12 key Right\nat 14 key Right\nat 16 key End\nat 16.5 key Esc\n"
-                                             "at 22 cells shot.cells\nuntil 23\n");
+  const auto result = runViewer(dir_.path(),
+                                "at 10 key Right\nat 12 key Right\nat 14 key Right\nat 16 key End\nat 16.5 key Esc\n"
+                                "at 22 cells shot.cells\nuntil 23\n");
   EXPECT_TRUE(result.timed_out);
   const int top = lineOnRow(e2e::cellsFile(dir_ / "shot.cells"), 12);
   EXPECT_GT(top, 204);

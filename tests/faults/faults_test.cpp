@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "pc/vga_timing.h"
 #include "numbered_article_test.h"
+#include "pc/vga_timing.h"
 #include "screen_reading.h"
 
 namespace {
@@ -54,8 +54,8 @@ TEST_F(FaultsTest, ArticleChangedUnderTheViewerKeepsItRunning) {
   for (const Case& c : cases) {
     SetUp();
     const auto path = article();
-    const auto result = runViewer(dir_.path(), kReadingScript, {}, pc::kPc486Speed, {},
-                                  atTime(11, [&] { c.change(path); }));
+    const auto result =
+        runViewer(dir_.path(), kReadingScript, {}, pc::kPc486Speed, {}, atTime(11, [&] { c.change(path); }));
     EXPECT_FALSE(result.timed_out) << c.name;
     EXPECT_EQ(result.status, 0) << c.name;
   }
@@ -119,8 +119,8 @@ TEST_F(FaultsTest, AnHourOfReadingWithTheBarOnKeepsItsPace) {
     frames_with_bar += bar ? 1 : 0;
     largest_write_list = std::max(largest_write_list, frame.dac_writes.size());
   };
-  const auto result = runViewer(dir_.path(), "at 10 type quilt\nat 1800 key Space\nat 3611 key Esc\nuntil 3700\n",
-                                {}, pc::kPc486Speed, {}, observe);
+  const auto result = runViewer(dir_.path(), "at 10 type quilt\nat 1800 key Space\nat 3611 key Esc\nuntil 3700\n", {},
+                                pc::kPc486Speed, {}, observe);
   EXPECT_EQ(result.status, 0);
   // 70.09 frames a second, and a bar in every frame but the ones the
   // Space key's pass spends on its key.

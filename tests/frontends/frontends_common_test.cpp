@@ -61,7 +61,8 @@ TEST(RealTimePacer, IdleFramesSleepInsteadOfSpinning) {
 TEST(SamePicture, OnlyWhatChangesThePictureCountsAsAChange) {
   pc::Frame shown = testing::blankFrame();
   testing::putText(shown, 3, 0, "text", 0x1E);
-  for (int line = 100; line < 132; ++line) shown.dac_writes.push_back({line, 90, 0, testing::dacColour(line - 100, 0, 0)});
+  for (int line = 100; line < 132; ++line)
+    shown.dac_writes.push_back({line, 90, 0, testing::dacColour(line - 100, 0, 0)});
   shown.number = 1;
   struct Case {
     const char* change;
@@ -93,9 +94,9 @@ TEST(SamePicture, OnlyWhatChangesThePictureCountsAsAChange) {
   with_blinking_cell.text[2 * 100 + 1] = 0x8E;
   pc::Frame with_empty_cursor = shown;
   with_empty_cursor.cursor = {21, 0, 0x0E, 0x0D};  // end above start: no line filled
-  for (const auto& [name, frame, blinks] : {std::tuple{"a visible cursor", with_cursor, true},
-                                            std::tuple{"a cell with bit 7", with_blinking_cell, true},
-                                            std::tuple{"a cursor that fills no line", with_empty_cursor, false}}) {
+  for (const auto& [name, frame, blinks] :
+       {std::tuple{"a visible cursor", with_cursor, true}, std::tuple{"a cell with bit 7", with_blinking_cell, true},
+        std::tuple{"a cursor that fills no line", with_empty_cursor, false}}) {
     pc::Frame turned = frame;
     turned.number = 16;
     EXPECT_EQ(showsSamePicture(turned, frame), !blinks) << name;
@@ -158,12 +159,12 @@ TEST(ChooseFrontEnd, ReadsTheSettingsFromTheEnvironment) {
   EXPECT_EQ(set->terminal.colour_mode, terminal::ColourMode::palette256);
   EXPECT_EQ(settingsFrom({{"ZUV_FRONTEND", "window"}, {"ZUV_COLOURS", "24bit"}}, &error)->terminal.colour_mode,
             terminal::ColourMode::trueColour);
-  EXPECT_EQ(settingsFrom({{"ZUV_COLOURS", "truecolor"}}, &error)->terminal.colour_mode, terminal::ColourMode::trueColour);
+  EXPECT_EQ(settingsFrom({{"ZUV_COLOURS", "truecolor"}}, &error)->terminal.colour_mode,
+            terminal::ColourMode::trueColour);
 
   const std::pair<const char*, const char*> wrong[] = {
-      {"ZUV_FRONTEND", "sdl"}, {"ZUV_ASPECT", "16:9"}, {"ZUV_SCALE", "0"}, {"ZUV_SCALE", "17"},
-      {"ZUV_SCALE", "2x"},     {"ZUV_FULLSCREEN", "yes"}, {"ZUV_RENDERER", "opengl"},
-      {"ZUV_COLOURS", "16"},
+      {"ZUV_FRONTEND", "sdl"}, {"ZUV_ASPECT", "16:9"},    {"ZUV_SCALE", "0"},         {"ZUV_SCALE", "17"},
+      {"ZUV_SCALE", "2x"},     {"ZUV_FULLSCREEN", "yes"}, {"ZUV_RENDERER", "opengl"}, {"ZUV_COLOURS", "16"},
   };
   for (const auto& [name, value] : wrong) {
     error.clear();
@@ -209,9 +210,9 @@ Choice choiceIn(FrontEndKind kind, const std::map<std::string, std::string>& env
     settings.kind = kind;
     std::string error;
     const auto front_end = chooseFrontEnd(settings, &error);
-    const std::string text = !front_end                                                    ? error
+    const std::string text = !front_end                                                          ? error
                              : dynamic_cast<window::WindowFrontEnd*>(front_end.get()) != nullptr ? "window"
-                                                                                            : "terminal";
+                                                                                                 : "terminal";
     if (write(message[1], text.data(), text.size()) < 0) _exit(2);
     _exit(0);
   }
@@ -237,18 +238,26 @@ TEST(ChooseFrontEnd, NoDisplayMeansTheTerminalOrAClearMessage) {
     std::string outcome;
   };
   const Case cases[] = {
-      {FrontEndKind::automatic, {}, false,
+      {FrontEndKind::automatic,
+       {},
+       false,
        "no front end can be used: no display was found (DISPLAY and WAYLAND_DISPLAY are not set), and " + no_terminal +
            advice},
-      {FrontEndKind::automatic, {{"DISPLAY", ":9999"}}, false,
+      {FrontEndKind::automatic,
+       {{"DISPLAY", ":9999"}},
+       false,
        "no front end can be used: no display can be reached at DISPLAY=:9999, and " + no_terminal + advice},
       // ALSA, on a machine without a sound card, would tell of each card it
       // does not find.
       {FrontEndKind::automatic, {{"DISPLAY", ":9999"}, {"SDL_AUDIODRIVER", "alsa"}}, true, "terminal"},
       {FrontEndKind::automatic, {{"SDL_VIDEODRIVER", "offscreen"}}, true, "terminal"},
-      {FrontEndKind::window, {{"DISPLAY", ":9999"}, {"WAYLAND_DISPLAY", "wayland-9999"}}, true,
+      {FrontEndKind::window,
+       {{"DISPLAY", ":9999"}, {"WAYLAND_DISPLAY", "wayland-9999"}},
+       true,
        "the window cannot be opened: no display can be reached at DISPLAY=:9999 or WAYLAND_DISPLAY=wayland-9999"},
-      {FrontEndKind::window, {{"SDL_VIDEODRIVER", "dummy"}}, true,
+      {FrontEndKind::window,
+       {{"SDL_VIDEODRIVER", "dummy"}},
+       true,
        "the window cannot be opened: SDL's video driver 'dummy' shows no window"},
       {FrontEndKind::terminal, {}, false, "the terminal cannot be used: " + no_terminal},
   };

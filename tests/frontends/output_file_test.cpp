@@ -27,7 +27,8 @@ using testing_support::writeFile;
 // Every name under `folder`, recursively, relative to it.
 std::set<std::string> entriesUnder(const fs::path& folder) {
   std::set<std::string> names;
-  for (const auto& entry : fs::recursive_directory_iterator(folder)) names.insert(entry.path().lexically_relative(folder));
+  for (const auto& entry : fs::recursive_directory_iterator(folder))
+    names.insert(entry.path().lexically_relative(folder));
   return names;
 }
 
@@ -61,7 +62,8 @@ std::optional<std::string> writeNewUnprivileged(const std::string& path) {
   ::close(pipe_ends[1]);
   std::string message;
   char buffer[256];
-  for (ssize_t got; (got = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0;) message.append(buffer, static_cast<std::size_t>(got));
+  for (ssize_t got; (got = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0;)
+    message.append(buffer, static_cast<std::size_t>(got));
   ::close(pipe_ends[0]);
   int status = 0;
   ::waitpid(child, &status, 0);
@@ -73,69 +75,101 @@ std::optional<std::string> writeNewUnprivileged(const std::string& path) {
 TEST(OutputFile, TableOfWhatIsAtThePath) {
   struct Case {
     const char* what;
-    const char* name;                                // the path given, under the test's folder
-    std::function<void(const fs::path&)> prepare;    // makes what is there before
-    const char* reason;                              // nullptr: the write succeeds
-    std::set<std::string> entries_after;             // every name in the folder afterwards
-    std::function<void(const fs::path&)> check;      // what must hold of the folder afterwards
+    const char* name;                              // the path given, under the test's folder
+    std::function<void(const fs::path&)> prepare;  // makes what is there before
+    const char* reason;                            // nullptr: the write succeeds
+    std::set<std::string> entries_after;           // every name in the folder afterwards
+    std::function<void(const fs::path&)> check;    // what must hold of the folder afterwards
     bool unprivileged = false;
   };
   const Case cases[] = {
-      {"a missing file is created", "out", [](const fs::path&) {}, nullptr, {"out"},
+      {"a missing file is created",
+       "out",
+       [](const fs::path&) {},
+       nullptr,
+       {"out"},
        [](const fs::path& dir) { EXPECT_EQ(readFile(dir / "out"), "new"); }},
-      {"a regular file is replaced, keeping its permissions", "out",
+      {"a regular file is replaced, keeping its permissions",
+       "out",
        [](const fs::path& dir) {
          writeFile(dir / "out", "old contents");
          fs::permissions(dir / "out", fs::perms(0640));
        },
-       nullptr, {"out"},
+       nullptr,
+       {"out"},
        [](const fs::path& dir) {
          EXPECT_EQ(readFile(dir / "out"), "new");
          EXPECT_EQ(fs::status(dir / "out").permissions(), fs::perms(0640));
        }},
-      {"a symlink to a file: the file is replaced, the link kept", "link",
+      {"a symlink to a file: the file is replaced, the link kept",
+       "link",
        [](const fs::path& dir) {
          writeFile(dir / "real", "old");
          fs::create_symlink("real", dir / "link");
        },
-       nullptr, {"link", "real"},
+       nullptr,
+       {"link", "real"},
        [](const fs::path& dir) {
          EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir / "link")));
          EXPECT_EQ(fs::read_symlink(dir / "link"), "real");
          EXPECT_EQ(readFile(dir / "real"), "new");
        }},
-      {"a dangling symlink: the file it names is created", "link",
-       [](const fs::path& dir) { fs::create_symlink("later", dir / "link"); }, nullptr, {"link", "later"},
+      {"a dangling symlink: the file it names is created",
+       "link",
+       [](const fs::path& dir) { fs::create_symlink("later", dir / "link"); },
+       nullptr,
+       {"link", "later"},
        [](const fs::path& dir) {
          EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir / "link")));
          EXPECT_EQ(readFile(dir / "later"), "new");
        }},
-      {"a full device through a symlink is written in place, never unlinked", "full",
-       [](const fs::path& dir) { fs::create_symlink("/dev/full", dir / "full"); }, "No space left on device",
+      {"a full device through a symlink is written in place, never unlinked",
+       "full",
+       [](const fs::path& dir) { fs::create_symlink("/dev/full", dir / "full"); },
+       "No space left on device",
        {"full"},
        [](const fs::path& dir) { EXPECT_EQ(fs::read_symlink(dir / "full"), "/dev/full"); }},
-      {"a directory", "folder", [](const fs::path& dir) { fs::create_directory(dir / "folder"); }, "Is a directory",
-       {"folder"}, [](const fs::path& dir) { EXPECT_TRUE(fs::is_directory(dir / "folder")); }},
-      {"a path in a missing folder", "missing/out", [](const fs::path&) {}, "No such file or directory", {},
+      {"a directory",
+       "folder",
+       [](const fs::path& dir) { fs::create_directory(dir / "folder"); },
+       "Is a directory",
+       {"folder"},
+       [](const fs::path& dir) { EXPECT_TRUE(fs::is_directory(dir / "folder")); }},
+      {"a path in a missing folder",
+       "missing/out",
+       [](const fs::path&) {},
+       "No such file or directory",
+       {},
        [](const fs::path&) {}},
-      {"a path under a regular file", "plain/out", [](const fs::path& dir) { writeFile(dir / "plain", "old"); },
-       "Not a directory", {"plain"}, [](const fs::path& dir) { EXPECT_EQ(readFile(dir / "plain"), "old"); }},
-      {"an unwritable folder", "locked/out",
+      {"a path under a regular file",
+       "plain/out",
+       [](const fs::path& dir) { writeFile(dir / "plain", "old"); },
+       "Not a directory",
+       {"plain"},
+       [](const fs::path& dir) { EXPECT_EQ(readFile(dir / "plain"), "old"); }},
+      {"an unwritable folder",
+       "locked/out",
        [](const fs::path& dir) {
          fs::permissions(dir, fs::perms(0755));
          fs::create_directory(dir / "locked");
          writeFile(dir / "locked" / "out", "old");
          fs::permissions(dir / "locked", fs::perms(0555));
        },
-       "Permission denied", {"locked", "locked/out"},
-       [](const fs::path& dir) { EXPECT_EQ(readFile(dir / "locked" / "out"), "old"); }, true},
-      {"a read-only file in a writable folder", "out",
+       "Permission denied",
+       {"locked", "locked/out"},
+       [](const fs::path& dir) { EXPECT_EQ(readFile(dir / "locked" / "out"), "old"); },
+       true},
+      {"a read-only file in a writable folder",
+       "out",
        [](const fs::path& dir) {
          fs::permissions(dir, fs::perms(0777));
          writeFile(dir / "out", "old");
          fs::permissions(dir / "out", fs::perms(0444));
        },
-       "Permission denied", {"out"}, [](const fs::path& dir) { EXPECT_EQ(readFile(dir / "out"), "old"); }, true},
+       "Permission denied",
+       {"out"},
+       [](const fs::path& dir) { EXPECT_EQ(readFile(dir / "out"), "old"); },
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

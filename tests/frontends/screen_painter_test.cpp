@@ -198,7 +198,10 @@ TEST(ScreenPainter, RasterBarShowsAsEachRowsBackground) {
 // CR, LF and C1 bytes must reach the terminal as glyphs and do nothing.
 TEST(ScreenPainter, ControlBytesInTextReachTheTerminalOnlyAsGlyphs) {
   pc::Frame frame = blankFrame();
-  const char hostile[] = "\x1b[2J\x1b]0;owned\x07\x08\r\n\x9b" "31m\x1b" "c\x00\x7f\xff end";
+  const char hostile[] =
+      "\x1b[2J\x1b]0;owned\x07\x08\r\n\x9b"
+      "31m\x1b"
+      "c\x00\x7f\xff end";
   putText(frame, 10, 0, std::string_view(hostile, sizeof hostile - 1), 0x0E);
   putText(frame, 0, 0, "top row stays", 0x07);
   ScreenPainter painter(ColourMode::trueColour);
@@ -267,9 +270,8 @@ TEST(NearestPaletteColour, PicksTheCubeOrTheGreyRamp) {
     int index;
   };
   const Case cases[] = {
-      {0, 0, 0, 16},         {255, 255, 255, 231}, {128, 128, 128, 244}, {0, 0, 170, 19},
-      {170, 85, 0, 130},     {85, 255, 255, 87},  {8, 8, 8, 232},       {238, 238, 238, 255},
-      {95, 135, 175, 67},    {255, 0, 0, 196},
+      {0, 0, 0, 16},      {255, 255, 255, 231}, {128, 128, 128, 244}, {0, 0, 170, 19},    {170, 85, 0, 130},
+      {85, 255, 255, 87}, {8, 8, 8, 232},       {238, 238, 238, 255}, {95, 135, 175, 67}, {255, 0, 0, 196},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(nearestPaletteColour(static_cast<std::uint8_t>(c.red), static_cast<std::uint8_t>(c.green),
@@ -366,7 +368,8 @@ TEST(ScreenPainter, ScrollOnACentredScreenLeavesTheBorderAlone) {
     terminal.feed(bytes);
     EXPECT_NE(bytes.find(up ? "\x1b[M" : "\x1b[L"), std::string::npos) << "scrolled";
     for (int row = 0; row < 30; ++row) {
-      for (const int column : {0, 9, 90, 99}) EXPECT_TRUE(terminal.cell(row, column).default_background) << row << "," << column;
+      for (const int column : {0, 9, 90, 99})
+        EXPECT_TRUE(terminal.cell(row, column).default_background) << row << "," << column;
     }
     const pc::Frame shown = page(up ? 11 : 9);
     for (int row = 0; row < 25; ++row) {
@@ -409,7 +412,8 @@ TEST(ScreenPainter, ScrollingTheBundledIssueShowsWhatAFullRepaintShows) {
 
   for (const ColourMode mode : {ColourMode::trueColour, ColourMode::palette256}) {
     for (const bool scroll_regions : {true, false}) {
-      SCOPED_TRACE(std::string(mode == ColourMode::trueColour ? "24-bit" : "256") + (scroll_regions ? ", scrolls" : ", cells"));
+      SCOPED_TRACE(std::string(mode == ColourMode::trueColour ? "24-bit" : "256") +
+                   (scroll_regions ? ", scrolls" : ", cells"));
       ScreenPainter painter(mode, scroll_regions);
       VirtualTerminal terminal(25, 80);
       std::size_t largest_scroll_bytes = 0;

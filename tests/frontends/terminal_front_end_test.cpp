@@ -4,10 +4,10 @@
 // at the terminal's modes after the child has gone.
 #include "frontends/terminal/terminal_front_end.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
-#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -29,8 +29,8 @@
 namespace frontends::terminal {
 namespace {
 
-using testing::VirtualTerminal;
 using testing::RecordingInput;
+using testing::VirtualTerminal;
 
 void writeText(pc::Machine& machine, int row, int column, std::string_view text, char attribute) {
   std::string cells;
@@ -63,9 +63,7 @@ int waitingProgram(pc::Machine& machine) {
       }
       switch (key.ascii) {
         case 0x1B: machine.setCursorShape(0x0D, 0x0E); machine.terminate(0);
-        case 'e':
-          machine.writeStandardOutput("Runtime error 002 at 0000:0000.\r\n");
-          machine.terminate(2);
+        case 'e': machine.writeStandardOutput("Runtime error 002 at 0000:0000.\r\n"); machine.terminate(2);
         case 's': {
           void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
           *static_cast<volatile int*>(page) = 1;
@@ -117,7 +115,8 @@ using Program = std::function<int(pc::Machine&)>;
 
 // Runs `program` on a machine under the terminal front end, as zuv's main
 // does, and ends the process with its status.
-[[noreturn]] void runAndExit(const TerminalSettings& settings, const pc::MachineConfig& config, const Program& program) {
+[[noreturn]] void runAndExit(const TerminalSettings& settings, const pc::MachineConfig& config,
+                             const Program& program) {
   setenv("TERM", "xterm-256color", 1);
   std::string error;
   auto front_end = TerminalFrontEnd::open(STDIN_FILENO, STDOUT_FILENO, settings, &error);
@@ -138,9 +137,9 @@ bool shows(const std::string& output, std::string_view text) { return output.fin
 // Runs the program under the terminal front end in a child on a fresh pty of
 // the given size; `act` does to it what the test wants once the screen shows
 // (or, if `wait_for_ready` is false, at once).
-ChildRun runOnPty(winsize size, const TerminalSettings& settings, const std::function<void(pid_t, int, std::string&)>& act,
-                  bool wait_for_ready = true, const Program& program = waitingProgram,
-                  const pc::MachineConfig& config = {}) {
+ChildRun runOnPty(winsize size, const TerminalSettings& settings,
+                  const std::function<void(pid_t, int, std::string&)>& act, bool wait_for_ready = true,
+                  const Program& program = waitingProgram, const pc::MachineConfig& config = {}) {
   int master = -1;
   const pid_t child = forkpty(&master, nullptr, nullptr, &size);
   if (child == 0) runAndExit(settings, config, program);
@@ -164,7 +163,9 @@ ChildRun runOnPty(winsize size, const TerminalSettings& settings, const std::fun
   return run;
 }
 
-void type(int master, std::string_view bytes) { ASSERT_EQ(write(master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
+void type(int master, std::string_view bytes) {
+  ASSERT_EQ(write(master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+}
 
 // The terminal as it was: the modes of a fresh pty, the alternate screen
 // left after it was last entered, the cursor shown, colours reset.
@@ -201,7 +202,8 @@ TEST(TerminalFrontEnd, TheProgramsOwnEndsLeaveTheEndScreenForThePrompt) {
     SCOPED_TRACE(end.name);
     TerminalSettings settings;
     settings.colour_mode = ColourMode::trueColour;
-    const ChildRun run = runOnPty(kSize80x25, settings, [&](pid_t, int master, std::string&) { type(master, end.keys); });
+    const ChildRun run =
+        runOnPty(kSize80x25, settings, [&](pid_t, int master, std::string&) { type(master, end.keys); });
     ASSERT_TRUE(WIFEXITED(run.wait_status));
     EXPECT_EQ(WEXITSTATUS(run.wait_status), end.status);
     expectRestored(run);
@@ -232,7 +234,7 @@ TEST(TerminalFrontEnd, EveryOtherEndRestoresTheTerminal) {
   struct End {
     const char* name;
     std::function<void(pid_t, int, std::string&)> act;
-    int exit_status;    // -1: killed by a signal
+    int exit_status;  // -1: killed by a signal
     int kill_signal;
   };
   const End ends[] = {
@@ -375,7 +377,8 @@ TEST(TerminalFrontEnd, SuspendRestoresTheTerminalAndContinueRepaintsIt) {
 
     c.suspend(job);
     ASSERT_EQ(job.report(), 'S') << "the job stops";
-    readUntil(job.master(), output, [] { return false; }, 200);
+    readUntil(
+        job.master(), output, [] { return false; }, 200);
     termios stopped{};
     tcgetattr(job.master(), &stopped);
     VirtualTerminal terminal(25, 80);
@@ -438,7 +441,8 @@ TEST(TerminalFrontEnd, AnEndSignalEndsTheProgramWaitingOnAFifoArticle) {
         kSize80x25, {},
         [&](pid_t child, int master, std::string& seen) {
           if (c.writer) writer = open((dir / "zuv-05.txt").c_str(), O_WRONLY);
-          readUntil(master, seen, [] { return false; }, 300);
+          readUntil(
+              master, seen, [] { return false; }, 300);
           kill(child, c.signal_number);
         },
         false, viewer, config);
@@ -521,7 +525,8 @@ TEST(TerminalFrontEnd, TerminalThatNeverGrowsEndsTheProgramWithTheMessage) {
     SCOPED_TRACE(c.size.ws_col);
     TerminalSettings settings;
     settings.grow_wait_ms = 300;
-    const ChildRun run = runOnPty(c.size, settings, [](pid_t, int, std::string&) {}, false);
+    const ChildRun run = runOnPty(
+        c.size, settings, [](pid_t, int, std::string&) {}, false);
     ASSERT_TRUE(WIFEXITED(run.wait_status));
     EXPECT_EQ(WEXITSTATUS(run.wait_status), 255);
     expectRestored(run);
@@ -539,7 +544,8 @@ TEST(TerminalFrontEnd, TerminalThatNeverGrowsEndsTheProgramWithTheMessage) {
       std::erase(text, '\r');
       return text;
     };
-    EXPECT_TRUE(shows(without_cr(run.output.substr(left)), without_cr(tooSmallMessage({c.size.ws_col, c.size.ws_row}) + "\n")))
+    EXPECT_TRUE(
+        shows(without_cr(run.output.substr(left)), without_cr(tooSmallMessage({c.size.ws_col, c.size.ws_row}) + "\n")))
         << "the whole message stays";
   }
 }

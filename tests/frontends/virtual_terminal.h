@@ -11,7 +11,7 @@
 namespace frontends::testing {
 
 struct ShownCell {
-  char32_t character;  // 0 for a cell never written
+  char32_t character;        // 0 for a cell never written
   std::uint32_t foreground;  // 0xRRGGBB; for an indexed colour, 0x1000000 | index
   std::uint32_t background;
   bool default_background;

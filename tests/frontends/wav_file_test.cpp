@@ -17,7 +17,8 @@ using testing_support::TempDir;
 
 std::uint64_t le(const std::string& bytes, std::size_t at, int count) {
   std::uint64_t value = 0;
-  for (int i = count - 1; i >= 0; --i) value = value << 8 | static_cast<std::uint8_t>(bytes[at + static_cast<std::size_t>(i)]);
+  for (int i = count - 1; i >= 0; --i)
+    value = value << 8 | static_cast<std::uint8_t>(bytes[at + static_cast<std::size_t>(i)]);
   return value;
 }
 
@@ -32,10 +33,10 @@ TEST(WavHeader, RiffUpTo4GbThenRf64WithItsSizesInDs64) {
   };
   const Case cases[] = {
       {2000, false, "RIFF", "fmt ", 44},
-      {2000, true, "RIFF", "JUNK", 80},                         // room kept, skipped by readers
-      {riff_limit - 36, false, "RIFF", "fmt ", 44},             // the largest plain RIFF
+      {2000, true, "RIFF", "JUNK", 80},              // room kept, skipped by readers
+      {riff_limit - 36, false, "RIFF", "fmt ", 44},  // the largest plain RIFF
       {riff_limit - 35, false, "RF64", "ds64", 80},
-      {riff_limit - 72, true, "RIFF", "JUNK", 80},              // the largest with room kept
+      {riff_limit - 72, true, "RIFF", "JUNK", 80},  // the largest with room kept
       {riff_limit - 71, true, "RF64", "ds64", 80},
       {5'000'000'000, false, "RF64", "ds64", 80},
   };
@@ -60,8 +61,8 @@ TEST(WavHeader, RiffUpTo4GbThenRf64WithItsSizesInDs64) {
       EXPECT_EQ(le(header, 36, 8), c.data_bytes / 2);  // mono 16-bit sample frames
     }
     const std::size_t fmt = header.find("fmt ");
-    EXPECT_EQ(le(header, fmt + 8, 2), 1u);       // PCM
-    EXPECT_EQ(le(header, fmt + 10, 2), 1u);      // mono
+    EXPECT_EQ(le(header, fmt + 8, 2), 1u);   // PCM
+    EXPECT_EQ(le(header, fmt + 10, 2), 1u);  // mono
     EXPECT_EQ(le(header, fmt + 12, 4), 44100u);
     EXPECT_EQ(le(header, fmt + 22, 2), 16u);
   }

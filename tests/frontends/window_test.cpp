@@ -152,8 +152,8 @@ TEST_F(WindowFrontEndTest, DrawsOnlyChangedFramesAndUploadsOnlyChangedRows) {
   window->presentFrame(frame);
   EXPECT_EQ(window->framesDrawn(), 1);
 
-  frame.text[1] = 0x17;                   // row 0's first cell on blue
-  frame.text[24 * 160 + 159] = 0x47;      // row 24's last cell on red
+  frame.text[1] = 0x17;                               // row 0's first cell on blue
+  frame.text[24 * 160 + 159] = 0x47;                  // row 24's last cell on red
   frame.dac_writes[10].colour = dacColour(0, 63, 0);  // one line of the bar, lines 210..
   window->presentFrame(frame);
   EXPECT_EQ(window->framesDrawn(), 2);
@@ -328,29 +328,49 @@ TEST(SdlKeys, KeyPressesGiveTheBiosKeystrokes) {
   const KeyPress nothing{};
   const KeyPress brk{KeyPress::Kind::breakKey, {}};
   const Case cases[] = {
-      {keysym(SDLK_UP, KMOD_NONE), stroke(0, 0x48)},        {keysym(SDLK_DOWN, KMOD_NONE), stroke(0, 0x50)},
-      {keysym(SDLK_LEFT, KMOD_NONE), stroke(0, 0x4B)},      {keysym(SDLK_RIGHT, KMOD_NONE), stroke(0, 0x4D)},
-      {keysym(SDLK_HOME, KMOD_NONE), stroke(0, 0x47)},      {keysym(SDLK_END, KMOD_NONE), stroke(0, 0x4F)},
-      {keysym(SDLK_PAGEUP, KMOD_NONE), stroke(0, 0x49)},    {keysym(SDLK_PAGEDOWN, KMOD_NONE), stroke(0, 0x51)},
-      {keysym(SDLK_INSERT, KMOD_NONE), stroke(0, 0x52)},    {keysym(SDLK_DELETE, KMOD_NONE), stroke(0, 0x53)},
-      {keysym(SDLK_LEFT, KMOD_LSHIFT), stroke(0, 0x4B)},    {keysym(SDLK_LEFT, KMOD_LCTRL), stroke(0, 0x73)},
-      {keysym(SDLK_PAGEUP, KMOD_RCTRL), stroke(0, 0x84)},   {keysym(SDLK_UP, KMOD_LCTRL), nothing},
-      {keysym(SDLK_KP_8, KMOD_NONE), stroke(0, 0x48)},      {keysym(SDLK_KP_8, KMOD_NUM), nothing},
+      {keysym(SDLK_UP, KMOD_NONE), stroke(0, 0x48)},
+      {keysym(SDLK_DOWN, KMOD_NONE), stroke(0, 0x50)},
+      {keysym(SDLK_LEFT, KMOD_NONE), stroke(0, 0x4B)},
+      {keysym(SDLK_RIGHT, KMOD_NONE), stroke(0, 0x4D)},
+      {keysym(SDLK_HOME, KMOD_NONE), stroke(0, 0x47)},
+      {keysym(SDLK_END, KMOD_NONE), stroke(0, 0x4F)},
+      {keysym(SDLK_PAGEUP, KMOD_NONE), stroke(0, 0x49)},
+      {keysym(SDLK_PAGEDOWN, KMOD_NONE), stroke(0, 0x51)},
+      {keysym(SDLK_INSERT, KMOD_NONE), stroke(0, 0x52)},
+      {keysym(SDLK_DELETE, KMOD_NONE), stroke(0, 0x53)},
+      {keysym(SDLK_LEFT, KMOD_LSHIFT), stroke(0, 0x4B)},
+      {keysym(SDLK_LEFT, KMOD_LCTRL), stroke(0, 0x73)},
+      {keysym(SDLK_PAGEUP, KMOD_RCTRL), stroke(0, 0x84)},
+      {keysym(SDLK_UP, KMOD_LCTRL), nothing},
+      {keysym(SDLK_KP_8, KMOD_NONE), stroke(0, 0x48)},
+      {keysym(SDLK_KP_8, KMOD_NUM), nothing},
       {keysym(SDLK_KP_3, KMOD_NONE), stroke(0, 0x51)},
-      {keysym(SDLK_RETURN, KMOD_NONE), stroke(0x0D, 0x1C)}, {keysym(SDLK_KP_ENTER, KMOD_NONE), stroke(0x0D, 0x1C)},
-      {keysym(SDLK_ESCAPE, KMOD_NONE), stroke(0x1B, 0x01)}, {keysym(SDLK_BACKSPACE, KMOD_NONE), stroke(0x08, 0x0E)},
-      {keysym(SDLK_TAB, KMOD_NONE), stroke(0x09, 0x0F)},    {keysym(SDLK_TAB, KMOD_LSHIFT), stroke(0, 0x0F)},
-      {keysym(SDLK_F1, KMOD_NONE), stroke(0, 0x3B)},        {keysym(SDLK_F10, KMOD_NONE), stroke(0, 0x44)},
-      {keysym(SDLK_F1, KMOD_LSHIFT), stroke(0, 0x54)},      {keysym(SDLK_F10, KMOD_RSHIFT), stroke(0, 0x5D)},
-      {keysym(SDLK_F1, KMOD_LCTRL), stroke(0, 0x5E)},       {keysym(SDLK_F10, KMOD_LCTRL), stroke(0, 0x67)},
-      {keysym(SDLK_F1, KMOD_LALT), stroke(0, 0x68)},        {keysym(SDLK_F10, KMOD_LALT), stroke(0, 0x71)},
+      {keysym(SDLK_RETURN, KMOD_NONE), stroke(0x0D, 0x1C)},
+      {keysym(SDLK_KP_ENTER, KMOD_NONE), stroke(0x0D, 0x1C)},
+      {keysym(SDLK_ESCAPE, KMOD_NONE), stroke(0x1B, 0x01)},
+      {keysym(SDLK_BACKSPACE, KMOD_NONE), stroke(0x08, 0x0E)},
+      {keysym(SDLK_TAB, KMOD_NONE), stroke(0x09, 0x0F)},
+      {keysym(SDLK_TAB, KMOD_LSHIFT), stroke(0, 0x0F)},
+      {keysym(SDLK_F1, KMOD_NONE), stroke(0, 0x3B)},
+      {keysym(SDLK_F10, KMOD_NONE), stroke(0, 0x44)},
+      {keysym(SDLK_F1, KMOD_LSHIFT), stroke(0, 0x54)},
+      {keysym(SDLK_F10, KMOD_RSHIFT), stroke(0, 0x5D)},
+      {keysym(SDLK_F1, KMOD_LCTRL), stroke(0, 0x5E)},
+      {keysym(SDLK_F10, KMOD_LCTRL), stroke(0, 0x67)},
+      {keysym(SDLK_F1, KMOD_LALT), stroke(0, 0x68)},
+      {keysym(SDLK_F10, KMOD_LALT), stroke(0, 0x71)},
       {keysym(SDLK_F5, KMOD_LALT | KMOD_LCTRL), stroke(0, 0x6C)},
       {keysym(SDLK_F11, KMOD_NONE), nothing},
-      {keysym(SDLK_c, KMOD_LCTRL), brk},                    {keysym(SDLK_PAUSE, KMOD_RCTRL), brk},
-      {keysym(SDLK_CANCEL, KMOD_NONE), brk},                {keysym(SDLK_PAUSE, KMOD_NONE), nothing},
-      {keysym(SDLK_q, KMOD_LALT), stroke(0, 0x10)},         {keysym(SDLK_1, KMOD_LALT), stroke(0, 0x78)},
-      {keysym(SDLK_a, KMOD_LCTRL), stroke(0x01, 0x1E)},     {keysym(SDLK_a, KMOD_NONE), nothing},
-      {keysym(SDLK_a, KMOD_RALT), nothing},                 {keysym(SDLK_SPACE, KMOD_NONE), nothing},
+      {keysym(SDLK_c, KMOD_LCTRL), brk},
+      {keysym(SDLK_PAUSE, KMOD_RCTRL), brk},
+      {keysym(SDLK_CANCEL, KMOD_NONE), brk},
+      {keysym(SDLK_PAUSE, KMOD_NONE), nothing},
+      {keysym(SDLK_q, KMOD_LALT), stroke(0, 0x10)},
+      {keysym(SDLK_1, KMOD_LALT), stroke(0, 0x78)},
+      {keysym(SDLK_a, KMOD_LCTRL), stroke(0x01, 0x1E)},
+      {keysym(SDLK_a, KMOD_NONE), nothing},
+      {keysym(SDLK_a, KMOD_RALT), nothing},
+      {keysym(SDLK_SPACE, KMOD_NONE), nothing},
       {keysym(SDLK_RETURN, KMOD_LALT), {KeyPress::Kind::toggleFullScreen, {}}},
   };
   for (const Case& c : cases) {

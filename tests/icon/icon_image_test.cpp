@@ -51,10 +51,10 @@ TEST(SquareIcon, KeepsTheSourcesShapeCentredOnBlack) {
     Span columns;  // lit columns
   };
   const Case cases[] = {
-      {{100, 50, 400, 200}, 100, {25, 75}, {0, 100}},   // wide: bars above and below
-      {{300, 0, 200, 400}, 100, {0, 100}, {25, 75}},    // tall: bars left and right
-      {{0, 0, 300, 300}, 64, {0, 64}, {0, 64}},         // square: fills it
-      {{0, 0, 720, 400}, 256, {57, 199}, {0, 256}},     // the whole frame: 142.2 rows, rounded to 142
+      {{100, 50, 400, 200}, 100, {25, 75}, {0, 100}},  // wide: bars above and below
+      {{300, 0, 200, 400}, 100, {0, 100}, {25, 75}},   // tall: bars left and right
+      {{0, 0, 300, 300}, 64, {0, 64}, {0, 64}},        // square: fills it
+      {{0, 0, 720, 400}, 256, {57, 199}, {0, 256}},    // the whole frame: 142.2 rows, rounded to 142
   };
   auto frame = blackFrame();
   for (const Case& c : cases) {
@@ -70,7 +70,8 @@ TEST(SquareIcon, KeepsTheSourcesShapeCentredOnBlack) {
     EXPECT_EQ(litRows(icon, c.size), c.rows);
     std::vector<std::uint32_t> transposed(icon.size());
     for (int y = 0; y < c.size; ++y)
-      for (int x = 0; x < c.size; ++x) transposed[static_cast<std::size_t>(x * c.size + y)] = iconPixel(icon, c.size, x, y);
+      for (int x = 0; x < c.size; ++x)
+        transposed[static_cast<std::size_t>(x * c.size + y)] = iconPixel(icon, c.size, x, y);
     EXPECT_EQ(litRows(transposed, c.size), c.columns);
     for (const std::uint32_t pixel : icon) ASSERT_TRUE(pixel == 0 || pixel == kWhite) << std::hex << pixel;
   }
@@ -81,8 +82,8 @@ TEST(SquareIcon, OnePixelStrokesKeepTheirFullColour) {
   // covering 4 x 4 frame pixels, rows 40..139 of the square.
   auto frame = blackFrame();
   for (int y = 0; y < render::kFrameHeight; ++y) setPixel(*frame, 5, y, 0xAAAAAA);  // one-pixel grey stroke
-  setPixel(*frame, 400, 200, 0xAA0000);                                              // red and blue in one
-  setPixel(*frame, 403, 203, 0x0000AA);                                              // 4x4 footprint
+  setPixel(*frame, 400, 200, 0xAA0000);                                             // red and blue in one
+  setPixel(*frame, 403, 203, 0x0000AA);                                             // 4x4 footprint
   const std::vector<std::uint32_t> icon = icon::squareIcon(*frame, {0, 0, 720, 400}, 180);
 
   for (int y = 40; y < 140; ++y) {

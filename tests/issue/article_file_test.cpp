@@ -60,9 +60,7 @@ void PrintTo(const Problem& problem, std::ostream* out) {
 
 // Printable ASCII, plus the code page 437 single and double line characters
 // B3h..DAh, which show as box lines in the VGA's font.
-bool isAllowedByte(std::uint8_t byte) {
-  return (byte >= 32 && byte <= 126) || (byte >= 0xB3 && byte <= 0xDA);
-}
+bool isAllowedByte(std::uint8_t byte) { return (byte >= 32 && byte <= 126) || (byte >= 0xB3 && byte <= 0xDA); }
 
 // The house rules over the lines as the viewer's index finds them; the line
 // ends themselves (CR, and an LF anywhere) are zuv-check's.
@@ -134,58 +132,71 @@ void PrintTo(const FixtureCase& fixture, std::ostream* out) { *out << fixture.na
 const FixtureCase kFixtureCases[] = {
     {"untouched", 960, [](FixtureLines&) {}, {}},
     // The viewer reads lines 100 and 101 as one: the LF is inside shown line 100.
-    {"one line ended by LF alone", 960,
+    {"one line ended by LF alone",
+     960,
      [](FixtureLines& l) { lineAt(l, 100) = "  line 100\n"; },
      {{ProblemKind::lfWithoutCr, 100}, {ProblemKind::consoleControlByte, 100}}},
-    {"one line ended by CR alone", 960,
-     [](FixtureLines& l) { lineAt(l, 100) = "  line 100\r"; }, {{ProblemKind::crWithoutLf, 100}}},
-    {"LF CR in place of CR LF", 960,
+    {"one line ended by CR alone",
+     960,
+     [](FixtureLines& l) { lineAt(l, 100) = "  line 100\r"; },
+     {{ProblemKind::crWithoutLf, 100}}},
+    {"LF CR in place of CR LF",
+     960,
      [](FixtureLines& l) { lineAt(l, 100) = "  line 100\n\r"; },
      {{ProblemKind::lfWithoutCr, 100}, {ProblemKind::crWithoutLf, 100}, {ProblemKind::consoleControlByte, 100}}},
-    {"last line without its CR LF", 960,
+    {"last line without its CR LF",
+     960,
      [](FixtureLines& l) { lineAt(l, 960) = "  line 960"; },
      {{ProblemKind::lastLineUnended, 960}}},
-    {"last line ended by CR alone", 960,
-     [](FixtureLines& l) { lineAt(l, 960) = "  line 960\r"; }, {{ProblemKind::crWithoutLf, 960}}},
-    {"shown line of 79 characters", 960,
-     [](FixtureLines& l) { lineAt(l, 62) = shownText(79); }, {}},
-    {"shown line of 80 characters at a section end", 960,
-     [](FixtureLines& l) { lineAt(l, 62) = shownText(80); }, {{ProblemKind::shownLineTooLong, 62}}},
-    {"shown line of 80 characters at a section start", 960,
-     [](FixtureLines& l) { lineAt(l, 204) = shownText(80); }, {{ProblemKind::shownLineTooLong, 204}}},
-    {"line of 80 characters between sections", 960,
-     [](FixtureLines& l) { lineAt(l, 63) = shownText(80); }, {}},
-    {"line of 80 characters after the last section", 960,
-     [](FixtureLines& l) { lineAt(l, 947) = shownText(80); }, {}},
-    {"shown line with text in column 1", 960,
-     [](FixtureLines& l) { lineAt(l, 27) = "EDITORIAL\r\n"; }, {{ProblemKind::textUnderMarker, 27}}},
-    {"notes line with text in column 1", 960,
-     [](FixtureLines& l) { lineAt(l, 26) = "notes\r\n"; }, {}},
+    {"last line ended by CR alone",
+     960,
+     [](FixtureLines& l) { lineAt(l, 960) = "  line 960\r"; },
+     {{ProblemKind::crWithoutLf, 960}}},
+    {"shown line of 79 characters", 960, [](FixtureLines& l) { lineAt(l, 62) = shownText(79); }, {}},
+    {"shown line of 80 characters at a section end",
+     960,
+     [](FixtureLines& l) { lineAt(l, 62) = shownText(80); },
+     {{ProblemKind::shownLineTooLong, 62}}},
+    {"shown line of 80 characters at a section start",
+     960,
+     [](FixtureLines& l) { lineAt(l, 204) = shownText(80); },
+     {{ProblemKind::shownLineTooLong, 204}}},
+    {"line of 80 characters between sections", 960, [](FixtureLines& l) { lineAt(l, 63) = shownText(80); }, {}},
+    {"line of 80 characters after the last section", 960, [](FixtureLines& l) { lineAt(l, 947) = shownText(80); }, {}},
+    {"shown line with text in column 1",
+     960,
+     [](FixtureLines& l) { lineAt(l, 27) = "EDITORIAL\r\n"; },
+     {{ProblemKind::textUnderMarker, 27}}},
+    {"notes line with text in column 1", 960, [](FixtureLines& l) { lineAt(l, 26) = "notes\r\n"; }, {}},
     {"empty shown line", 960, [](FixtureLines& l) { lineAt(l, 66) = "\r\n"; }, {}},
-    {"tab in a shown line", 960,
+    {"tab in a shown line",
+     960,
      [](FixtureLines& l) { lineAt(l, 100) = "  a\tb\r\n"; },
      {{ProblemKind::tab, 100}, {HouseRule::ForbiddenByte, 100}}},
-    {"tab in a notes line", 960,
-     [](FixtureLines& l) { lineAt(l, 10) = "  a\tb\r\n"; }, {{HouseRule::ForbiddenByte, 10}}},
-    {"DEL byte", 960,
-     [](FixtureLines& l) { lineAt(l, 300) = "  a\x7F\r\n"; }, {{HouseRule::ForbiddenByte, 300}}},
-    {"box line in UTF-8", 960,
+    {"tab in a notes line",
+     960,
+     [](FixtureLines& l) { lineAt(l, 10) = "  a\tb\r\n"; },
+     {{HouseRule::ForbiddenByte, 10}}},
+    {"DEL byte", 960, [](FixtureLines& l) { lineAt(l, 300) = "  a\x7F\r\n"; }, {{HouseRule::ForbiddenByte, 300}}},
+    {"box line in UTF-8",
+     960,
      [](FixtureLines& l) { lineAt(l, 300) = "  \xE2\x94\x80\r\n"; },
      {{HouseRule::ForbiddenByte, 300}}},
-    {"CP437 line characters B3h and DAh", 960,
-     [](FixtureLines& l) { lineAt(l, 300) = "  \xB3\xDA\r\n"; }, {}},
-    {"CP437 shade B2h", 960,
-     [](FixtureLines& l) { lineAt(l, 300) = "  \xB2\r\n"; }, {{HouseRule::ForbiddenByte, 300}}},
-    {"CP437 full block DBh", 960,
-     [](FixtureLines& l) { lineAt(l, 300) = "  \xDB\r\n"; }, {{HouseRule::ForbiddenByte, 300}}},
+    {"CP437 line characters B3h and DAh", 960, [](FixtureLines& l) { lineAt(l, 300) = "  \xB3\xDA\r\n"; }, {}},
+    {"CP437 shade B2h", 960, [](FixtureLines& l) { lineAt(l, 300) = "  \xB2\r\n"; }, {{HouseRule::ForbiddenByte, 300}}},
+    {"CP437 full block DBh",
+     960,
+     [](FixtureLines& l) { lineAt(l, 300) = "  \xDB\r\n"; },
+     {{HouseRule::ForbiddenByte, 300}}},
     {"945 lines", 945, [](FixtureLines&) {}, {{ProblemKind::tooFewLines, 945}}},
     {"946 lines", 946, [](FixtureLines&) {}, {}},
     {"1048 lines", 1048, [](FixtureLines&) {}, {}},
     {"1049 lines", 1049, [](FixtureLines&) {}, {{ProblemKind::tooManyLines, 1049}}},
-    {"last line starting at offset 65,535", 951,
-     [](FixtureLines& l) { startLineAt(l, 951, 65535); }, {}},
-    {"last line starting at offset 65,536", 951,
-     [](FixtureLines& l) { startLineAt(l, 951, 65536); }, {{HouseRule::LineStartsPast64K, 951}}},
+    {"last line starting at offset 65,535", 951, [](FixtureLines& l) { startLineAt(l, 951, 65535); }, {}},
+    {"last line starting at offset 65,536",
+     951,
+     [](FixtureLines& l) { startLineAt(l, 951, 65536); },
+     {{HouseRule::LineStartsPast64K, 951}}},
 };
 
 class BrokenFixture : public testing::TestWithParam<FixtureCase> {};
@@ -216,8 +227,7 @@ TEST(ArticleFile, EmptyFileHasNoLines) {
 TEST(ArticleFile, BundledIssueKeepsEveryRule) {
   std::ifstream file(ZUV_ARTICLE_FILE, std::ios::binary);
   ASSERT_TRUE(file) << "cannot open " << ZUV_ARTICLE_FILE;
-  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file),
-                                        std::istreambuf_iterator<char>()};
+  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
   ASSERT_FALSE(bytes.empty());
   EXPECT_THAT(articleFileProblems(bytes), testing::IsEmpty());
 }

@@ -13,8 +13,8 @@
 namespace music_test {
 
 struct OracleTrace {
-  std::vector<std::string> registers;  // "T <512 hex>", T = 0..ticks
-  std::vector<std::string> writes;     // "T rr vv" / "T init"
+  std::vector<std::string> registers;   // "T <512 hex>", T = 0..ticks
+  std::vector<std::string> writes;      // "T rr vv" / "T init"
   std::vector<unsigned> orderPosition;  // after each tick, from 1
 };
 

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -33,7 +33,8 @@ std::vector<std::int16_t> ramp(int first, int count) {
 }
 
 bool waitUntilPlayed(const AudioOutput& output, std::int64_t samples) {
-  for (int i = 0; i < 400 && output.samplesPlayed() < samples; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (int i = 0; i < 400 && output.samplesPlayed() < samples; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   return output.samplesPlayed() >= samples;
 }
 
@@ -97,7 +98,8 @@ TEST(AudioOutputTest, ARunawayMachineLosesItsOldestSamplesNotItsLatency) {
   // What was played just before the newest is the run of samples pushed last.
   const auto kept = static_cast<std::ptrdiff_t>(AudioOutput::kMaxQueuedSamples);
   ASSERT_GE(last - played.begin(), kept - 1);
-  EXPECT_EQ(std::vector<std::int16_t>(last - (kept - 1), last + 1), ramp(newest - static_cast<int>(kept) + 1, static_cast<int>(kept)));
+  EXPECT_EQ(std::vector<std::int16_t>(last - (kept - 1), last + 1),
+            ramp(newest - static_cast<int>(kept) + 1, static_cast<int>(kept)));
   EXPECT_EQ(std::find(played.begin(), played.end(), std::int16_t{1}), played.end());  // the oldest never played
 }
 

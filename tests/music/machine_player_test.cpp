@@ -80,7 +80,8 @@ TEST_F(MachinePlayerTest, WritesTheChipOnlyThroughThePortsAsTheCoreDoes) {
   ASSERT_EQ(expected.front(), "0 init");  // the 256 writes above
   expected.erase(expected.begin());
   EXPECT_EQ(lines, expected);
-  EXPECT_EQ(zuv_music::registerLine(ticks, machine.opl2().registers()), zuv_music::traceRegisters(m.bytes(), ticks).back());
+  EXPECT_EQ(zuv_music::registerLine(ticks, machine.opl2().registers()),
+            zuv_music::traceRegisters(m.bytes(), ticks).back());
 }
 
 TEST_F(MachinePlayerTest, StopReleasesTheHookAndLeavesNoNoteHanging) {
@@ -145,9 +146,8 @@ TEST(PlayerStartUpTest, WritesTheVersionLineOnlyWhenTheLastArgumentIsExactlySlas
     std::vector<std::string> args;
     bool writes;
   };
-  const std::vector<Case> cases = {{{}, false},          {{"/#"}, true},         {{"x", "/#"}, true},
-                                   {{"/#", "x"}, false}, {{"/# "}, false},       {{"/#x"}, false},
-                                   {{"#"}, false},       {{"-#"}, false}};
+  const std::vector<Case> cases = {{{}, false},      {{"/#"}, true},   {{"x", "/#"}, true}, {{"/#", "x"}, false},
+                                   {{"/# "}, false}, {{"/#x"}, false}, {{"#"}, false},      {{"-#"}, false}};
   for (const Case& c : cases) {
     music::MusicPlayer player;
     std::string written;

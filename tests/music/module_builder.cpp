@@ -7,8 +7,8 @@ namespace music_test {
 using music::kInstrumentSize;
 using music::kOrderListOffset;
 using music::kOrderListSize;
-using music::kPatternsOffset;
 using music::kPatternSize;
+using music::kPatternsOffset;
 
 ModuleBuilder::ModuleBuilder(int patterns, int trailing)
     : bytes_(kPatternsOffset + static_cast<std::size_t>(patterns) * kPatternSize + static_cast<std::size_t>(trailing)) {
@@ -17,8 +17,8 @@ ModuleBuilder::ModuleBuilder(int patterns, int trailing)
     // Alternately FM and additive; byte 2/3 with both key-scale bit orders;
     // fine tunes 0..8 in the high nibble of byte 11.
     instrument(i, {static_cast<std::uint8_t>(0x21 + n), static_cast<std::uint8_t>(0x31 + n),
-                   static_cast<std::uint8_t>(0x40 | (n * 3)), static_cast<std::uint8_t>(0x80 | (n * 2)),
-                   0xF2, static_cast<std::uint8_t>(0xE3 - n), 0x54, static_cast<std::uint8_t>(0x36 + n),
+                   static_cast<std::uint8_t>(0x40 | (n * 3)), static_cast<std::uint8_t>(0x80 | (n * 2)), 0xF2,
+                   static_cast<std::uint8_t>(0xE3 - n), 0x54, static_cast<std::uint8_t>(0x36 + n),
                    static_cast<std::uint8_t>((n << 1) | (n & 1)), static_cast<std::uint8_t>(n % 4), 1,
                    static_cast<std::uint8_t>((n << 4) | 0x0B)});
   }

@@ -32,9 +32,7 @@ class ModuleBuilder {
 };
 
 // Notes by name: octave 0..7, semitone 0 (C) .. 11 (B).
-constexpr std::uint8_t note(int octave, int semitone) {
-  return static_cast<std::uint8_t>(octave * 12 + semitone + 1);
-}
+constexpr std::uint8_t note(int octave, int semitone) { return static_cast<std::uint8_t>(octave * 12 + semitone + 1); }
 inline constexpr std::uint8_t kPause = 0x7F;
 inline constexpr std::uint8_t kInstrumentCell = 0x80;
 

@@ -65,8 +65,8 @@ ModuleBuilder patternBreaks() {
   m.orders({0, 1, 2, 1, 0});
   m.cell(0, 0, 0, note(4, 0)).cell(0, 3, 5, note(4, 7), 0x01);
   m.cell(1, 0, 1, note(3, 0), 0x01).cell(1, 0, 2, note(3, 4));  // break on row 0, rest of the row plays
-  m.cell(2, 63, 8, note(5, 0), 0x01);  // break on the last row moves once
-  m.cell(2, 1, 0, 0, 0x01).cell(2, 1, 4, 0, 0xD3);  // break and jump in one row
+  m.cell(2, 63, 8, note(5, 0), 0x01);                           // break on the last row moves once
+  m.cell(2, 1, 0, 0, 0x01).cell(2, 1, 4, 0, 0xD3);              // break and jump in one row
   return m;
 }
 
@@ -75,7 +75,7 @@ ModuleBuilder fadeIns() {
   m.cell(0, 0, 0, note(4, 0)).cell(0, 0, 3, note(4, 4), 0x03).cell(0, 0, 5, note(4, 7));
   for (int row = 1; row < 40; row += 3) m.cell(0, row, row % 9, note(3, row % 12), row % 2 ? 0xC5 : 0);
   m.cell(0, 50, 1, note(5, 0), 0x03);  // restarts the count
-  m.cell(1, 5, 2, 0x80, 4);             // instrument cell during the fade
+  m.cell(1, 5, 2, 0x80, 4);            // instrument cell during the fade
   m.cell(1, 6, 2, 0, 0x12);
   return m;
 }

@@ -37,7 +37,9 @@ struct ImageChip {
 struct CoreRun {
   HscPlayerState player;
   ImageChip chip;
-  explicit CoreRun(const std::vector<std::uint8_t>& module) { started = music::startHsc(player, module, chip.writer()); }
+  explicit CoreRun(const std::vector<std::uint8_t>& module) {
+    started = music::startHsc(player, module, chip.writer());
+  }
   void tick(int n = 1) {
     for (int i = 0; i < n; ++i) music::tickHsc(player, chip.writer());
   }
@@ -52,10 +54,10 @@ bool keyOn(const ImageChip& chip, int channel) {
 
 TEST(TriggerTest, TriggersAreTheChannelsThatStartANoteInTheRowOfTheTick) {
   ModuleBuilder m(1);
-  m.cell(0, 0, 0, note(4, 0)).cell(0, 0, 8, note(7, 11));     // notes: triggered
-  m.cell(0, 0, 3, kPause).cell(0, 0, 4, 100);                 // pauses: not
+  m.cell(0, 0, 0, note(4, 0)).cell(0, 0, 8, note(7, 11));      // notes: triggered
+  m.cell(0, 0, 3, kPause).cell(0, 0, 4, 100);                  // pauses: not
   m.cell(0, 0, 5, kInstrumentCell, 3).cell(0, 0, 6, 0, 0x12);  // instrument, effect only: not
-  m.cell(0, 1, 2, note(0, 0), 0xF0);                          // speed 1 from row 1
+  m.cell(0, 1, 2, note(0, 0), 0xF0);                           // speed 1 from row 1
   m.cell(0, 2, 2, note(1, 0)).cell(0, 3, 1, note(1, 1));
   m.cell(0, 4, 7, note(2, 0), 0x05);  // six-voice: a drum note triggers too
   CoreRun run(m.bytes());
@@ -164,7 +166,8 @@ TEST(FadeOutTest, LevelsRiseTickByTickToSilenceIn63TicksWhileTheTunePlaysOn) {
   bool triggered = false;
   for (int t = 0; t < 200; ++t) {
     run.tick();
-    triggered = triggered || std::any_of(run.player.triggers.begin(), run.player.triggers.end(), [](auto v) { return v != 0; });
+    triggered =
+        triggered || std::any_of(run.player.triggers.begin(), run.player.triggers.end(), [](auto v) { return v != 0; });
   }
   EXPECT_EQ(run.chip.writes, writes);
   EXPECT_GT(run.player.rowsPlayed, rows);
@@ -180,10 +183,9 @@ constexpr int kRestNoise = 4;
 TEST(FadeOutTest, TheEmulatedChipIsExactlySilentAfterTheFade) {
   const ModuleBuilder m = busyModule();
   const auto chip = pc::makeOpl2Emulator();
-  const music::ChipWriter writer{chip.get(), [](void* c) { static_cast<pc::Opl2Emulator*>(c)->reset(); },
-                                 [](void* c, std::uint8_t reg, std::uint8_t value) {
-                                   static_cast<pc::Opl2Emulator*>(c)->write(reg, value);
-                                 }};
+  const music::ChipWriter writer{
+      chip.get(), [](void* c) { static_cast<pc::Opl2Emulator*>(c)->reset(); },
+      [](void* c, std::uint8_t reg, std::uint8_t value) { static_cast<pc::Opl2Emulator*>(c)->write(reg, value); }};
   HscPlayerState player;
   ASSERT_TRUE(music::startHsc(player, m.bytes(), writer));
   std::vector<std::int16_t> tick_samples(2423);  // one tick at 44100 Hz
@@ -258,15 +260,14 @@ TEST_P(OrderDeviationTest, PlaysThePatternsTheListMeans) {
   EXPECT_EQ(played, GetParam().patterns);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Orders, OrderDeviationTest,
-    ::testing::Values(OrderCase{"end_onto_jump", {0x82, 0, 1, 2, 0xFF}, {1, 1, 2, 2, 1, 1, 2, 2}},
-                      OrderCase{"jump_onto_end", {2, 0x83, 1, 0xFF}, {2, 2, 2, 2, 2, 2}},
-                      OrderCase{"jump_onto_jump", {3, 0x82, 0x80, 1}, {3, 3, 3, 3}},
-                      OrderCase{"end_onto_jump_onto_end", {0x83, 2, 1, 0xB5}, {}},
-                      OrderCase{"list_starting_with_end", {0xFF, 0, 1}, {}},
-                      OrderCase{"jumps_in_a_circle", {0x81, 0x80}, {}}),
-    [](const auto& test_case) { return std::string(test_case.param.name); });
+INSTANTIATE_TEST_SUITE_P(Orders, OrderDeviationTest,
+                         ::testing::Values(OrderCase{"end_onto_jump", {0x82, 0, 1, 2, 0xFF}, {1, 1, 2, 2, 1, 1, 2, 2}},
+                                           OrderCase{"jump_onto_end", {2, 0x83, 1, 0xFF}, {2, 2, 2, 2, 2, 2}},
+                                           OrderCase{"jump_onto_jump", {3, 0x82, 0x80, 1}, {3, 3, 3, 3}},
+                                           OrderCase{"end_onto_jump_onto_end", {0x83, 2, 1, 0xB5}, {}},
+                                           OrderCase{"list_starting_with_end", {0xFF, 0, 1}, {}},
+                                           OrderCase{"jumps_in_a_circle", {0x81, 0x80}, {}}),
+                         [](const auto& test_case) { return std::string(test_case.param.name); });
 
 TEST(OrderListTest, AListThatLeadsNowhereWritesNothingAfterTheStart) {
   ModuleBuilder m(1);
@@ -331,7 +332,9 @@ TEST(DamagedModuleTest, RandomBytesPlaySafely) {
     for (auto& b : bytes) b = static_cast<std::uint8_t>(random());
     // Often an order list of raw entries of every kind, with jumps.
     if (round % 2 == 0) {
-      for (int i = 0; i < 51; ++i) bytes[music::kOrderListOffset + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(random() % 4 == 0 ? 0x80 | (random() % 60) : random() % 60);
+      for (int i = 0; i < 51; ++i)
+        bytes[music::kOrderListOffset + static_cast<std::size_t>(i)] =
+            static_cast<std::uint8_t>(random() % 4 == 0 ? 0x80 | (random() % 60) : random() % 60);
     }
     CoreRun run(bytes);
     ASSERT_TRUE(run.started);

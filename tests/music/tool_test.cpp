@@ -10,9 +10,9 @@
 #include <csignal>
 #include <thread>
 
+#include <fcntl.h>
 #include <array>
 #include <chrono>
-#include <fcntl.h>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -45,7 +45,8 @@ std::string scratch(const std::string& name) {
 // `environment`: assignments for the shell to put before the command.
 Result zuvMusic(const std::string& arguments, const std::string& environment = "") {
   const std::string errors_path = scratch("stderr.txt");
-  const std::string command = environment + " " + std::string(ZUV_MUSIC_PROGRAM) + " " + arguments + " 2>" + errors_path;
+  const std::string command =
+      environment + " " + std::string(ZUV_MUSIC_PROGRAM) + " " + arguments + " 2>" + errors_path;
   Result result;
   FILE* out = popen(command.c_str(), "r");
   if (out == nullptr) return result;
@@ -63,7 +64,8 @@ Result zuvMusic(const std::string& arguments, const std::string& environment = "
 
 std::string writeModule(const std::vector<std::uint8_t>& bytes, const std::string& name) {
   const std::string path = scratch(name);
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   return path;
 }
 
@@ -114,15 +116,16 @@ TEST(ZuvMusicToolTest, WritesPrintsEveryWriteWithItsTick) {
 TEST(ZuvMusicToolTest, AFileThatIsNoModuleGetsAClearMessageAndStatus2) {
   const std::string short_file = writeModule(std::vector<std::uint8_t>(2000, 7), "short.hsc");
   const std::string long_file = writeModule(std::vector<std::uint8_t>(60000, 7), "long.hsc");
-  for (const std::string& args : {"regs " + short_file + " 1", "writes " + long_file + " 1", "info " + short_file,
-                                  "wav " + short_file + " 1 " + scratch("x.wav"),
-                                  std::string("regs /nonexistent/file.hsc 1")}) {
+  for (const std::string& args :
+       {"regs " + short_file + " 1", "writes " + long_file + " 1", "info " + short_file,
+        "wav " + short_file + " 1 " + scratch("x.wav"), std::string("regs /nonexistent/file.hsc 1")}) {
     const Result r = zuvMusic(args);
     EXPECT_EQ(r.status, 2) << args;
     EXPECT_TRUE(r.lines.empty());
     EXPECT_NE(r.errors.find("zuv-music: "), std::string::npos) << r.errors;
   }
-  EXPECT_NE(zuvMusic("info " + short_file).errors.find("not an HSC module (2,000 bytes): too short"), std::string::npos);
+  EXPECT_NE(zuvMusic("info " + short_file).errors.find("not an HSC module (2,000 bytes): too short"),
+            std::string::npos);
   EXPECT_EQ(zuvMusic("regs").status, 1);
   EXPECT_EQ(zuvMusic("regs builtin ten").status, 1);
 }
@@ -214,7 +217,8 @@ TEST(ZuvMusicToolTest, WavRendersTheGivenSecondsWithTheEmulatorZuvOplNames) {
     ASSERT_EQ(bytes.size(), 44u + 2u * 2u * 44100u) << emulator;
     int peak = 0;
     for (std::size_t i = 44; i + 1 < bytes.size(); i += 2) {
-      const auto sample = static_cast<std::int16_t>(static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8));
+      const auto sample = static_cast<std::int16_t>(static_cast<unsigned char>(bytes[i]) |
+                                                    (static_cast<unsigned char>(bytes[i + 1]) << 8));
       peak = std::max(peak, std::abs(static_cast<int>(sample)));
     }
     EXPECT_GT(peak, 1000) << emulator;

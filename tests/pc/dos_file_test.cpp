@@ -55,9 +55,8 @@ TEST_F(DosFileTest, HostErrorsBecomeDosErrorNumbers) {
     int dos_error;
   };
   const Case cases[] = {
-      {DosOperation::read, EIO, 161},  {DosOperation::seek, EIO, 156},
-      {DosOperation::open, EIO, 162},  {DosOperation::open, EMFILE, 4},
-      {DosOperation::open, ENOTDIR, 3}, {DosOperation::open, EACCES, 5},
+      {DosOperation::read, EIO, 161},  {DosOperation::seek, EIO, 156},   {DosOperation::open, EIO, 162},
+      {DosOperation::open, EMFILE, 4}, {DosOperation::open, ENOTDIR, 3}, {DosOperation::open, EACCES, 5},
   };
   for (const Case& c : cases) EXPECT_EQ(dosErrorFromErrno(c.op, c.host_errno), c.dos_error);
 }

@@ -24,10 +24,15 @@ TEST(VgaTiming, FrameLineAndRetraceComeOutAsMode3ProgramsThem) {
     std::uint8_t status;
   };
   const Case cases[] = {
-      {0, 0, 0},  {0, 79, 0}, {0, 80, kStatusDisplayDisabled}, {399, 99, kStatusDisplayDisabled},
-      {400, 0, kStatusDisplayDisabled}, {411, 99, kStatusDisplayDisabled},
+      {0, 0, 0},
+      {0, 79, 0},
+      {0, 80, kStatusDisplayDisabled},
+      {399, 99, kStatusDisplayDisabled},
+      {400, 0, kStatusDisplayDisabled},
+      {411, 99, kStatusDisplayDisabled},
       {412, 0, kStatusDisplayDisabled | kStatusVerticalRetrace},
-      {413, 99, kStatusDisplayDisabled | kStatusVerticalRetrace}, {414, 0, kStatusDisplayDisabled},
+      {413, 99, kStatusDisplayDisabled | kStatusVerticalRetrace},
+      {414, 0, kStatusDisplayDisabled},
       {448, 99, kStatusDisplayDisabled},
   };
   for (const Case& c : cases) {
@@ -100,7 +105,7 @@ TEST(VgaDac, DefaultPaletteShowsTheSixteenTextColours) {
   const DacRegisters p = defaultVgaPalette();
   auto at = [&p](int c) { return p[kAttributeColourRegister[static_cast<std::size_t>(c)]]; };
   EXPECT_EQ(at(0), (DacColour{Dac6(0), Dac6(0), Dac6(0)}));
-  EXPECT_EQ(at(6), (DacColour{Dac6(42), Dac6(21), Dac6(0)}));   // brown
+  EXPECT_EQ(at(6), (DacColour{Dac6(42), Dac6(21), Dac6(0)}));  // brown
   EXPECT_EQ(at(7), (DacColour{Dac6(42), Dac6(42), Dac6(42)}));
   EXPECT_EQ(at(8), (DacColour{Dac6(21), Dac6(21), Dac6(21)}));
   EXPECT_EQ(at(14), (DacColour{Dac6(63), Dac6(63), Dac6(21)}));  // yellow, register 62
@@ -231,9 +236,9 @@ TEST(AdLib, EachFmEmulatorSoundsTheNoteAtTheSameLevelAndPitch) {
     Machine m(config, listener);
     // Channel 0: a plain sine on the carrier (no modulation, no feedback),
     // full level, sustained; F-number 345, block 4: 345 * 49716 / 2^16 = 261.7 Hz.
-    const std::uint8_t writes[][2] = {{0x20, 0x21}, {0x23, 0x21}, {0x40, 0x3F}, {0x43, 0x00}, {0x60, 0xF0},
-                                      {0x63, 0xF0}, {0x80, 0x00}, {0x83, 0x00}, {0xC0, 0x01}, {0xA0, 0x59},
-                                      {0xB0, 0x31}};
+    const std::uint8_t writes[][2] = {{0x20, 0x21}, {0x23, 0x21}, {0x40, 0x3F}, {0x43, 0x00},
+                                      {0x60, 0xF0}, {0x63, 0xF0}, {0x80, 0x00}, {0x83, 0x00},
+                                      {0xC0, 0x01}, {0xA0, 0x59}, {0xB0, 0x31}};
     for (const auto& w : writes) {
       m.out(kPortAdlibIndex, w[0]);
       m.out(kPortAdlibData, w[1]);

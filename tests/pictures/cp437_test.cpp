@@ -39,7 +39,10 @@ TEST(Cp437, CharactersWithoutAGlyphHaveNoByte) {
 
 TEST(Utf8, EncodesAndDecodesEveryLength) {
   const std::pair<char32_t, const char*> encodings[] = {
-      {U'A', "A"}, {U'\u00A0', "\xC2\xA0"}, {U'\u221A', "\xE2\x88\x9A"}, {U'\U0001F600', "\xF0\x9F\x98\x80"},
+      {U'A', "A"},
+      {U'\u00A0', "\xC2\xA0"},
+      {U'\u221A', "\xE2\x88\x9A"},
+      {U'\U0001F600', "\xF0\x9F\x98\x80"},
   };
   for (const auto& [character, bytes] : encodings) {
     std::string text;

@@ -12,7 +12,9 @@ namespace {
 constexpr std::uint8_t kBlank = 0x20;
 constexpr int kTextColour = 14;  // the viewer's own text; no picture may use it
 
-std::string at(int row, int column) { return "row " + std::to_string(row) + " column " + std::to_string(column) + ": "; }
+std::string at(int row, int column) {
+  return "row " + std::to_string(row) + " column " + std::to_string(column) + ": ";
+}
 
 using pc::hexByte;
 

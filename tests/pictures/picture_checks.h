@@ -21,8 +21,8 @@ struct Range {
 
 struct PictureExpectation {
   int index;
-  std::optional<Range> artRows;     // exactly these rows hold art; none: every cell blank
-  std::optional<Range> artColumns;  // the leftmost and rightmost column holding art
+  std::optional<Range> artRows;       // exactly these rows hold art; none: every cell blank
+  std::optional<Range> artColumns;    // the leftmost and rightmost column holding art
   std::set<std::uint8_t> attributes;  // exactly the attributes that occur, blanks included
   // For section pictures: the first row of the text window that the picture
   // must leave blank (the row after the header, or the header's own last row

@@ -100,10 +100,12 @@ TEST(PictureSource, RejectsMalformedSourcesAtTheirLineAndColumn) {
   const std::string blank = cells("");
   const std::string white = cells("", '.');
   const MalformedCase cases[] = {
-      {"too few character rows", source({blank}, {white, white}), "fixture.pic:4:1: expected 2 character rows, found 1"},
+      {"too few character rows", source({blank}, {white, white}),
+       "fixture.pic:4:1: expected 2 character rows, found 1"},
       {"too many character rows", source({blank, blank, blank}, {white, white}),
        "fixture.pic:5:1: more than 2 character rows"},
-      {"too few attribute rows", source({blank, blank}, {white}), "fixture.pic:6:1: expected 2 attribute rows, found 1"},
+      {"too few attribute rows", source({blank, blank}, {white}),
+       "fixture.pic:6:1: expected 2 attribute rows, found 1"},
       {"too many attribute rows", source({blank, blank}, {white, white, white}),
        "fixture.pic:8:1: more than 2 attribute rows"},
       {"row of 79 cells", source({blank, std::string(79, ' ')}, {white, white}),
@@ -113,11 +115,13 @@ TEST(PictureSource, RejectsMalformedSourcesAtTheirLineAndColumn) {
       {"row without its closing bar", "characters\n|" + blank + "\n", "fixture.pic:2:82: row does not end with '|'"},
       {"unknown attribute", source({blank, blank}, {white, cells(std::string(32, '.') + "x", '.')}),
        "fixture.pic:7:34: unknown attribute 'x' (attribute row 2, column 33)"},
-      {"lower-case hex digit", source({blank, blank}, {cells("f", '.'), white}), "fixture.pic:6:2: unknown attribute 'f'"},
+      {"lower-case hex digit", source({blank, blank}, {cells("f", '.'), white}),
+       "fixture.pic:6:2: unknown attribute 'f'"},
       {"character outside code page 437, columns counted in characters",
        source({"\u221A\u2591\u2603" + std::string(77, ' '), blank}, {white, white}),
        "fixture.pic:3:4: '\u2603' (U+2603) is not a code page 437 character (character row 1, column 3)"},
-      {"tab character", source({cells("\t"), blank}, {white, white}), "fixture.pic:3:2: '\t' (U+0009) is not a code page 437"},
+      {"tab character", source({cells("\t"), blank}, {white, white}),
+       "fixture.pic:3:2: '\t' (U+0009) is not a code page 437"},
       {"invalid UTF-8", source({cells("abc\xFF"), blank}, {white, white}), "fixture.pic:3:5: invalid UTF-8"},
       {"stray text", "characters\nhello\n", "fixture.pic:2:1: expected a row between '|'"},
       {"row before the characters", row(blank) + "\n", "fixture.pic:1:1: row before 'characters'"},
@@ -231,9 +235,9 @@ class PictureCompiler : public testing::Test {
   fs::path output() const { return directory_ / "picture_bank.cpp"; }
   fs::path source(const std::string& name) const { return fs::path(ZUV_PICTURE_SOURCE_DIR) / name; }
   std::vector<fs::path> realPictures() const {
-    return {source("00-blank.pic"),     source("01-in-depth.pic"), source("02-reviews.pic"),
-            source("03-letters.pic"),   source("04-checked.pic"),  source("05-exit.pic"),
-            source("06-outro.pic"),     source("07-editorial.pic"), source("08-contents.pic"),
+    return {source("00-blank.pic"),      source("01-in-depth.pic"),  source("02-reviews.pic"),
+            source("03-letters.pic"),    source("04-checked.pic"),   source("05-exit.pic"),
+            source("06-outro.pic"),      source("07-editorial.pic"), source("08-contents.pic"),
             source("09-end-screen.pic"), source("10-intro.pic")};
   }
 

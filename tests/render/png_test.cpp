@@ -16,7 +16,8 @@ namespace {
 
 std::vector<std::uint8_t> encoded(const render::FrameImage& image) {
   std::vector<std::uint8_t> bytes;
-  render::writePng(image, [&bytes](std::span<const std::uint8_t> chunk) { bytes.insert(bytes.end(), chunk.begin(), chunk.end()); });
+  render::writePng(
+      image, [&bytes](std::span<const std::uint8_t> chunk) { bytes.insert(bytes.end(), chunk.begin(), chunk.end()); });
   return bytes;
 }
 
@@ -66,7 +67,9 @@ TEST(WritePng, AFailedWriteComesOutAsItsOwnException) {
 TEST(WritePng, AnyImageSizeReadsBackAndAWrongPixelCountIsRefused) {
   const std::vector<std::uint32_t> pixels = {0x010203, 0x040506, 0x070809, 0xA0B0C0, 0xD0E0F0, 0xFFFFFF};
   std::vector<std::uint8_t> bytes;
-  const auto collect = [&bytes](std::span<const std::uint8_t> chunk) { bytes.insert(bytes.end(), chunk.begin(), chunk.end()); };
+  const auto collect = [&bytes](std::span<const std::uint8_t> chunk) {
+    bytes.insert(bytes.end(), chunk.begin(), chunk.end());
+  };
   render::writePng(pixels, 3, 2, collect);
 
   png_image png{};
@@ -77,7 +80,8 @@ TEST(WritePng, AnyImageSizeReadsBackAndAWrongPixelCountIsRefused) {
   png.format = PNG_FORMAT_RGB;
   std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(png));
   ASSERT_NE(png_image_finish_read(&png, nullptr, rgb.data(), 0, nullptr), 0) << png.message;
-  const std::vector<std::uint8_t> expected = {1, 2, 3, 4, 5, 6, 7, 8, 9, 0xA0, 0xB0, 0xC0, 0xD0, 0xE0, 0xF0, 0xFF, 0xFF, 0xFF};
+  const std::vector<std::uint8_t> expected = {1,    2,    3,    4,    5,    6,    7,    8,    9,
+                                              0xA0, 0xB0, 0xC0, 0xD0, 0xE0, 0xF0, 0xFF, 0xFF, 0xFF};
   EXPECT_EQ(rgb, expected);
 
   bytes.clear();

@@ -68,14 +68,16 @@ TEST(RenderFrame, AttributeColoursGoThroughTheirColourRegisters) {
   // Colour n is shown through register 0, 1, 2, 3, 4, 5, 20, 7, 56..63.
   constexpr std::array<int, 16> kRegister = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
   pc::Frame frame = blankFrame();
-  for (int index = 0; index < 256; ++index) frame.dac_at_start[static_cast<std::size_t>(index)] = dac(index % 64, index / 64, 33);
+  for (int index = 0; index < 256; ++index)
+    frame.dac_at_start[static_cast<std::size_t>(index)] = dac(index % 64, index / 64, 33);
   for (int colour = 0; colour < 16; ++colour) {
-    putCell(frame, 1, colour, 0xDB, static_cast<std::uint8_t>(colour));          // foreground
+    putCell(frame, 1, colour, 0xDB, static_cast<std::uint8_t>(colour));                       // foreground
     if (colour < 8) putCell(frame, 2, colour, 0x20, static_cast<std::uint8_t>(colour << 4));  // background
   }
   const auto image = rendered(frame);
   for (int colour = 0; colour < 16; ++colour) {
-    const std::uint32_t expected = pixelOf(frame.dac_at_start[static_cast<std::size_t>(kRegister[static_cast<std::size_t>(colour)])]);
+    const std::uint32_t expected =
+        pixelOf(frame.dac_at_start[static_cast<std::size_t>(kRegister[static_cast<std::size_t>(colour)])]);
     EXPECT_EQ(pixelAt(*image, colour * 9 + 4, 16 + 8), expected) << "foreground " << colour;
     if (colour < 8) {
       EXPECT_EQ(pixelAt(*image, colour * 9 + 4, 32 + 8), expected) << "background " << colour;
@@ -94,12 +96,12 @@ struct WriteCase {
 
 TEST(RenderFrame, RegisterWriteShowsFromWhereTheBeamWas) {
   const WriteCase cases[] = {
-      {100, 85, 101, 0},         // horizontal blanking: from the next line
-      {200, 40, 200, 360},       // mid-line: from that character's first pixel
-      {50, 0, 50, 0},            // start of a line
-      {120, 79, 120, 711},       // the last displayed character clock
-      {120, 80, 121, 0},         // the first clock of horizontal blanking
-      {398, 99, 399, 0},         // blanking of the second-to-last line
+      {100, 85, 101, 0},           // horizontal blanking: from the next line
+      {200, 40, 200, 360},         // mid-line: from that character's first pixel
+      {50, 0, 50, 0},              // start of a line
+      {120, 79, 120, 711},         // the last displayed character clock
+      {120, 80, 121, 0},           // the first clock of horizontal blanking
+      {398, 99, 399, 0},           // blanking of the second-to-last line
       {399, 80, std::nullopt, 0},  // blanking after the last line: next frame
       {400, 10, std::nullopt, 0},  // vertical blanking
       {448, 99, std::nullopt, 0},
@@ -127,10 +129,12 @@ TEST(RenderFrame, RasterBarRewritingRegisterZeroEveryLineColoursEachLine) {
   frame.dac_writes.push_back({150, 30, 6, dac(63, 0, 0)});  // register 6 shows no attribute colour
   const auto image = rendered(frame);
   for (int y = 0; y < render::kFrameHeight; ++y) {
-    const std::uint32_t bar = y == 0 ? 0u : pixelOf(dac(std::min(y - 1, 259) % 64, (std::min(y - 1, 259) / 64) * 16, 5));
+    const std::uint32_t bar =
+        y == 0 ? 0u : pixelOf(dac(std::min(y - 1, 259) % 64, (std::min(y - 1, 259) / 64) * 16, 5));
     int wrong = 0;
     for (int x = 0; x < render::kFrameWidth; ++x) {
-      const bool in_a = x >= 180 && x < 189 && y >= 160 && y < 176 && ((render::glyphRow9('A', y - 160) >> (188 - x)) & 1u);
+      const bool in_a =
+          x >= 180 && x < 189 && y >= 160 && y < 176 && ((render::glyphRow9('A', y - 160) >> (188 - x)) & 1u);
       if (pixelAt(*image, x, y) != (in_a ? 0xFFFFFFu : bar)) ++wrong;
     }
     EXPECT_EQ(wrong, 0) << "line " << y;
@@ -181,17 +185,14 @@ struct CursorCase {
 
 TEST(RenderFrame, CursorFillsItsShapeInTheCellsForeground) {
   const CursorCase cases[] = {
-      {14, 15, 0, 14, 15},          // the VGA underline
-      {0, 15, 0, 0, 15},            // full block
-      {6, 6, 15, 6, 6},             // one row, last frame of the shown phase
-      {14, 15, 16, 0, -1},          // hidden phase of the blink
-      {14, 15, 32, 14, 15},
-      {14, 15, 48, 0, -1},
-      {0x20 | 14, 15, 0, 0, -1},    // bit 5 of the start hides it
-      {0x20, 15, 0, 0, -1},
-      {15, 14, 0, 0, -1},           // end above start: nothing
-      {14, 0x1F, 0, 14, 15},        // an end past the cell stops at its bottom
-      {16, 0x1F, 0, 0, -1},         // a start past the cell: nothing
+      {14, 15, 0, 14, 15},                                                    // the VGA underline
+      {0, 15, 0, 0, 15},                                                      // full block
+      {6, 6, 15, 6, 6},                                                       // one row, last frame of the shown phase
+      {14, 15, 16, 0, -1},                                                    // hidden phase of the blink
+      {14, 15, 32, 14, 15},  {14, 15, 48, 0, -1}, {0x20 | 14, 15, 0, 0, -1},  // bit 5 of the start hides it
+      {0x20, 15, 0, 0, -1},  {15, 14, 0, 0, -1},                              // end above start: nothing
+      {14, 0x1F, 0, 14, 15},  // an end past the cell stops at its bottom
+      {16, 0x1F, 0, 0, -1},   // a start past the cell: nothing
   };
   for (const CursorCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "shape " << int{c.start_line} << "," << int{c.end_line} << " frame "

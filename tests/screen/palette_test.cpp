@@ -96,8 +96,11 @@ TEST_P(TextFadeTest, StepsOncePerRetraceWithTheBlueWriteInsideIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fades, TextFadeTest,
-                         ::testing::Values(Fade{"In", screen::fadeTextIn, 0, 2}, Fade{"Out", screen::fadeTextOut, 63, -2}),
-                         [](const ::testing::TestParamInfo<Fade>& param_info) { return std::string(param_info.param.name); });
+                         ::testing::Values(Fade{"In", screen::fadeTextIn, 0, 2},
+                                           Fade{"Out", screen::fadeTextOut, 63, -2}),
+                         [](const ::testing::TestParamInfo<Fade>& param_info) {
+                           return std::string(param_info.param.name);
+                         });
 
 TEST(TextFadeTest, EndsNearWhiteAndNearBlack) {
   ScreenMachine pc;
@@ -126,8 +129,10 @@ TEST(RasterColourTest, OneChannelAtTheIntensityTheOthersZero) {
     pc::DacColour expected;
   };
   const Case cases[] = {
-      {screen::kRasterRed, 63, rgb(63, 0, 0)}, {screen::kRasterGreen, 40, rgb(0, 40, 0)},
-      {screen::kRasterBlue, 7, rgb(0, 0, 7)},  {screen::kRasterGreen, 0, rgb(0, 0, 0)},
+      {screen::kRasterRed, 63, rgb(63, 0, 0)},
+      {screen::kRasterGreen, 40, rgb(0, 40, 0)},
+      {screen::kRasterBlue, 7, rgb(0, 0, 7)},
+      {screen::kRasterGreen, 0, rgb(0, 0, 0)},
   };
   ScreenMachine pc;
   for (const Case& c : cases) {

@@ -20,10 +20,9 @@ TEST(SineTableTest, HoldsTheStoredValuesAndLeavesThePhaseAt127) {
   EXPECT_EQ(raster.sineTable[80], 159);
   EXPECT_EQ(raster.sineTable[64], 80);
   const std::array<std::uint16_t, 64> period = {
-      80,  87,  95,  103, 110, 117, 124, 130, 136, 141, 146, 150, 153, 156, 158, 159,
-      159, 159, 158, 156, 153, 150, 146, 141, 136, 130, 124, 117, 110, 103, 95,  87,
-      80,  72,  64,  56,  49,  42,  35,  29,  23,  18,  13,  9,   6,   3,   1,   0,
-      0,   0,   1,   3,   6,   9,   13,  18,  23,  29,  35,  42,  49,  56,  64,  72,
+      80,  87,  95,  103, 110, 117, 124, 130, 136, 141, 146, 150, 153, 156, 158, 159, 159, 159, 158, 156, 153, 150,
+      146, 141, 136, 130, 124, 117, 110, 103, 95,  87,  80,  72,  64,  56,  49,  42,  35,  29,  23,  18,  13,  9,
+      6,   3,   1,   0,   0,   0,   1,   3,   6,   9,   13,  18,  23,  29,  35,  42,  49,  56,  64,  72,
   };
   for (std::size_t entry = 0; entry < raster.sineTable.size(); ++entry) {
     ASSERT_EQ(raster.sineTable[entry], period[entry % 64]) << entry;
@@ -58,9 +57,9 @@ TEST_F(RasterFrameTest, BarHeightAndPlaceFollowLevelAndTable) {
     int firstBarLine;  // the line whose blanking carries the first change
   };
   const Case cases[] = {
-      {63, 127, 72},       // the first frame after buildSineTable: entry 127 = 72
-      {63, 0, 80},         // the next: entry 0 = 80
-      {0, 1, 87 + 63},     // level 0: two lines at intensity 0
+      {63, 127, 72},    // the first frame after buildSineTable: entry 127 = 72
+      {63, 0, 80},      // the next: entry 0 = 80
+      {0, 1, 87 + 63},  // level 0: two lines at intensity 0
       {28, 2, 95 + 35},
   };
   for (const Case& c : cases) {

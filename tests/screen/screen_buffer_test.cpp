@@ -24,7 +24,9 @@ Cell screenCell(const pc::Machine& machine, int cell) {
   return {machine.textMemory()[at], machine.textMemory()[at + 1]};
 }
 
-Cell pictureCell(const screen::Picture& picture, int cell) { return {picture.character(cell), picture.attribute(cell)}; }
+Cell pictureCell(const screen::Picture& picture, int cell) {
+  return {picture.character(cell), picture.attribute(cell)};
+}
 
 // Every cell of the screen different: character = cell mod 256, attribute
 // = its row, so a cell moved to the wrong place shows.
@@ -105,9 +107,9 @@ TEST_F(CopyCellsTest, StoredSourcesAreCutAtTheirOwnEndAndAtTheScreensEnd) {
   screen::copyCells(pc.machine, screen::cellsOf(picture), 1995, 0, 20);  // 5 cells left in the picture
   screen::copyCells(pc.machine, screen::cellsOf(picture), 0, 1990, 20);  // 10 cells left on the screen
   for (int cell = 0; cell < kCellCount; ++cell) {
-    const Cell expected = cell < 5                                     ? pictureCell(picture, 1995 + cell)
-                          : cell >= 1990                               ? pictureCell(picture, cell - 1990)
-                                                                       : cellBefore(cell);
+    const Cell expected = cell < 5       ? pictureCell(picture, 1995 + cell)
+                          : cell >= 1990 ? pictureCell(picture, cell - 1990)
+                                         : cellBefore(cell);
     ASSERT_EQ(screenCell(pc.machine, cell), expected) << "cell " << cell;
   }
 }

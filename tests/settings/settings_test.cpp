@@ -15,7 +15,7 @@ TEST(SettingsTest, ZuvOplNamesTheFmEmulatorWithNukedTheDefault) {
     std::optional<pc::FmEmulator> emulator;
   };
   const Case cases[] = {
-      {nullptr, pc::FmEmulator::nuked}, {"", pc::FmEmulator::nuked},     {"nuked", pc::FmEmulator::nuked},
+      {nullptr, pc::FmEmulator::nuked}, {"", pc::FmEmulator::nuked},    {"nuked", pc::FmEmulator::nuked},
       {"woody", pc::FmEmulator::woody}, {"mame", pc::FmEmulator::mame}, {"Nuked", std::nullopt},
       {"opl3", std::nullopt},
   };

@@ -59,8 +59,8 @@ ToolRun runTool(const std::string& program, const std::vector<std::string>& argu
     // Standard input at its end at once: no tool waits for a key.
     ::close(input_pipe[1]);
     ::dup2(input_pipe[0], STDIN_FILENO);
-    const int output_fd = options.output_file ? ::open(options.output_file->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644)
-                                              : output_pipe[1];
+    const int output_fd =
+        options.output_file ? ::open(options.output_file->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644) : output_pipe[1];
     if (output_fd < 0) ::_exit(127);
     ::dup2(output_fd, STDOUT_FILENO);
     ::dup2(error_pipe[1], STDERR_FILENO);

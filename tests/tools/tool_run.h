@@ -10,19 +10,19 @@
 namespace tools_test {
 
 struct ToolRun {
-  int status = -1;         // the exit status, or 128 + the signal that ended it
-  std::string output;      // standard output, unless sent to a file
-  std::string errors;      // standard error
+  int status = -1;          // the exit status, or 128 + the signal that ended it
+  std::string output;       // standard output, unless sent to a file
+  std::string errors;       // standard error
   long peak_memory_kb = 0;  // the child's largest resident set
 };
 
 struct RunOptions {
-  std::filesystem::path directory{};                     // where it runs
-  std::optional<std::filesystem::path> output_file{};    // standard output to this file (opened through links)
-  bool discard_output = false;                           // read standard output and drop it
-  bool closed_output = false;                            // standard output a pipe nobody reads
-  std::size_t address_space_limit_bytes = 0;             // RLIMIT_AS in the child; 0: none
-  std::vector<std::string> environment{};                // NAME=VALUE added to the test's own
+  std::filesystem::path directory{};                   // where it runs
+  std::optional<std::filesystem::path> output_file{};  // standard output to this file (opened through links)
+  bool discard_output = false;                         // read standard output and drop it
+  bool closed_output = false;                          // standard output a pipe nobody reads
+  std::size_t address_space_limit_bytes = 0;           // RLIMIT_AS in the child; 0: none
+  std::vector<std::string> environment{};              // NAME=VALUE added to the test's own
 };
 
 ToolRun runTool(const std::string& program, const std::vector<std::string>& arguments, const RunOptions& options);

@@ -67,7 +67,8 @@ TEST(ToolOptions, AnUnknownOptionIsOneLinePointingToHelp) {
     for (const char* option : {"--bogus", "-q"}) {
       const ToolRun bad = run(tool, {option, "x"}, dir.path());
       EXPECT_EQ(bad.status, tool.usage_status);
-      EXPECT_EQ(bad.errors, std::string(tool.name) + ": unknown option '" + option + "' (see " + tool.name + " --help)\n");
+      EXPECT_EQ(bad.errors,
+                std::string(tool.name) + ": unknown option '" + option + "' (see " + tool.name + " --help)\n");
       EXPECT_EQ(bad.output, "");
     }
     EXPECT_EQ(run(tool, {"-h"}, dir.path()).status, 0);
@@ -90,19 +91,42 @@ TEST(ToolInputs, EachToolRefusesWhatItCannotUseWithItsStatus) {
     std::size_t most_bytes;              // what the tool reads at most
     const char* oversize;                // one byte more, as the message writes it
     int unreadable_status;
-    const char* too_large;               // the words after "too large: "
+    const char* too_large;  // the words after "too large: "
     int empty_status;
     const char* empty_message;
   };
   const Case cases[] = {
-      {&kCheck, {"INPUT"}, 16 * 1024 * 1024, "16,777,217", 2,
-       "zuv-check reads up to 16,777,216 bytes (the viewer indexes 1,048 lines; an issue's article is tens of KB)", 1,
+      {&kCheck,
+       {"INPUT"},
+       16 * 1024 * 1024,
+       "16,777,217",
+       2,
+       "zuv-check reads up to 16,777,216 bytes (the viewer indexes 1,048 lines; an issue's article is tens of KB)",
+       1,
        "INPUT: the file is empty"},
-      {&kMusic, {"info", "INPUT"}, 64 * 1024, "65,537", 2, "an HSC module is at most 59,188 bytes", 2,
+      {&kMusic,
+       {"info", "INPUT"},
+       64 * 1024,
+       "65,537",
+       2,
+       "an HSC module is at most 59,188 bytes",
+       2,
        "zuv-music: INPUT: not an HSC module (0 bytes): too short"},
-      {&kMusic, {"regs", "INPUT", "1"}, 64 * 1024, "65,537", 2, "an HSC module is at most 59,188 bytes", 2,
+      {&kMusic,
+       {"regs", "INPUT", "1"},
+       64 * 1024,
+       "65,537",
+       2,
+       "an HSC module is at most 59,188 bytes",
+       2,
        "zuv-music: INPUT: not an HSC module (0 bytes): too short"},
-      {&kCapture, {"INPUT"}, 1024 * 1024, "1,048,577", 125, "a capture script is at most 1,048,576 bytes", 125,
+      {&kCapture,
+       {"INPUT"},
+       1024 * 1024,
+       "1,048,577",
+       125,
+       "a capture script is at most 1,048,576 bytes",
+       125,
        "zuv-capture: INPUT: the script is empty"},
   };
   for (const Case& c : cases) {
@@ -193,7 +217,8 @@ TEST(ToolOutputs, AFailedOutputEndsWithItsStatusAndLeavesThePathAsItWas) {
   for (const Case& c : cases) {
     for (const Target& target : targets) {
       if (c.to_standard_output && std::string(target.name) != "full") continue;
-      SCOPED_TRACE(std::string(c.tool->name) + " " + c.arguments[0] + (c.script ? c.script : "") + " to " + target.name);
+      SCOPED_TRACE(std::string(c.tool->name) + " " + c.arguments[0] + (c.script ? c.script : "") + " to " +
+                   target.name);
       TempDir dir;
       fs::copy_file(ZUV_ISSUE_DIR "/zuv-05.txt", dir / "zuv-05.txt");
       fs::create_symlink("/dev/full", dir / "full");

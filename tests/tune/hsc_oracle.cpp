@@ -31,8 +31,7 @@ std::vector<OracleTick> playWithReference(const tune::ModuleBytes& module, int t
   const std::string path = testing::TempDir() + "zuv_tune_test_" + std::to_string(getpid()) + ".hsc";
   {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(module.data()),
-              static_cast<std::streamsize>(module.size()));
+    out.write(reinterpret_cast<const char*>(module.data()), static_cast<std::streamsize>(module.size()));
   }
   RecordingOpl opl;
   ChscPlayer player(&opl);

@@ -84,8 +84,8 @@ TEST(TheTune, EveryChannelPlaysAndEveryInstrumentItUsesIsDefined) {
     for (int r = 0; r < tune::kRowsPerPattern; ++r) {
       for (int c = 0; c < tune::kChannelCount; ++c) {
         const Cell cell = cellAt(module, pattern, r, c);
-        SCOPED_TRACE("pattern " + std::to_string(pattern) + " row " + std::to_string(r) +
-                     " channel " + std::to_string(c + 1));
+        SCOPED_TRACE("pattern " + std::to_string(pattern) + " row " + std::to_string(r) + " channel " +
+                     std::to_string(c + 1));
         if (cell.note == tune::kNoteLoadInstrument) {
           ASSERT_LT(cell.effect, tune::kInstrumentCount);
           instrument[c] = cell.effect;
@@ -97,8 +97,7 @@ TEST(TheTune, EveryChannelPlaysAndEveryInstrumentItUsesIsDefined) {
           EXPECT_NE(carrierAttackDecay >> 4, 0);
           ++notesPlayed[c];
         } else {
-          EXPECT_TRUE(cell.note == tune::kNoteNone || cell.note == tune::kNotePause)
-              << "note byte " << int{cell.note};
+          EXPECT_TRUE(cell.note == tune::kNoteNone || cell.note == tune::kNotePause) << "note byte " << int{cell.note};
         }
       }
     }

@@ -87,16 +87,16 @@ struct Stream {
   int width = 0, height = 0, sample_rate = 0, channels = 0;
   AVRational sample_aspect{0, 1};
   AVRational time_base{0, 1};
-  std::int64_t duration = 0;  // in time_base
+  std::int64_t duration = 0;      // in time_base
   std::vector<std::int64_t> pts;  // of each decoded frame, in time_base
-  std::int64_t samples = 0;        // decoded, for sound
+  std::int64_t samples = 0;       // decoded, for sound
 };
 
 struct Decoded {
   std::int64_t duration_us = 0;
   std::vector<Stream> streams;
-  std::vector<std::size_t> picture_hashes;    // of BGR0 frames
-  std::vector<std::int16_t> pcm;              // of 16-bit sound
+  std::vector<std::size_t> picture_hashes;  // of BGR0 frames
+  std::vector<std::int16_t> pcm;            // of 16-bit sound
 };
 
 // Reads every packet of `path` and decodes it.
@@ -144,7 +144,8 @@ Decoded decodeFile(const std::filesystem::path& path) {
         std::vector<std::uint32_t> pixels(static_cast<std::size_t>(frame->width) * frame->height);
         for (int y = 0; y < frame->height; ++y) {
           const auto* row = reinterpret_cast<const std::uint32_t*>(frame->data[0] + y * frame->linesize[0]);
-          for (int x = 0; x < frame->width; ++x) pixels[static_cast<std::size_t>(y) * frame->width + x] = row[x] & 0xFFFFFF;
+          for (int x = 0; x < frame->width; ++x)
+            pixels[static_cast<std::size_t>(y) * frame->width + x] = row[x] & 0xFFFFFF;
         }
         out.picture_hashes.push_back(pictureHash(pixels));
       }
@@ -191,8 +192,8 @@ CaptureRun runCapture(const TempDir& dir, const std::string& options, const std:
                       const std::string& program = ZUV_CAPTURE) {
   writeFile(dir / "zuv-05.txt", testing_support::crlfLines(testing_support::numberedLines(960)));
   writeFile(dir / "run.zuv", script);
-  const std::string command = "cd '" + dir.path().string() + "' && '" + program + "' " + options +
-                              " run.zuv >/dev/null 2>errors.txt";
+  const std::string command =
+      "cd '" + dir.path().string() + "' && '" + program + "' " + options + " run.zuv >/dev/null 2>errors.txt";
   const int raw = std::system(command.c_str());
   return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readFile(dir / "errors.txt")};
 }
@@ -270,7 +271,8 @@ TEST_F(LosslessRecording, StretchStartsWithTheFrameOnScreenAndEndsBeforeItsStop)
   const std::int64_t end = frameAt(4.6) + 1;  // the frame on screen at 4.6 s is the last
   ASSERT_EQ(static_cast<std::int64_t>(part.picture_hashes.size()), end - first);
   for (std::int64_t j = 0; j < end - first; ++j) {
-    ASSERT_EQ(part.picture_hashes[static_cast<std::size_t>(j)], all_->picture_hashes[static_cast<std::size_t>(first + j)])
+    ASSERT_EQ(part.picture_hashes[static_cast<std::size_t>(j)],
+              all_->picture_hashes[static_cast<std::size_t>(first + j)])
         << "frame " << j;
     ASSERT_EQ(part.streams[0].pts[static_cast<std::size_t>(j)], milliseconds(j * kPeriodNumerator, kPeriodDenominator));
   }
@@ -345,7 +347,8 @@ TEST(VideoRecording, Mp4AndWebmHoldTheirStreamsAtTheRightSizeAndDuration) {
   const Stream mp4_video = decodeFile(dir / "a.mp4").streams[0];
   EXPECT_EQ(av_cmp_q(mp4_video.time_base, AVRational{1, static_cast<int>(kPeriodDenominator)}), 0);
   EXPECT_EQ(mp4_video.duration, frames * kPeriodNumerator);
-  for (std::size_t j = 0; j < mp4_video.pts.size(); ++j) ASSERT_EQ(mp4_video.pts[j], static_cast<std::int64_t>(j) * kPeriodNumerator);
+  for (std::size_t j = 0; j < mp4_video.pts.size(); ++j)
+    ASSERT_EQ(mp4_video.pts[j], static_cast<std::int64_t>(j) * kPeriodNumerator);
 
   const Decoded apng = decodeFile(dir / "a.apng");
   ASSERT_EQ(apng.streams.size(), 1u);
@@ -405,7 +408,7 @@ TEST(VideoEncoderModule, IsLoadedFromItsInstalledFolderOrTheRunFailsFirst) {
     const char* name;
     std::string module_place;  // relative to bin/; empty: none
     bool module_is_library;
-    std::string message;       // empty: the recording is made
+    std::string message;  // empty: the recording is made
   };
   const Case cases[] = {
       {"installed", ZUV_BIN_TO_VIDEO_ENCODER, true, ""},
@@ -492,7 +495,8 @@ TEST(VideoScript, StretchesPairEachStartWithTheStopAfterIt) {
   for (const ScriptCase& c : cases) {
     SCOPED_TRACE(c.script);
     const auto parsed = frontends::parseCaptureScript(c.script);
-    ASSERT_TRUE(std::holds_alternative<frontends::CaptureScript>(parsed)) << std::get<frontends::ScriptError>(parsed).message;
+    ASSERT_TRUE(std::holds_alternative<frontends::CaptureScript>(parsed))
+        << std::get<frontends::ScriptError>(parsed).message;
     const auto& videos = std::get<frontends::CaptureScript>(parsed).videos;
     ASSERT_EQ(videos.size(), c.videos.size());
     for (std::size_t i = 0; i < videos.size(); ++i) {

@@ -23,7 +23,8 @@ class TextWindowTest : public ::testing::Test {
     const article::Section section = article::kSectionTable.section(section_number);
     for (int row = section.headerRows + 1; row <= 25; ++row) {
       const int line = top + row - section.headerRows - 1;
-      std::string expected = line <= section.endLine ? ViewerMachine::rowOfLine(numberedLine(line)) : std::string(80, ' ');
+      std::string expected =
+          line <= section.endLine ? ViewerMachine::rowOfLine(numberedLine(line)) : std::string(80, ' ');
       if (row == section.headerRows + 1 && top > section.startLine) expected[0] = kUpMarker;
       if (row == 25 && top + 24 - section.headerRows < section.endLine) expected[0] = kDownMarker;
       EXPECT_EQ(pc.rowText(row), expected) << "row " << row;
@@ -68,11 +69,19 @@ TEST_F(TextWindowTest, KeysAtTheBoundsDoNothing) {
     void (*key)(viewer::Viewer&);
   };
   const Bound bounds[] = {
-      {1, 27, viewer::onUp},    {1, 27, viewer::onPageUp}, {1, 27, viewer::onHome},
-      {1, 46, viewer::onDown},  {1, 46, viewer::onPageDown}, {1, 46, viewer::onEnd},
+      {1, 27, viewer::onUp},
+      {1, 27, viewer::onPageUp},
+      {1, 27, viewer::onHome},
+      {1, 46, viewer::onDown},
+      {1, 46, viewer::onPageDown},
+      {1, 46, viewer::onEnd},
       // Section 2 is shorter than its window: no key moves it.
-      {2, 66, viewer::onUp},    {2, 66, viewer::onDown},   {2, 66, viewer::onPageUp},
-      {2, 66, viewer::onPageDown}, {2, 66, viewer::onHome}, {2, 66, viewer::onEnd},
+      {2, 66, viewer::onUp},
+      {2, 66, viewer::onDown},
+      {2, 66, viewer::onPageUp},
+      {2, 66, viewer::onPageDown},
+      {2, 66, viewer::onHome},
+      {2, 66, viewer::onEnd},
   };
   for (const Bound& b : bounds) {
     pc.show(b.section, b.top);

@@ -113,8 +113,8 @@ struct ViewerMachine {
   std::string pictureRow(int picture, int row) const {
     std::string text;
     for (int column = 1; column <= 80; ++column) {
-      text += static_cast<char>(screen::kPictureBank[static_cast<std::size_t>(picture)].character(
-          screen::Picture::cellAt(row, column)));
+      text += static_cast<char>(
+          screen::kPictureBank[static_cast<std::size_t>(picture)].character(screen::Picture::cellAt(row, column)));
     }
     return text;
   }

@@ -52,7 +52,7 @@ TEST(PageInputTest, KeyEventsBecomeTheBiosKeystrokes) {
       {" ", "Space", kNone, keystroke(' ', 0x39)},
       {"0", "Digit0", kNone, keystroke('0', 0x0B)},
       {"\xC3\xA9", "Digit2", kNone, keystroke(0x82, 0x03)},  // é, code page 437 82h
-      {"\xE2\x82\xAC", "KeyE", kNone, nothing},               // € is not in code page 437
+      {"\xE2\x82\xAC", "KeyE", kNone, nothing},              // € is not in code page 437
       {"Shift", "ShiftLeft", kShift, nothing},
       {"Dead", "BracketLeft", kNone, nothing},
       // Ctrl and Alt with letters name the key by its meaning.

@@ -36,7 +36,8 @@ ToolRun runTool(const fs::path& directory, const std::string& argument) {
   if (pipe == nullptr) return {-1, "popen failed"};
   ToolRun run{0, {}};
   std::array<char, 4096> buffer{};
-  for (std::size_t got; (got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;) run.output.append(buffer.data(), got);
+  for (std::size_t got; (got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;)
+    run.output.append(buffer.data(), got);
   const int wait_status = ::pclose(pipe);
   run.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
   return run;

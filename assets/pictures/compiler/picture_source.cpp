@@ -8,8 +8,8 @@
 namespace pictures {
 
 SourceError::SourceError(std::string_view fileName, int line, int column, std::string_view message)
-    : std::runtime_error(std::string(fileName) + ":" + std::to_string(line) + ":" + std::to_string(column) +
-                         ": " + std::string(message)),
+    : std::runtime_error(std::string(fileName) + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " +
+                         std::string(message)),
       line_(line),
       column_(column) {}
 
@@ -36,7 +36,9 @@ std::optional<std::uint8_t> attributeFor(char32_t letter) {
 class Parser {
  public:
   Parser(std::string_view fileName, int rowCount)
-      : fileName_(fileName), rowCount_(rowCount), bytes_(static_cast<std::size_t>(rowCount) * kSourceColumns * pc::kBytesPerCell) {}
+      : fileName_(fileName),
+        rowCount_(rowCount),
+        bytes_(static_cast<std::size_t>(rowCount) * kSourceColumns * pc::kBytesPerCell) {}
 
   void readLine(std::string_view line, int lineNumber) {
     line_ = lineNumber;

@@ -51,7 +51,8 @@ void AudioOutput::push(std::span<const std::int16_t> samples) {
   // Only the newest samples that fit matter: older ones would only add lag.
   if (samples.size() > kMaxQueuedSamples) samples = samples.last(kMaxQueuedSamples);
   const std::lock_guard lock(mutex_);
-  const std::size_t overflow = (count_ + samples.size() > kMaxQueuedSamples) ? count_ + samples.size() - kMaxQueuedSamples : 0;
+  const std::size_t overflow =
+      (count_ + samples.size() > kMaxQueuedSamples) ? count_ + samples.size() - kMaxQueuedSamples : 0;
   head_ = (head_ + overflow) % kMaxQueuedSamples;
   count_ -= overflow;
   for (std::int16_t sample : samples) {

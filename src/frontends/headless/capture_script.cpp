@@ -38,7 +38,9 @@ std::optional<pc::EmulatedTime> parseSeconds(std::string_view text) {
   const std::string_view fraction = dot == std::string_view::npos ? std::string_view{} : text.substr(dot + 1);
   if (whole.empty() && fraction.empty()) return std::nullopt;
   if (whole.size() > 9 || fraction.size() > 9) return std::nullopt;
-  auto digits = [](std::string_view s) { return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; }); };
+  auto digits = [](std::string_view s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
   if (!digits(whole) || !digits(fraction)) return std::nullopt;
   std::int64_t seconds = 0;
   if (!whole.empty()) std::from_chars(whole.data(), whole.data() + whole.size(), seconds);
@@ -77,10 +79,9 @@ std::optional<ScriptKey> parseKeyName(std::string_view name) {
     pc::Keystroke key;
   };
   static constexpr Named kNamed[] = {
-      {"up", pc::kKeyUp},         {"down", pc::kKeyDown},       {"left", pc::kKeyLeft},
-      {"right", pc::kKeyRight},   {"pgup", pc::kKeyPageUp},     {"pgdn", pc::kKeyPageDown},
-      {"home", pc::kKeyHome},     {"end", pc::kKeyEnd},         {"esc", pc::kKeyEscape},
-      {"enter", pc::kKeyEnter},   {"space", pc::kKeySpace},     {"backspace", pc::kKeyBackspace},
+      {"up", pc::kKeyUp},       {"down", pc::kKeyDown},     {"left", pc::kKeyLeft},   {"right", pc::kKeyRight},
+      {"pgup", pc::kKeyPageUp}, {"pgdn", pc::kKeyPageDown}, {"home", pc::kKeyHome},   {"end", pc::kKeyEnd},
+      {"esc", pc::kKeyEscape},  {"enter", pc::kKeyEnter},   {"space", pc::kKeySpace}, {"backspace", pc::kKeyBackspace},
       {"tab", pc::kKeyTab},
   };
   for (const Named& named : kNamed) {
@@ -125,7 +126,9 @@ std::optional<ScriptError> addStretches(std::vector<StretchMark> marks, std::vec
   std::optional<std::size_t> open;
   for (StretchMark& mark : marks) {
     if (mark.start_file) {
-      if (open) return ScriptError{mark.line, "a video is already being recorded to '" + videos[*open].file + "' then; stop it first"};
+      if (open)
+        return ScriptError{mark.line,
+                           "a video is already being recorded to '" + videos[*open].file + "' then; stop it first"};
       open = videos.size();
       videos.push_back(VideoStretch{mark.time, std::nullopt, std::move(*mark.start_file)});
     } else {
@@ -219,7 +222,8 @@ std::variant<CaptureScript, ScriptError> parseCaptureScript(std::string_view tex
       pc::EmulatedTime t = *time;
       for (char c : typed) {
         const auto key = pc::printableKeystroke(c);
-        if (!key) return fail("cannot type this character (code " + std::to_string(static_cast<unsigned char>(c)) + ")");
+        if (!key)
+          return fail("cannot type this character (code " + std::to_string(static_cast<unsigned char>(c)) + ")");
         script.key_events.push_back(KeyEvent{t, {ScriptKey{*key}}});
         t = t + kTypeIntervalNs;
       }

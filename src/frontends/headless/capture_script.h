@@ -55,10 +55,10 @@ struct VideoStretch {
 };
 
 struct CaptureScript {
-  std::vector<KeyEvent> key_events;       // in time order
-  std::vector<CaptureEvent> captures;     // in time order, end captures last
+  std::vector<KeyEvent> key_events;    // in time order
+  std::vector<CaptureEvent> captures;  // in time order, end captures last
   std::optional<std::string> wav_file;
-  std::vector<VideoStretch> videos;       // in start order
+  std::vector<VideoStretch> videos;  // in start order
   pc::EmulatedTime until{600 * pc::kNsPerSecond};
 };
 

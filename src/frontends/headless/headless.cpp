@@ -15,7 +15,8 @@ namespace {
 // The most samples a run that stops at `until` can make: the program's end
 // may come a frame or so after its close is asked for.
 std::uint64_t mostSamplesUntil(pc::EmulatedTime until) {
-  return static_cast<std::uint64_t>(pc::countAtTime(until.ns + pc::kNsPerSecond, pc::kAudioSampleRate, pc::kNsPerSecond));
+  return static_cast<std::uint64_t>(
+      pc::countAtTime(until.ns + pc::kNsPerSecond, pc::kAudioSampleRate, pc::kNsPerSecond));
 }
 
 std::string dacBytes(const pc::DacRegisters& registers) {

@@ -64,7 +64,7 @@ OutputFile::OutputFile(const std::string& path) : path_(path) {
   // Follow symbolic links to the file they finally name, which may not exist
   // yet: the link is left alone, the file it names is replaced.
   std::string resolved = path;
-  struct stat status{};
+  struct stat status {};
   bool exists = false;
   for (int links = 0;; ++links) {
     if (::lstat(resolved.c_str(), &status) != 0) {
@@ -187,7 +187,8 @@ void OutputFile::close() noexcept {
 }
 
 void OutputFile::fail(int error_number) const {
-  throw OutputError((path_ == "-" ? std::string("standard output") : escaped(path_)) + ": " + std::strerror(error_number));
+  throw OutputError((path_ == "-" ? std::string("standard output") : escaped(path_)) + ": " +
+                    std::strerror(error_number));
 }
 
 void writeOutputFile(const std::string& path, std::string_view bytes) {

@@ -40,9 +40,9 @@ class OutputFile {
 
   void write(std::span<const std::uint8_t> bytes);  // throws OutputError
   void write(std::string_view bytes);               // the same, for text
-  bool seekable() const;                 // a regular file's temporary is; a FIFO, device or "-" is not
-  void seek(std::uint64_t offset);       // throws OutputError; only when seekable()
-  void commit();                         // flush, then rename the temporary over the target; throws OutputError
+  bool seekable() const;                            // a regular file's temporary is; a FIFO, device or "-" is not
+  void seek(std::uint64_t offset);                  // throws OutputError; only when seekable()
+  void commit();  // flush, then rename the temporary over the target; throws OutputError
   const std::string& path() const;
 
  private:
@@ -50,11 +50,11 @@ class OutputFile {
   void close() noexcept;
   [[noreturn]] void fail(int error_number) const;
 
-  std::string path_;         // as the user gave it, for messages
-  std::string target_;       // the file the temporary replaces (empty: written in place)
-  std::string temporary_;    // the temporary beside target_ (empty: written in place)
+  std::string path_;       // as the user gave it, for messages
+  std::string target_;     // the file the temporary replaces (empty: written in place)
+  std::string temporary_;  // the temporary beside target_ (empty: written in place)
   int fd_ = -1;
-  bool owns_fd_ = false;     // false for standard output
+  bool owns_fd_ = false;  // false for standard output
   bool committed_ = false;
   std::vector<std::uint8_t> buffer_;
 };

@@ -33,11 +33,11 @@ constexpr AVRational kSampleAspect43{20, 27};
 
 struct CodecPlan {
   const char* encoder;
-  AVPixelFormat pixels;           // video; AV_SAMPLE_FMT_NONE-like AV_PIX_FMT_NONE for audio
-  AVSampleFormat samples;         // audio
-  int sample_rate;                // audio
-  std::int64_t bit_rate;          // audio, bits a second (0: the encoder's own choice)
-  const char* options;            // the encoder's private options, "key=value:key=value"
+  AVPixelFormat pixels;    // video; AV_SAMPLE_FMT_NONE-like AV_PIX_FMT_NONE for audio
+  AVSampleFormat samples;  // audio
+  int sample_rate;         // audio
+  std::int64_t bit_rate;   // audio, bits a second (0: the encoder's own choice)
+  const char* options;     // the encoder's private options, "key=value:key=value"
 };
 
 struct FormatPlan {
@@ -61,22 +61,33 @@ constexpr int kRate = static_cast<int>(pc::kAudioSampleRate);
 // clean at 4:4:4; the speed presets keep a recording of the whole issue to a
 // few seconds on one core (the pictures change little from frame to frame).
 const FormatPlan kFormats[] = {
-    {".mp4", "mp4", "", "movflags=frag_keyframe+empty_moov+default_base_moof",
+    {".mp4",
+     "mp4",
+     "",
+     "movflags=frag_keyframe+empty_moov+default_base_moof",
      {"libx264", AV_PIX_FMT_YUV444P, AV_SAMPLE_FMT_NONE, 0, 0, "preset=veryfast:crf=14"},
      CodecPlan{"aac", AV_PIX_FMT_NONE, AV_SAMPLE_FMT_FLTP, kRate, 128'000, ""}},
-    {".webm", "webm", "", "",
+    {".webm",
+     "webm",
+     "",
+     "",
      {"libvpx-vp9", AV_PIX_FMT_YUV444P, AV_SAMPLE_FMT_NONE, 0, 0,
       "deadline=realtime:cpu-used=8:crf=20:b=0:row-mt=1:lag-in-frames=0:tune-content=screen"},
      CodecPlan{"libopus", AV_PIX_FMT_NONE, AV_SAMPLE_FMT_S16, 48'000, 96'000, ""}},
-    {".mkv", "matroska", "", "",
+    {".mkv",
+     "matroska",
+     "",
+     "",
      {"ffv1", kRenderedPixels, AV_SAMPLE_FMT_NONE, 0, 0, "level=3:slicecrc=1"},
-     CodecPlan{"flac", AV_PIX_FMT_NONE, AV_SAMPLE_FMT_S16, kRate, 0, ""}, true},
-    {".webp", "webp", "loop=0", "",
+     CodecPlan{"flac", AV_PIX_FMT_NONE, AV_SAMPLE_FMT_S16, kRate, 0, ""},
+     true},
+    {".webp",
+     "webp",
+     "loop=0",
+     "",
      {"libwebp_anim", AV_PIX_FMT_BGRA, AV_SAMPLE_FMT_NONE, 0, 0, "lossless=1:compression_level=4"},
      std::nullopt},
-    {".apng", "apng", "plays=0", "",
-     {"apng", AV_PIX_FMT_RGB24, AV_SAMPLE_FMT_NONE, 0, 0, ""},
-     std::nullopt},
+    {".apng", "apng", "plays=0", "", {"apng", AV_PIX_FMT_RGB24, AV_SAMPLE_FMT_NONE, 0, 0, ""}, std::nullopt},
 };
 
 const FormatPlan* planFor(const std::string& path) {
@@ -250,8 +261,7 @@ Encoder::Encoder(const std::string& file_path, const FormatPlan& plan, const Vid
   check(written, "cannot start the file");
 }
 
-std::unique_ptr<AVCodecContext, CodecFree> Encoder::openEncoder(const CodecPlan& codec,
-                                                                             const VideoSettings& settings) {
+std::unique_ptr<AVCodecContext, CodecFree> Encoder::openEncoder(const CodecPlan& codec, const VideoSettings& settings) {
   const AVCodec* encoder = avcodec_find_encoder_by_name(codec.encoder);
   if (encoder == nullptr) {
     throw VideoError(path + ": this FFmpeg has no " + codec.encoder + " encoder");
@@ -366,7 +376,8 @@ void Encoder::addSamples(std::span<const std::int16_t> samples) {
   if (!audio || samples.empty()) return;
   const int count = static_cast<int>(samples.size());
   const int room = swr_get_out_samples(resample.get(), count);
-  converted.resize(static_cast<std::size_t>(room) * static_cast<std::size_t>(av_get_bytes_per_sample(audio->sample_fmt)));
+  converted.resize(static_cast<std::size_t>(room) *
+                   static_cast<std::size_t>(av_get_bytes_per_sample(audio->sample_fmt)));
   std::uint8_t* out[1] = {converted.data()};
   const std::uint8_t* in[1] = {reinterpret_cast<const std::uint8_t*>(samples.data())};
   const int got = swr_convert(resample.get(), out, room, in, count);
@@ -407,7 +418,8 @@ void Encoder::end() {
   if (audio) {
     const int flushed = swr_get_out_samples(resample.get(), 0);
     if (flushed > 0) {
-      converted.resize(static_cast<std::size_t>(flushed) * static_cast<std::size_t>(av_get_bytes_per_sample(audio->sample_fmt)));
+      converted.resize(static_cast<std::size_t>(flushed) *
+                       static_cast<std::size_t>(av_get_bytes_per_sample(audio->sample_fmt)));
       std::uint8_t* out[1] = {converted.data()};
       const int got = swr_convert(resample.get(), out, flushed, nullptr, 0);
       check(got, "resampling");
@@ -455,7 +467,6 @@ std::int64_t Encoder::seekTo(void* opaque, std::int64_t offset, int whence) {
   self.position = static_cast<std::uint64_t>(target);
   return target;
 }
-
 
 // Runs `work`, reporting what it throws to `failure`: no exception leaves
 // the module.

@@ -45,8 +45,7 @@ struct VideoEncoderCalls {
   // These return false after a report; the file is then lost, and the
   // encoder must still be closed.
   bool (*add_frame)(void* encoder, const render::FrameImage* image, const VideoFailureSink* failure);
-  bool (*add_samples)(void* encoder, const std::int16_t* samples, std::size_t count,
-                      const VideoFailureSink* failure);
+  bool (*add_samples)(void* encoder, const std::int16_t* samples, std::size_t count, const VideoFailureSink* failure);
   bool (*finish)(void* encoder, const VideoFailureSink* failure);
   // Frees the encoder; without finish, nothing is left at the path.
   void (*close)(void* encoder);

@@ -32,7 +32,8 @@ const VideoEncoderCalls& loadVideoEncoder(const std::string& video_path) {
   const fs::path program = fs::read_symlink("/proc/self/exe", error);
   if (error) throw VideoError(failed + "cannot find this program's folder (/proc/self/exe: " + error.message() + ")");
   const fs::path folder = program.parent_path();
-  const fs::path places[] = {folder / kModuleFile, (folder / ZUV_BIN_TO_VIDEO_ENCODER / kModuleFile).lexically_normal()};
+  const fs::path places[] = {folder / kModuleFile,
+                             (folder / ZUV_BIN_TO_VIDEO_ENCODER / kModuleFile).lexically_normal()};
   for (const fs::path& place : places) {
     if (!fs::exists(place, error)) continue;
     void* module = ::dlopen(place.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -47,8 +48,8 @@ const VideoEncoderCalls& loadVideoEncoder(const std::string& video_path) {
     }
     return *calls;
   }
-  throw VideoError(failed + "the video encoder " + kModuleFile + " is neither in " + escaped(places[0].parent_path().string()) +
-                   " nor in " + escaped(places[1].parent_path().string()));
+  throw VideoError(failed + "the video encoder " + kModuleFile + " is neither in " +
+                   escaped(places[0].parent_path().string()) + " nor in " + escaped(places[1].parent_path().string()));
 }
 
 const VideoEncoderCalls& videoEncoder(const std::string& video_path) {

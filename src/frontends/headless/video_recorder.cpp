@@ -66,7 +66,9 @@ struct VideoRecorder::Recording {
   std::int64_t first_sample = 0;
   std::int64_t end_sample = std::numeric_limits<std::int64_t>::max();
 
-  pc::EmulatedTime stop() const { return stretch.stop.value_or(pc::EmulatedTime{std::numeric_limits<std::int64_t>::max()}); }
+  pc::EmulatedTime stop() const {
+    return stretch.stop.value_or(pc::EmulatedTime{std::numeric_limits<std::int64_t>::max()});
+  }
 };
 
 VideoRecorder::VideoRecorder(const std::vector<VideoStretch>& stretches, const VideoOptions& options)
@@ -136,8 +138,8 @@ void VideoRecorder::samples(std::span<const std::int16_t> samples) {
     const std::int64_t to = std::min(recording.end_sample, samples_seen_);
     try {
       if (to > from) {
-        recording.file->addSamples(samples.subspan(static_cast<std::size_t>(from - chunk_start),
-                                                   static_cast<std::size_t>(to - from)));
+        recording.file->addSamples(
+            samples.subspan(static_cast<std::size_t>(from - chunk_start), static_cast<std::size_t>(to - from)));
       }
     } catch (const std::exception& error) {
       fail(recording, error.what());

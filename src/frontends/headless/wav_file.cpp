@@ -36,16 +36,16 @@ std::string wavHeader(int sample_rate, std::uint64_t data_bytes, bool reserve_ds
     putLe(header, rf64 ? riff_bytes : 0, 8);
     putLe(header, rf64 ? data_bytes : 0, 8);
     putLe(header, rf64 ? data_bytes / 2 : 0, 8);  // sample frames, one channel of two bytes
-    putLe(header, 0, 4);                           // no table of other chunk sizes
+    putLe(header, 0, 4);                          // no table of other chunk sizes
   }
   header += "fmt ";
   putLe(header, kFmtBytes, 4);
-  putLe(header, 1, 2);                                           // PCM
-  putLe(header, 1, 2);                                           // mono
+  putLe(header, 1, 2);  // PCM
+  putLe(header, 1, 2);  // mono
   putLe(header, static_cast<std::uint32_t>(sample_rate), 4);
   putLe(header, static_cast<std::uint32_t>(sample_rate) * 2, 4);  // bytes a second
-  putLe(header, 2, 2);                                           // block align
-  putLe(header, 16, 2);                                          // bits a sample
+  putLe(header, 2, 2);                                            // block align
+  putLe(header, 16, 2);                                           // bits a sample
   header += "data";
   putLe(header, rf64 || unknown_length ? kRiffLimit : data_bytes, 4);
   return header;
@@ -55,9 +55,9 @@ WavWriter::WavWriter(OutputFile file, int sample_rate, std::uint64_t most_sample
     : file_(std::move(file)),
       sample_rate_(sample_rate),
       header_final_(length == WavLength::exact || !file_.seekable()),
-      reserve_ds64_(length == WavLength::atMost && file_.seekable() &&
-                    plainRiffBytes(most_samples * 2) > kRiffLimit) {
-  file_.write(wavHeader(sample_rate, most_samples * 2, reserve_ds64_, length == WavLength::atMost && !file_.seekable()));
+      reserve_ds64_(length == WavLength::atMost && file_.seekable() && plainRiffBytes(most_samples * 2) > kRiffLimit) {
+  file_.write(
+      wavHeader(sample_rate, most_samples * 2, reserve_ds64_, length == WavLength::atMost && !file_.seekable()));
 }
 
 void WavWriter::write(std::span<const std::int16_t> samples) {

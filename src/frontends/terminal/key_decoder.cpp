@@ -59,8 +59,16 @@ std::optional<pc::Keystroke> tildeKey(int code, pc::KeyModifier modifier) {
     case 8: return cursorKeystroke(CursorKey::end, modifier);
     case 5: return cursorKeystroke(CursorKey::pageUp, modifier);
     case 6: return cursorKeystroke(CursorKey::pageDown, modifier);
-    case 11: case 12: case 13: case 14: case 15: return functionKeystroke(code - 10, modifier);
-    case 17: case 18: case 19: case 20: case 21: return functionKeystroke(code - 11, modifier);
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15: return functionKeystroke(code - 10, modifier);
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21: return functionKeystroke(code - 11, modifier);
     default: return std::nullopt;
   }
 }
@@ -126,7 +134,10 @@ Decoded decodeCsi(std::string_view in, bool quiet) {
     case 'b': return key(consumed, cursorKeystroke(CursorKey::down, pc::KeyModifier::shift));
     case 'c': return key(consumed, cursorKeystroke(CursorKey::right, pc::KeyModifier::shift));
     case 'd': return key(consumed, cursorKeystroke(CursorKey::left, pc::KeyModifier::shift));
-    case 'P': case 'Q': case 'R': case 'S': return key(consumed, functionKeystroke(final_byte - 'P' + 1, second));
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S': return key(consumed, functionKeystroke(final_byte - 'P' + 1, second));
     case 'Z': return key(consumed, pc::Keystroke{0, 0x0F});  // Shift+Tab
     case '~': return key(consumed, tildeKey(first, second));
     case '^': return key(consumed, tildeKey(first, pc::KeyModifier::ctrl));
@@ -159,7 +170,10 @@ Decoded decodeSs3(std::string_view in, bool quiet) {
     case 'b': return key(consumed, cursorKeystroke(CursorKey::down, pc::KeyModifier::ctrl));
     case 'c': return key(consumed, cursorKeystroke(CursorKey::right, pc::KeyModifier::ctrl));
     case 'd': return key(consumed, cursorKeystroke(CursorKey::left, pc::KeyModifier::ctrl));
-    case 'P': case 'Q': case 'R': case 'S': return key(consumed, functionKeystroke(final_byte - 'P' + 1, modifier));
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S': return key(consumed, functionKeystroke(final_byte - 'P' + 1, modifier));
     case 'M': return key(consumed, pc::kKeyEnter);  // keypad Enter in application mode
     default:
       if (final_byte < 0x20 || final_byte > 0x7E) return {i, std::nullopt};
@@ -233,7 +247,9 @@ Decoded decodeOne(std::string_view in, bool quiet) {
 // set, when the sequence goes on past the bytes that have come).
 std::size_t KeyDecoder::swallow(std::size_t start) {
   std::size_t i = start;
-  auto in = [this, &i](char low, char high) { return i < pending_.size() && pending_[i] >= low && pending_[i] <= high; };
+  auto in = [this, &i](char low, char high) {
+    return i < pending_.size() && pending_[i] >= low && pending_[i] <= high;
+  };
   if (swallowing_ == Swallowing::ss3Digits) {
     while (in('0', '9')) ++i;
     if (i == pending_.size()) return i;
@@ -272,7 +288,7 @@ void KeyDecoder::decode(bool quiet, std::vector<TerminalKey>& keys) {
     if (decoded.consumed == 0) {
       if (!overlong) break;
       const char last = rest[kLongestSequence - 1];
-      swallowing_ = rest[1] == 'O'                  ? Swallowing::ss3Digits
+      swallowing_ = rest[1] == 'O'                 ? Swallowing::ss3Digits
                     : last >= 0x20 && last <= 0x2F ? Swallowing::csiIntermediates
                                                    : Swallowing::csiParameters;
       start += kLongestSequence;

@@ -119,8 +119,8 @@ std::uint32_t terminalColour(const pc::DacColour& c, ColourMode mode) {
   // The search is costly and the DAC has 2^18 colours: each is matched once.
   // 0 marks a colour not yet matched (matches are 16 or more).
   static std::array<std::uint8_t, 1 << 18> matched{};
-  const std::size_t key = static_cast<std::size_t>(c.red.value) << 12 | static_cast<std::size_t>(c.green.value) << 6 |
-                          c.blue.value;
+  const std::size_t key =
+      static_cast<std::size_t>(c.red.value) << 12 | static_cast<std::size_t>(c.green.value) << 6 | c.blue.value;
   if (matched[key] == 0) matched[key] = nearestPaletteColour(c.red.to8Bit(), c.green.to8Bit(), c.blue.to8Bit());
   return matched[key];
 }
@@ -324,7 +324,8 @@ void ScreenPainter::scrollIfCheaper(const PaintedScreen& cells, std::string& out
       down_gain += from_above[b] - same[b];
       const int up_spared = up_gain - same[b];
       const int down_spared = down_gain - same[static_cast<std::size_t>(top)];
-      if (up_spared > best_spared) std::tie(best_spared, best_top, best_bottom, best_up) = std::tuple(up_spared, top, bottom, true);
+      if (up_spared > best_spared)
+        std::tie(best_spared, best_top, best_bottom, best_up) = std::tuple(up_spared, top, bottom, true);
       if (down_spared > best_spared) {
         std::tie(best_spared, best_top, best_bottom, best_up) = std::tuple(down_spared, top, bottom, false);
       }

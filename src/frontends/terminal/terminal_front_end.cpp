@@ -25,8 +25,8 @@ std::string number(int value) { return std::to_string(value); }
 // `cut`: a word wider than the terminal is cut to fit (for a screen with
 // autowrap off); else it has a line of its own.
 std::vector<std::string> tooSmallMessageLines(TerminalSize size, bool cut) {
-  const std::string message = "zuv needs a terminal of at least 80x25 characters; this one is " +
-                              number(size.columns) + "x" + number(size.rows) + ". Enlarge it to go on.";
+  const std::string message = "zuv needs a terminal of at least 80x25 characters; this one is " + number(size.columns) +
+                              "x" + number(size.rows) + ". Enlarge it to go on.";
   // Break between words so that no line is wider than the terminal.
   const std::size_t width = static_cast<std::size_t>(std::max(size.columns, 1));
   std::vector<std::string> lines(1);
@@ -34,7 +34,8 @@ std::vector<std::string> tooSmallMessageLines(TerminalSize size, bool cut) {
   while (start < message.size()) {
     std::size_t end = message.find(' ', start);
     if (end == std::string::npos) end = message.size();
-    const std::string_view word = std::string_view(message).substr(start, cut ? std::min(end - start, width) : end - start);
+    const std::string_view word =
+        std::string_view(message).substr(start, cut ? std::min(end - start, width) : end - start);
     if (!lines.back().empty() && lines.back().size() + 1 + word.size() > width) lines.emplace_back();
     if (!lines.back().empty()) lines.back() += ' ';
     lines.back() += word;
@@ -80,7 +81,9 @@ bool hasScrollRegions(const char* term) {
 std::string endScreenText(const pc::Frame& final_state, ColourMode mode) {
   const PaintedScreen cells = screenCells(final_state, mode);
   const std::uint32_t black = mode == ColourMode::trueColour ? 0u : nearestPaletteColour(0, 0, 0);
-  const auto isBlank = [&](const PaintedCell& cell) { return pc::isBlankGlyph(cell.glyph) && cell.background == black; };
+  const auto isBlank = [&](const PaintedCell& cell) {
+    return pc::isBlankGlyph(cell.glyph) && cell.background == black;
+  };
 
   std::array<int, pc::kTextRows> row_lengths{};
   int last_row = 0;
@@ -175,7 +178,8 @@ bool TerminalFrontEnd::fits(bool ask_again) {
   if (!fits_) bytes += tooSmallScreen(*size_);
   session_->write(bytes);
   if (size_) {
-    painter_.setOrigin(std::max(size_->rows - pc::kTextRows, 0) / 2, std::max(size_->columns - pc::kTextColumns, 0) / 2);
+    painter_.setOrigin(std::max(size_->rows - pc::kTextRows, 0) / 2,
+                       std::max(size_->columns - pc::kTextColumns, 0) / 2);
   }
   painter_.invalidate();
   painted_since_resize_ = false;
@@ -189,7 +193,8 @@ void TerminalFrontEnd::takeInput() {
     decoder_.feed(bytes, keys_);
   }
   if (decoder_.waiting() && hostMonotonicNs() - last_input_ns_ >= kInputQuietNs) decoder_.inputQuiet(keys_);
-  if (std::any_of(keys_.begin(), keys_.end(), [](const TerminalKey& k) { return k.kind == TerminalKey::Kind::breakKey; })) {
+  if (std::any_of(keys_.begin(), keys_.end(),
+                  [](const TerminalKey& k) { return k.kind == TerminalKey::Kind::breakKey; })) {
     break_pressed_ = true;
   }
 }

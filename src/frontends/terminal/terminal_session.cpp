@@ -182,8 +182,10 @@ void TerminalSession::restore() {
   if (g_end_signal != 0) alarm(0);
   restoreTerminal();
   for (std::size_t i = 0; i < kEndSignals.size(); ++i) sigaction(kEndSignals[i], &g_saved.end_actions[i], nullptr);
-  for (std::size_t i = 0; i < kCrashSignals.size(); ++i) sigaction(kCrashSignals[i], &g_saved.crash_actions[i], nullptr);
-  for (std::size_t i = 0; i < kNotedSignals.size(); ++i) sigaction(kNotedSignals[i], &g_saved.noted_actions[i], nullptr);
+  for (std::size_t i = 0; i < kCrashSignals.size(); ++i)
+    sigaction(kCrashSignals[i], &g_saved.crash_actions[i], nullptr);
+  for (std::size_t i = 0; i < kNotedSignals.size(); ++i)
+    sigaction(kNotedSignals[i], &g_saved.noted_actions[i], nullptr);
 }
 
 bool TerminalSession::restored() const { return !g_active; }

@@ -76,15 +76,15 @@ std::uint8_t pcScanCodeAt(std::string_view code) {
     return code[5] == '0' ? 0x0B : static_cast<std::uint8_t>(0x02 + (code[5] - '1'));
   }
   static constexpr std::array<std::pair<std::string_view, std::uint8_t>, 34> kPlaces{{
-      {"Enter", 0x1C},         {"Escape", 0x01},       {"Backspace", 0x0E},     {"Tab", 0x0F},
-      {"Space", 0x39},         {"Minus", 0x0C},        {"Equal", 0x0D},         {"BracketLeft", 0x1A},
-      {"BracketRight", 0x1B},  {"Backslash", 0x2B},    {"IntlHash", 0x2B},      {"Semicolon", 0x27},
-      {"Quote", 0x28},         {"Backquote", 0x29},    {"Comma", 0x33},         {"Period", 0x34},
-      {"Slash", 0x35},         {"NumpadDivide", 0x35}, {"IntlBackslash", 0x56}, {"NumpadMultiply", 0x37},
-      {"NumpadSubtract", 0x4A}, {"NumpadAdd", 0x4E},   {"NumpadEnter", 0x1C},   {"Numpad7", 0x47},
-      {"Numpad8", 0x48},       {"Numpad9", 0x49},      {"Numpad4", 0x4B},       {"Numpad5", 0x4C},
-      {"Numpad6", 0x4D},       {"Numpad1", 0x4F},      {"Numpad2", 0x50},       {"Numpad3", 0x51},
-      {"Numpad0", 0x52},       {"NumpadDecimal", 0x53},
+      {"Enter", 0x1C},          {"Escape", 0x01},        {"Backspace", 0x0E},     {"Tab", 0x0F},
+      {"Space", 0x39},          {"Minus", 0x0C},         {"Equal", 0x0D},         {"BracketLeft", 0x1A},
+      {"BracketRight", 0x1B},   {"Backslash", 0x2B},     {"IntlHash", 0x2B},      {"Semicolon", 0x27},
+      {"Quote", 0x28},          {"Backquote", 0x29},     {"Comma", 0x33},         {"Period", 0x34},
+      {"Slash", 0x35},          {"NumpadDivide", 0x35},  {"IntlBackslash", 0x56}, {"NumpadMultiply", 0x37},
+      {"NumpadSubtract", 0x4A}, {"NumpadAdd", 0x4E},     {"NumpadEnter", 0x1C},   {"Numpad7", 0x47},
+      {"Numpad8", 0x48},        {"Numpad9", 0x49},       {"Numpad4", 0x4B},       {"Numpad5", 0x4C},
+      {"Numpad6", 0x4D},        {"Numpad1", 0x4F},       {"Numpad2", 0x50},       {"Numpad3", 0x51},
+      {"Numpad0", 0x52},        {"NumpadDecimal", 0x53},
   }};
   for (const auto& [place, scan] : kPlaces) {
     if (code == place) return scan;

@@ -29,9 +29,9 @@ bool triesAcceleratedRenderer(RendererSetting setting, bool direct_rendering);
 
 // What SDL reports of the accelerated renderer it made.
 struct AcceleratedReport {
-  std::string name;             // SDL_RendererInfo's name: "opengl", "opengles2", "software", ...
-  std::uint32_t flags = 0;      // SDL_RendererInfo's flags (SDL_RENDERER_SOFTWARE, ...)
-  std::string gl_renderer;      // GL_RENDERER when it draws with OpenGL, else empty
+  std::string name;         // SDL_RendererInfo's name: "opengl", "opengles2", "software", ...
+  std::uint32_t flags = 0;  // SDL_RendererInfo's flags (SDL_RENDERER_SOFTWARE, ...)
+  std::string gl_renderer;  // GL_RENDERER when it draws with OpenGL, else empty
 };
 
 // Whether that renderer draws on the processor.

@@ -56,8 +56,9 @@ int main(int argc, char** argv) {
   std::string error;
   const auto speed = tools::speedModelSetting(&error);
   const auto fm_emulator = speed ? tools::fmEmulatorSetting(&error) : std::nullopt;
-  const auto settings = fm_emulator ? frontends::readFrontEndSettings([](const char* name) { return std::getenv(name); }, &error)
-                                    : std::nullopt;
+  const auto settings =
+      fm_emulator ? frontends::readFrontEndSettings([](const char* name) { return std::getenv(name); }, &error)
+                  : std::nullopt;
   if (!settings) {
     std::cerr << "zuv: " << error << "\n";
     return kStatusCannotStart;

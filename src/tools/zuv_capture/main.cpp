@@ -77,8 +77,8 @@ int main(int argc, char** argv) {
   std::vector<std::string> program_args;
   if (args.size() > 1) {
     if (args[1] != "--") {
-      return tools::usageError(kTool, "unexpected argument " + frontends::quoted(args[1]) +
-                                          " (the program's arguments follow --)");
+      return tools::usageError(
+          kTool, "unexpected argument " + frontends::quoted(args[1]) + " (the program's arguments follow --)");
     }
     program_args.assign(args.begin() + 2, args.end());
   }
@@ -95,7 +95,8 @@ int main(int argc, char** argv) {
     std::cerr << "zuv-capture: " << frontends::escaped(script_path) << ": the script is empty\n";
     return kStatusUsage;
   }
-  auto parsed = frontends::parseCaptureScript(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
+  auto parsed =
+      frontends::parseCaptureScript(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
   if (const auto* error = std::get_if<frontends::ScriptError>(&parsed)) {
     std::cerr << frontends::escaped(script_path) << ":" << error->line << ": " << error->message << "\n";
     return kStatusUsage;
@@ -133,8 +134,7 @@ int main(int argc, char** argv) {
 
   for (const std::string& error : front_end.outputErrors()) std::cerr << "zuv-capture: " << error << "\n";
   if (front_end.timedOut()) {
-    std::cerr << "zuv-capture: the program was still running at " << until_seconds
-              << " s of emulated time; stopped\n";
+    std::cerr << "zuv-capture: the program was still running at " << until_seconds << " s of emulated time; stopped\n";
   }
   // An output lost weighs more than a run stopped by its script.
   if (!front_end.outputErrors().empty()) return kStatusUsage;

@@ -26,7 +26,8 @@ constexpr int kMostLines = article::kLineIndexRoom;
 
 constexpr int lastShownLine() {
   int last = 0;
-  for (int n = 1; n <= article::kSectionCount; ++n) last = std::max<int>(last, article::kSectionTable.section(n).endLine);
+  for (int n = 1; n <= article::kSectionCount; ++n)
+    last = std::max<int>(last, article::kSectionTable.section(n).endLine);
   return last;
 }
 constexpr int kFewestLines = lastShownLine();
@@ -99,8 +100,8 @@ void checkLineEnds(const LineMap& map, std::string_view file_name, std::vector<P
     const std::string name(file_name);
     problems.push_back({0, ProblemKind::lfLineEndsOnly,
                         "line ends are LF alone, with no CR: the viewer ends lines only at CR and sees the "
-                        "whole file as one single line; convert it to CR LF, e.g. `unix2dos " + name +
-                            "` or `sed -i 's/$/\\r/' " + name + "`"});
+                        "whole file as one single line; convert it to CR LF, e.g. `unix2dos " +
+                            name + "` or `sed -i 's/$/\\r/' " + name + "`"});
   } else {
     for (std::size_t p = 0; p < bytes.size(); ++p) {
       if (bytes[p] == kCr && (p + 1 == bytes.size() || bytes[p + 1] != kLf)) {
@@ -108,7 +109,8 @@ void checkLineEnds(const LineMap& map, std::string_view file_name, std::vector<P
                             p + 1 == bytes.size()
                                 ? std::string("CR not followed by LF at the end of the file; end it with CR LF")
                                 : "CR not followed by LF: the viewer takes the byte after a CR for its LF and "
-                                  "never shows it (here " + pc::hexByte(bytes[p + 1]) + "); end the line with CR LF"});
+                                  "never shows it (here " +
+                                      pc::hexByte(bytes[p + 1]) + "); end the line with CR LF"});
       }
       if (bytes[p] == kLf && (p == 0 || bytes[p - 1] != kCr)) {
         problems.push_back({map.lineOf(p), ProblemKind::lfWithoutCr,
@@ -127,11 +129,10 @@ void checkLineCount(const LineMap& map, std::vector<Problem>& problems) {
   const std::string needed =
       "the issue needs " + std::to_string(kFewestLines) + " to " + std::to_string(kMostLines) + " lines";
   if (count < kFewestLines) {
-    problems.push_back({count, ProblemKind::tooFewLines,
-                        (count == 0 ? std::string("the file is empty")
-                                    : "the file ends at line " + std::to_string(count)) +
-                            "; " + needed + " (the last section shows lines up to " + std::to_string(kFewestLines) +
-                            ")"});
+    problems.push_back(
+        {count, ProblemKind::tooFewLines,
+         (count == 0 ? std::string("the file is empty") : "the file ends at line " + std::to_string(count)) + "; " +
+             needed + " (the last section shows lines up to " + std::to_string(kFewestLines) + ")"});
   } else if (count > kMostLines) {
     problems.push_back({kMostLines + 1, ProblemKind::tooManyLines,
                         "the file has " + std::to_string(count) + " lines and the line index holds " +
@@ -147,7 +148,8 @@ void checkShownBytes(int line, int section, std::string_view written, std::vecto
     const std::string at = " at column " + std::to_string(i + 1) + where + ": ";
     switch (byte) {
       case kBel:
-        problems.push_back({line, ProblemKind::consoleControlByte, "BEL (07h)" + at + "the console beeps and shows nothing"});
+        problems.push_back(
+            {line, ProblemKind::consoleControlByte, "BEL (07h)" + at + "the console beeps and shows nothing"});
         break;
       case kBs:
         problems.push_back({line, ProblemKind::consoleControlByte,
@@ -155,13 +157,15 @@ void checkShownBytes(int line, int section, std::string_view written, std::vecto
         break;
       case kLf:
         problems.push_back({line, ProblemKind::consoleControlByte,
-                            "LF (0Ah)" + at + "the console moves the cursor down a row, over the next line of "
-                                              "the window (on the bottom row it scrolls the screen)"});
+                            "LF (0Ah)" + at +
+                                "the console moves the cursor down a row, over the next line of "
+                                "the window (on the bottom row it scrolls the screen)"});
         break;
       case kTab:
         problems.push_back({line, ProblemKind::tab,
-                            "tab" + at + "the console shows it as a circle glyph (09h), not as spaces; expand "
-                                         "tabs to spaces, e.g. `expand -t 8`"});
+                            "tab" + at +
+                                "the console shows it as a circle glyph (09h), not as spaces; expand "
+                                "tabs to spaces, e.g. `expand -t 8`"});
         break;
       default: break;
     }
@@ -194,13 +198,12 @@ void reportLinesPast64K(const LineMap& map, const LinesPast64K& past, std::vecto
               std::to_string(past.first_section) +
               "): this viewer shows it, but a viewer with 16-bit line offsets, as the original, cannot reach it";
   } else {
-    const std::string sections = past.first_section == past.last_section
-                                     ? "section " + std::to_string(past.first_section)
-                                     : "sections " + std::to_string(past.first_section) + ".." +
-                                           std::to_string(past.last_section);
+    const std::string sections =
+        past.first_section == past.last_section
+            ? "section " + std::to_string(past.first_section)
+            : "sections " + std::to_string(past.first_section) + ".." + std::to_string(past.last_section);
     message = std::to_string(past.count) + " shown lines, " + std::to_string(past.first_line) + ".." +
-              std::to_string(past.last_line) + ", start past byte 65,535 (from byte " + first_start + ", " +
-              sections +
+              std::to_string(past.last_line) + ", start past byte 65,535 (from byte " + first_start + ", " + sections +
               "): this viewer shows them, but a viewer with 16-bit line offsets, as the original, cannot reach them";
   }
   problems.push_back({past.first_line, ProblemKind::shownLinePast64K,
@@ -217,9 +220,9 @@ void checkShownLine(const LineMap& map, int line, int section, LinesPast64K& pas
                             printable(text.substr(kShownColumns)) + "\""});
   }
   if (!text.empty() && text.front() != ' ') {
-    problems.push_back({line, ProblemKind::textUnderMarker,
-                        "shown line has text in column 1" + where +
-                            ": the scroll markers cover it; start the line with a space"});
+    problems.push_back(
+        {line, ProblemKind::textUnderMarker,
+         "shown line has text in column 1" + where + ": the scroll markers cover it; start the line with a space"});
   }
   checkShownBytes(line, section, article::shownColumnsOf(text), problems);
 }
@@ -257,8 +260,8 @@ std::string formatReport(const ArticleReport& report, std::string_view file_name
   const std::string name(file_name);
   std::string out;
   for (const Problem& problem : report.problems) {
-    out += name + (problem.line > 0 ? ":" + std::to_string(problem.line) : std::string()) + ": " +
-           problem.message + "\n";
+    out +=
+        name + (problem.line > 0 ? ":" + std::to_string(problem.line) : std::string()) + ": " + problem.message + "\n";
   }
   out += "Section map (lines as the reader sees them):\n";
   for (const SectionView& view : report.sections) {

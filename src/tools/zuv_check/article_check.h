@@ -20,7 +20,7 @@
 namespace tools {
 
 enum class ProblemKind {
-  lfLineEndsOnly,       // no CR at all: the whole file is one line
+  lfLineEndsOnly,  // no CR at all: the whole file is one line
   lfWithoutCr,
   crWithoutLf,
   lastLineUnended,
@@ -29,7 +29,7 @@ enum class ProblemKind {
   shownLineTooLong,
   shownLinePast64K,
   textUnderMarker,
-  consoleControlByte,   // BEL, BS or LF inside a shown line
+  consoleControlByte,  // BEL, BS or LF inside a shown line
   tab,
 };
 

@@ -24,16 +24,15 @@ constexpr int kStatusUnreadable = 2;
 // it refuses a size no article comes near.
 constexpr std::size_t kMostArticleBytes = 16 * 1024 * 1024;
 
-constexpr tools::ToolText kTool{
-    "zuv-check",
-    "usage: zuv-check [FILE]   (default: zuv-05.txt in the current directory)\n"
-    "Checks an article file against the issue's layout: each problem with its line,\n"
-    "the map of what each section shows, and a verdict.\n"
-    "  -h, --help     this text\n"
-    "      --version  the version\n"
-    "Exit status: 0 fit to publish, 1 not fit, 2 the file cannot be read (or a wrong\n"
-    "command line, or the report cannot be written).\n",
-    kStatusUnreadable};
+constexpr tools::ToolText kTool{"zuv-check",
+                                "usage: zuv-check [FILE]   (default: zuv-05.txt in the current directory)\n"
+                                "Checks an article file against the issue's layout: each problem with its line,\n"
+                                "the map of what each section shows, and a verdict.\n"
+                                "  -h, --help     this text\n"
+                                "      --version  the version\n"
+                                "Exit status: 0 fit to publish, 1 not fit, 2 the file cannot be read (or a wrong\n"
+                                "command line, or the report cannot be written).\n",
+                                kStatusUnreadable};
 
 }  // namespace
 
@@ -46,9 +45,8 @@ int main(int argc, char** argv) {
   try {
     const auto bytes = tools::readInputFile(
         path, kMostArticleBytes,
-        "zuv-check reads up to " + tools::withThousands(kMostArticleBytes) +
-            " bytes (the viewer indexes " + tools::withThousands(article::kLineIndexRoom) +
-            " lines; an issue's article is tens of KB)");
+        "zuv-check reads up to " + tools::withThousands(kMostArticleBytes) + " bytes (the viewer indexes " +
+            tools::withThousands(article::kLineIndexRoom) + " lines; an issue's article is tens of KB)");
     const std::string name = frontends::escaped(path);
     const tools::ArticleReport report = tools::checkArticle(bytes, name);
     std::cout << tools::formatReport(report, name);

@@ -90,8 +90,8 @@ std::vector<std::uint8_t> readModule(const std::string& name) {
     bytes = builtinTune();
   } else {
     try {
-      bytes = tools::readInputFile(name, kMostModuleBytes,
-                                   "an HSC module is at most " + tools::withThousands(music::kMaxModuleSize) + " bytes");
+      bytes = tools::readInputFile(
+          name, kMostModuleBytes, "an HSC module is at most " + tools::withThousands(music::kMaxModuleSize) + " bytes");
     } catch (const tools::InputError& error) {
       throw Failure{kStatusUnreadable, error.what()};
     }
@@ -168,7 +168,8 @@ struct Synth {
 };
 
 std::int64_t ticksIn(double seconds) {
-  return static_cast<std::int64_t>(seconds * static_cast<double>(pc::kPitInputHz) / static_cast<double>(pc::kPitDivisor));
+  return static_cast<std::int64_t>(seconds * static_cast<double>(pc::kPitInputHz) /
+                                   static_cast<double>(pc::kPitDivisor));
 }
 
 // The sound streamed to the file a tick at a time.
@@ -197,7 +198,7 @@ void onEndingSignal(int signal_number) { g_ending_signal = signal_number; }
 class EndingSignals {
  public:
   EndingSignals() {
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = onEndingSignal;
     sigemptyset(&action.sa_mask);
     for (std::size_t i = 0; i < kSignals.size(); ++i) sigaction(kSignals[i], &action, &saved_[i]);
@@ -265,14 +266,15 @@ void play(const std::vector<std::uint8_t>& module, pc::FmEmulator emulator, std:
     synth.renderTick(samples);
     for (std::size_t at = 0; at < samples.size() && g_ending_signal == 0; at += kSlice) {
       const std::int64_t sample = first_sample + static_cast<std::int64_t>(at);
-      std::this_thread::sleep_until(start + std::chrono::nanoseconds(sample * pc::kNsPerSecond / pc::kAudioSampleRate) - kLead);
+      std::this_thread::sleep_until(start + std::chrono::nanoseconds(sample * pc::kNsPerSecond / pc::kAudioSampleRate) -
+                                    kLead);
       output->push(std::span(samples).subspan(at, std::min(kSlice, samples.size() - at)));
     }
     const music::HscPlayerState& p = synth.player;
     const std::int64_t tenths = pc::tickTime(synth.tick).ns / (pc::kNsPerSecond / 10);
-    std::fprintf(stderr, "\rorder %02u  pattern %02u  row %02u  %3lld:%02lld.%lld ", p.playedPosition,
-                 p.playedPattern, p.playedRow, static_cast<long long>(tenths / 600),
-                 static_cast<long long>(tenths / 10 % 60), static_cast<long long>(tenths % 10));
+    std::fprintf(stderr, "\rorder %02u  pattern %02u  row %02u  %3lld:%02lld.%lld ", p.playedPosition, p.playedPattern,
+                 p.playedRow, static_cast<long long>(tenths / 600), static_cast<long long>(tenths / 10 % 60),
+                 static_cast<long long>(tenths % 10));
   }
   std::this_thread::sleep_for(kLead * 2);
   std::fprintf(stderr, "\n");
@@ -339,8 +341,8 @@ void printInfo(const std::vector<std::uint8_t>& module) {
     std::printf("loop        none within %lld ticks\n", static_cast<long long>(kTickLimit));
   } else {
     const double seconds = static_cast<double>(pc::tickTime(loop_ticks).ns) / static_cast<double>(pc::kNsPerSecond);
-    std::printf("loop        %lld ticks, %d:%04.1f\n", static_cast<long long>(loop_ticks), static_cast<int>(seconds) / 60,
-                seconds - 60.0 * (static_cast<int>(seconds) / 60));
+    std::printf("loop        %lld ticks, %d:%04.1f\n", static_cast<long long>(loop_ticks),
+                static_cast<int>(seconds) / 60, seconds - 60.0 * (static_cast<int>(seconds) / 60));
   }
 }
 
