@@ -9,7 +9,8 @@ would, and reports per front end:
   - key -> first output: a key written to the terminal until the first byte
     the viewer writes back; a key sent through XTest until the first damage
     of the viewer's window (its next present);
-  - terminal bytes per one-line scroll in section 3 (Down and Up in turn);
+  - terminal bytes per one-line scroll in section 3 (Down and Up in turn),
+    and per section switch (3 to 4: two text fades, the slide, the page);
   - host CPU of the whole process (every thread) as a percentage of one
     core, idle in section 3, with the raster bar on in section 4, and while
     keys arrive 20 times a second;
@@ -305,8 +306,10 @@ def measure(run, seconds, window):
             run.drain()
         return 0.05
     figures["keys_cpu"] = cpu_percent(run.pid, seconds, key_action)
-    run.send(RIGHT)
+    switched = run.send(RIGHT)
     time.sleep(SWITCH_S)
+    if not window:
+        figures["bytes_per_switch"] = run.bytes_since(switched)
     type_word(run, "quilt")
     time.sleep(1.0)
     figures["raster_cpu"] = cpu_percent(run.pid, seconds, (lambda: (run.drain(), 0.1)[1]) if window else None)
@@ -350,6 +353,7 @@ def main():
         ("key → first output, median (ms)", "latency_median_ms", "{:.1f}"),
         ("key → first output, p95 (ms)", "latency_p95_ms", "{:.1f}"),
         ("bytes per one-line scroll", "bytes_per_scroll", "{:.0f}"),
+        ("bytes per section switch", "bytes_per_switch", "{:.0f}"),
         ("CPU idle (% of a core)", "idle_cpu", "{:.2f}"),
         ("CPU raster bar on (%)", "raster_cpu", "{:.2f}"),
         ("CPU 20 keys a second (%)", "keys_cpu", "{:.2f}"),
