@@ -330,6 +330,7 @@ def main():
     parser.add_argument("--rounds", type=int, default=3)
     parser.add_argument("--markdown", action="store_true", help="print the table as Markdown")
     args = parser.parse_args()
+    args.zuv = os.path.abspath(args.zuv)
     if not os.access(args.zuv, os.X_OK):
         sys.exit(f"reader_cost: no viewer at {args.zuv} (build it: see the README's measured figures)")
 
