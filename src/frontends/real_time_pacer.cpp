@@ -16,24 +16,26 @@ std::int64_t hostMonotonicNs() {
   return static_cast<std::int64_t>(ts.tv_sec) * pc::kNsPerSecond + ts.tv_nsec;
 }
 
-void RealTimePacer::hold(pc::EmulatedTime now) {
+std::optional<std::int64_t> RealTimePacer::dueHostNs(pc::EmulatedTime now) {
   const std::int64_t host_now_ns = hostMonotonicNs();
   if (!based_) {
     base_ = {host_now_ns, now};
     based_ = true;
-    return;
+    return std::nullopt;
   }
   const PacingStep step = pacingStep(base_, host_now_ns, now);
   if (step.rebase) {
     base_ = {host_now_ns, now};
-    return;
+    return std::nullopt;
   }
-  if (step.sleep_until_host_ns <= host_now_ns) return;
+  if (step.sleep_until_host_ns <= host_now_ns) return std::nullopt;
+  return step.sleep_until_host_ns;
+}
+
+void sleepUntilHostNs(std::int64_t host_ns) {
   timespec until{};
-  until.tv_sec = static_cast<time_t>(step.sleep_until_host_ns / pc::kNsPerSecond);
-  until.tv_nsec = static_cast<long>(step.sleep_until_host_ns % pc::kNsPerSecond);
-  // A signal (a resize, a request to end) cuts the sleep short; the next
-  // sync point sleeps the rest.
+  until.tv_sec = static_cast<time_t>(host_ns / pc::kNsPerSecond);
+  until.tv_nsec = static_cast<long>(host_ns % pc::kNsPerSecond);
   clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr);
 }
 

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "pc/emulated_time.h"
 
@@ -31,8 +32,12 @@ PacingStep pacingStep(const PacingBase& base, std::int64_t host_now_ns, pc::Emul
 
 class RealTimePacer {
  public:
-  // Sleeps until real time has caught up with `now`.
-  void hold(pc::EmulatedTime now);
+  // The host time at which real time catches up with `now`: the front end
+  // waits until then, or less when host input arrives, so that a key is
+  // taken at once and its frame is emulated up to a frame ahead of real
+  // time (the next wait is the longer for it). Nothing when `now` is already
+  // due or the pacer has just taken a new base.
+  std::optional<std::int64_t> dueHostNs(pc::EmulatedTime now);
   // Forget the base: the next hold starts afresh from the present.
   void rebase() { based_ = false; }
 
@@ -43,5 +48,9 @@ class RealTimePacer {
 
 // The host's monotonic clock in nanoseconds.
 std::int64_t hostMonotonicNs();
+// Sleeps until the monotonic clock reads `host_ns`; a signal (a resize, a
+// request to end) cuts the sleep short, and the next sync point sleeps the
+// rest.
+void sleepUntilHostNs(std::int64_t host_ns);
 
 }  // namespace frontends

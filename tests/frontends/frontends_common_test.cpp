@@ -46,7 +46,9 @@ TEST(RealTimePacer, IdleFramesSleepInsteadOfSpinning) {
   const std::int64_t start = hostMonotonicNs();
   timespec cpu_start{};
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu_start);
-  for (int frame = 0; frame <= 21; ++frame) pacer.hold(pc::frameStartTime(frame));
+  for (int frame = 0; frame <= 21; ++frame) {
+    if (const auto due_ns = pacer.dueHostNs(pc::frameStartTime(frame))) sleepUntilHostNs(*due_ns);
+  }
   timespec cpu_end{};
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu_end);
   const std::int64_t wall_ms = (hostMonotonicNs() - start) / pc::kNsPerMs;

@@ -673,5 +673,28 @@ TEST(TerminalFrontEnd, HoldTimeKeepsEmulatedTimeToRealTime) {
   close(master);
 }
 
+// A key that arrives while the front end holds time back ends the hold: it
+// is taken at once, not when the frame being slept through is due.
+TEST(TerminalFrontEnd, AKeyEndsTheHoldAndIsTakenAtOnce) {
+  int master = -1, slave = -1;
+  winsize size = kSize80x25;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
+  std::string error;
+  setenv("TERM", "xterm-256color", 1);
+  auto front_end = TerminalFrontEnd::open(slave, slave, {}, &error);
+  ASSERT_NE(front_end, nullptr) << error;
+  front_end->holdTime(pc::EmulatedTime{});  // the pacer's base
+  type(master, "q");
+  const std::int64_t start = hostMonotonicNs();
+  front_end->holdTime(pc::EmulatedTime{5 * pc::kNsPerSecond});  // five seconds ahead of real time
+  EXPECT_LT(hostMonotonicNs() - start, 2 * pc::kNsPerSecond);
+  RecordingInput input;
+  front_end->pollInput({}, input);
+  EXPECT_EQ(input.keys, (std::vector<pc::Keystroke>{{'q', 0x10}}));
+  front_end.reset();
+  close(slave);
+  close(master);
+}
+
 }  // namespace
 }  // namespace frontends::terminal

@@ -308,6 +308,23 @@ TEST_F(WindowFrontEndTest, KeysAndTextBecomeKeystrokesAndClosingEndsTheProgram) 
   EXPECT_EQ(input.closes, 1);
 }
 
+// A key that arrives while the window holds time back ends the hold: it is
+// taken at once, not when the frame being slept through is due.
+TEST_F(WindowFrontEndTest, AKeyEndsTheHoldAndIsTakenAtOnce) {
+  auto window = open({Aspect::squarePixels, 1, false});
+  ASSERT_NE(window, nullptr);
+  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  window->holdTime(pc::EmulatedTime{});  // the pacer's base
+  SDL_Event down = keyDown(SDLK_DOWN, SDL_SCANCODE_DOWN, KMOD_NONE);
+  SDL_PushEvent(&down);
+  const std::int64_t start = hostMonotonicNs();
+  window->holdTime(pc::EmulatedTime{5 * pc::kNsPerSecond});  // five seconds ahead of real time
+  EXPECT_LT(hostMonotonicNs() - start, 2 * pc::kNsPerSecond);
+  RecordingInput input;
+  window->pollInput({}, input);
+  EXPECT_EQ(input.keys, std::vector<pc::Keystroke>{pc::kKeyDown});
+}
+
 SDL_Keysym keysym(SDL_Keycode sym, Uint16 mod, SDL_Scancode scancode = SDL_SCANCODE_UNKNOWN) {
   SDL_Keysym key{};
   key.sym = sym;

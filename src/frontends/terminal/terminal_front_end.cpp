@@ -235,7 +235,7 @@ void TerminalFrontEnd::waitToGrow() {
       gave_up_on_size_ = true;
       return;
     }
-    session_->waitForInput(static_cast<int>(std::min<std::int64_t>(kGrowPollMs, left_ns / pc::kNsPerMs + 1)));
+    session_->waitForInput(std::min<std::int64_t>(kGrowPollMs * pc::kNsPerMs, left_ns));
     takeInput();
     suspendIfAsked();
   }
@@ -263,6 +263,11 @@ void TerminalFrontEnd::paint(const pc::Frame& frame) {
 }
 
 void TerminalFrontEnd::playAudio(std::span<const std::int16_t> samples) { audio_->push(samples); }
+
+void TerminalFrontEnd::holdTime(pc::EmulatedTime now) {
+  const std::optional<std::int64_t> due_ns = pacer_.dueHostNs(now);
+  if (due_ns) session_->waitForInput(*due_ns - hostMonotonicNs());
+}
 
 void TerminalFrontEnd::pollInput(pc::EmulatedTime, pc::HostInput& input) {
   takeInput();

@@ -86,7 +86,9 @@ class TerminalFrontEnd final : public pc::FrontEnd {
   void presentFrame(const pc::Frame& frame) override;
   void playAudio(std::span<const std::int16_t> samples) override;
   void pollInput(pc::EmulatedTime now, pc::HostInput& input) override;
-  void holdTime(pc::EmulatedTime now) override { pacer_.hold(now); }
+  // Sleeps until real time catches up, or until a key arrives: a key is
+  // taken at once, not at the end of the frame being slept through.
+  void holdTime(pc::EmulatedTime now) override;
   void standardOutput(std::string_view bytes) override { standard_output_.append(bytes); }
   bool wantsAudio() const override { return audio_->hasDevice(); }
   void programEnded(const pc::Frame& final_state, int status) override;

@@ -6,10 +6,12 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 namespace frontends::terminal {
 
@@ -267,9 +269,11 @@ std::string TerminalSession::readAvailable() const {
   return bytes;
 }
 
-bool TerminalSession::waitForInput(int timeout_ms) const {
+bool TerminalSession::waitForInput(std::int64_t timeout_ns) const {
   pollfd fd{in_fd_, POLLIN, 0};
-  return poll(&fd, 1, timeout_ms) > 0 && (fd.revents & POLLIN) != 0;
+  const std::int64_t wait_ns = std::max<std::int64_t>(timeout_ns, 0);
+  const timespec timeout{static_cast<time_t>(wait_ns / 1'000'000'000), static_cast<long>(wait_ns % 1'000'000'000)};
+  return ppoll(&fd, 1, &timeout, nullptr) > 0 && (fd.revents & POLLIN) != 0;
 }
 
 }  // namespace frontends::terminal

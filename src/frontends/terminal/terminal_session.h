@@ -25,6 +25,7 @@
 #pragma once
 
 #include <csignal>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -79,8 +80,8 @@ class TerminalSession {
   void write(std::string_view bytes) const;
   // Reads what has arrived without waiting (raw mode: VMIN 0, VTIME 0).
   std::string readAvailable() const;
-  // Waits up to `timeout_ms` for input, returning early on a signal.
-  bool waitForInput(int timeout_ms) const;
+  // Waits up to `timeout_ns` for input, returning early on a signal.
+  bool waitForInput(std::int64_t timeout_ns) const;
 
  private:
   TerminalSession(int in_fd, int out_fd) : in_fd_(in_fd), out_fd_(out_fd) {}

@@ -261,6 +261,16 @@ void WindowFrontEnd::pollInput(pc::EmulatedTime, pc::HostInput& input) {
   if (needs_show_) show();
 }
 
+void WindowFrontEnd::holdTime(pc::EmulatedTime now) {
+  const std::optional<std::int64_t> due_ns = pacer_.dueHostNs(now);
+  if (!due_ns) return;
+  // SDL waits in whole milliseconds: the wait for events takes those, a
+  // sleep the rest.
+  const std::int64_t wait_ms = (*due_ns - hostMonotonicNs()) / pc::kNsPerMs;
+  if (wait_ms > 0 && SDL_WaitEventTimeout(nullptr, static_cast<int>(wait_ms)) == 1) return;
+  sleepUntilHostNs(*due_ns);
+}
+
 void WindowFrontEnd::playAudio(std::span<const std::int16_t> samples) {
   if (audio_) audio_->push(samples);
 }

@@ -60,7 +60,9 @@ class WindowFrontEnd final : public pc::FrontEnd {
   void presentFrame(const pc::Frame& frame) override;
   void playAudio(std::span<const std::int16_t> samples) override;
   void pollInput(pc::EmulatedTime now, pc::HostInput& input) override;
-  void holdTime(pc::EmulatedTime now) override { pacer_.hold(now); }
+  // Sleeps until real time catches up, or until an event arrives: a key is
+  // taken at once, not at the end of the frame being slept through.
+  void holdTime(pc::EmulatedTime now) override;
   void standardOutput(std::string_view bytes) override;
   // Only sound that reaches a device is worth synthesising.
   bool wantsAudio() const override { return audio_ != nullptr && audio_->hasDevice(); }
