@@ -108,6 +108,38 @@ void drawCellRow(std::uint32_t* out, std::uint16_t row_bits, std::uint32_t foreg
     out[x] = ((row_bits >> (kCellWidth - 1 - x)) & 1u) != 0 ? foreground : background;
 }
 
+// Draws one scan line into `out`: `colours` as the beam starts the line, the
+// writes that show within it applied where they show.
+void drawLine(const pc::Frame& frame, int line, bool blink_visible, const CursorCells& cursor,
+              AttributeColours& colours, WriteStream& writes, std::uint32_t* out) {
+  const int text_row = line / kCellHeight;
+  const int glyph_line = line % kCellHeight;
+  const int cursor_column = cursor.fills(text_row, glyph_line) ? cursor.column : -1;
+  const std::uint8_t* cells =
+      frame.text.data() + static_cast<std::ptrdiff_t>(text_row) * pc::kTextColumns * pc::kBytesPerCell;
+  int column = 0;
+  while (column < pc::kTextColumns) {
+    writes.applyDue(line, column, colours);
+    const int run_end = writes.nextChangeColumn(line);
+    for (; column < run_end; ++column) {
+      const std::uint8_t code = cells[column * pc::kBytesPerCell];
+      const std::uint8_t attribute = cells[column * pc::kBytesPerCell + 1];
+      const std::uint32_t foreground = colours.pixel[pc::foregroundOf(attribute)];
+      const std::uint32_t background = colours.pixel[pc::backgroundOf(attribute)];
+      const bool glyph_shown = !pc::blinks(attribute) || blink_visible;
+      std::uint16_t row_bits = glyph_shown ? glyphRow9(code, glyph_line) : 0;
+      if (column == cursor_column) row_bits = kFullCellRow;
+      drawCellRow(out + column * kCellWidth, row_bits, foreground, background);
+    }
+  }
+}
+
+bool sameTextRow(const pc::Frame& a, const pc::Frame& b, int text_row) {
+  const std::ptrdiff_t first = static_cast<std::ptrdiff_t>(text_row) * pc::kTextColumns * pc::kBytesPerCell;
+  return std::equal(a.text.begin() + first, a.text.begin() + first + pc::kTextColumns * pc::kBytesPerCell,
+                    b.text.begin() + first);
+}
+
 }  // namespace
 
 void renderFrame(const pc::Frame& frame, FrameImage& image) {
@@ -115,30 +147,43 @@ void renderFrame(const pc::Frame& frame, FrameImage& image) {
   WriteStream writes(frame.dac_writes);
   const bool blink_visible = frame.blinkVisible();
   const CursorCells cursor = cursorCells(frame.cursor, blink_visible);
-
   for (int line = 0; line < kFrameHeight; ++line) {
-    const int text_row = line / kCellHeight;
-    const int glyph_line = line % kCellHeight;
-    const int cursor_column = cursor.fills(text_row, glyph_line) ? cursor.column : -1;
-    const std::uint8_t* cells =
-        frame.text.data() + static_cast<std::ptrdiff_t>(text_row) * pc::kTextColumns * pc::kBytesPerCell;
-    std::uint32_t* out = image.pixels.data() + static_cast<std::ptrdiff_t>(line) * kFrameWidth;
+    drawLine(frame, line, blink_visible, cursor, colours, writes,
+             image.pixels.data() + static_cast<std::ptrdiff_t>(line) * kFrameWidth);
+  }
+}
 
-    int column = 0;
-    while (column < pc::kTextColumns) {
-      writes.applyDue(line, column, colours);
-      const int run_end = writes.nextChangeColumn(line);
-      for (; column < run_end; ++column) {
-        const std::uint8_t code = cells[column * pc::kBytesPerCell];
-        const std::uint8_t attribute = cells[column * pc::kBytesPerCell + 1];
-        const std::uint32_t foreground = colours.pixel[pc::foregroundOf(attribute)];
-        const std::uint32_t background = colours.pixel[pc::backgroundOf(attribute)];
-        const bool glyph_shown = !pc::blinks(attribute) || blink_visible;
-        std::uint16_t row_bits = glyph_shown ? glyphRow9(code, glyph_line) : 0;
-        if (column == cursor_column) row_bits = kFullCellRow;
-        drawCellRow(out + column * kCellWidth, row_bits, foreground, background);
-      }
-    }
+void renderChanges(const pc::Frame& frame, const pc::Frame& previous, FrameImage& image, ChangedLines& changed) {
+  changed.reset();
+  AttributeColours colours(frame.dac_at_start);
+  AttributeColours previous_colours(previous.dac_at_start);
+  WriteStream writes(frame.dac_writes);
+  WriteStream previous_writes(previous.dac_writes);
+  const bool blink_visible = frame.blinkVisible();
+  const CursorCells cursor = cursorCells(frame.cursor, blink_visible);
+  // The blink phase and the cursor change a few times a second: then every
+  // line is drawn again.
+  const bool every_line = blink_visible != previous.blinkVisible() || !(frame.cursor == previous.cursor);
+  std::array<bool, pc::kTextRows> same_text{};
+  for (int row = 0; row < pc::kTextRows; ++row)
+    same_text[static_cast<std::size_t>(row)] = sameTextRow(frame, previous, row);
+
+  std::array<std::uint32_t, kFrameWidth> drawn{};
+  for (int line = 0; line < kFrameHeight; ++line) {
+    // A line can differ only where its text, or the colours it starts with,
+    // differ, or where a register changes within it in either frame.
+    writes.applyDue(line, 0, colours);
+    previous_writes.applyDue(line, 0, previous_colours);
+    const bool may_differ = every_line || !same_text[static_cast<std::size_t>(line / kCellHeight)] ||
+                            colours.pixel != previous_colours.pixel ||
+                            writes.nextChangeColumn(line) < pc::kTextColumns ||
+                            previous_writes.nextChangeColumn(line) < pc::kTextColumns;
+    if (!may_differ) continue;
+    drawLine(frame, line, blink_visible, cursor, colours, writes, drawn.data());
+    std::uint32_t* out = image.pixels.data() + static_cast<std::ptrdiff_t>(line) * kFrameWidth;
+    if (std::equal(drawn.begin(), drawn.end(), out)) continue;
+    std::copy(drawn.begin(), drawn.end(), out);
+    changed.set(static_cast<std::size_t>(line));
   }
 }
 

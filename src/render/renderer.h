@@ -17,6 +17,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 
 #include "pc/front_end.h"
@@ -32,5 +33,15 @@ struct FrameImage {
 
 // Draws every pixel of the image; nothing of its old content remains.
 void renderFrame(const pc::Frame& frame, FrameImage& image);
+
+// The lines of a frame, one bit each.
+using ChangedLines = std::bitset<kFrameHeight>;
+
+// Brings `image`, which holds the rendering of `previous`, up to `frame`,
+// with the same pixels renderFrame would draw: only the lines that can
+// differ (their text row, the colours they start with, a register written
+// within them in either frame) are drawn again, and `changed` marks the
+// lines whose pixels did change. A raster bar redraws only its own lines.
+void renderChanges(const pc::Frame& frame, const pc::Frame& previous, FrameImage& image, ChangedLines& changed);
 
 }  // namespace render

@@ -7,6 +7,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 
 #include "pc/vga_dac.h"
@@ -217,3 +219,65 @@ TEST(RenderFrame, CursorOverAGlyphCoversOnlyItsRows) {
 }
 
 }  // namespace
+
+// Bringing an image up to date gives renderFrame's pixels whatever changed
+// between the frames, and marks exactly the lines whose pixels changed.
+TEST(RenderChanges, MatchesAFullRenderingAndMarksTheChangedLines) {
+  using Change = std::function<void(pc::Frame&)>;
+  struct Case {
+    const char* name;
+    Change change;
+  };
+  const auto bar = [](int first_line, int lines) {
+    return [=](pc::Frame& frame) {
+      frame.dac_writes.clear();
+      for (int line = first_line; line < first_line + lines; ++line)
+        frame.dac_writes.push_back(
+            {line, 85, 0, {pc::Dac6(static_cast<std::uint8_t>(line % 64)), pc::Dac6(0), pc::Dac6(0)}});
+      frame.dac_writes.push_back({first_line + lines, 85, 0, {pc::Dac6(0), pc::Dac6(0), pc::Dac6(0)}});
+    };
+  };
+  const Case cases[] = {
+      {"nothing", [](pc::Frame&) {}},
+      {"one cell's character", [](pc::Frame& frame) { putCell(frame, 3, 10, 'B', 0x1E); }},
+      {"one cell's colour", [](pc::Frame& frame) { putCell(frame, 3, 10, 'A', 0x2E); }},
+      {"a raster bar", bar(100, 20)},
+      {"the bar moved", bar(104, 30)},
+      {"the bar gone", [](pc::Frame& frame) { frame.dac_writes.clear(); }},
+      {"a write in mid-line",
+       [](pc::Frame& frame) {
+         frame.dac_writes.push_back({50, 5, 62, {pc::Dac6(63), pc::Dac6(0), pc::Dac6(63)}});
+       }},
+      {"a colour register at the start",
+       [](pc::Frame& frame) {
+         frame.dac_at_start[62] = {pc::Dac6(10), pc::Dac6(20), pc::Dac6(30)};
+       }},
+      {"the cursor",
+       [](pc::Frame& frame) {
+         frame.cursor = {3, 10, 6, 7};
+       }},
+      {"a blink turn", [](pc::Frame& frame) { frame.number += 16; }},
+  };
+  pc::Frame previous = blankFrame();
+  putCell(previous, 3, 10, 'A', 0x1E);
+  putCell(previous, 3, 11, 'C', 0x9E);  // blinks
+  auto image = rendered(previous);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pc::Frame frame = previous;
+    c.change(frame);
+    const auto before = std::make_unique<render::FrameImage>(*image);
+    render::ChangedLines changed;
+    render::renderChanges(frame, previous, *image, changed);
+    const auto expected = rendered(frame);
+    EXPECT_TRUE(image->pixels == expected->pixels);
+    for (int line = 0; line < render::kFrameHeight; ++line) {
+      const auto first = static_cast<std::ptrdiff_t>(line) * render::kFrameWidth;
+      const bool differs =
+          !std::equal(before->pixels.begin() + first, before->pixels.begin() + first + render::kFrameWidth,
+                      expected->pixels.begin() + first);
+      EXPECT_EQ(changed[static_cast<std::size_t>(line)], differs) << "line " << line;
+    }
+    previous = frame;
+  }
+}

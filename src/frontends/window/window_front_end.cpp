@@ -70,13 +70,6 @@ constexpr std::int64_t kBlinkFrames = 16;
 
 constexpr int kRowBytes = render::kFrameWidth * 4;
 
-bool sameRow(const render::FrameImage& a, const render::FrameImage& b, int y) {
-  const std::size_t first = static_cast<std::size_t>(y) * render::kFrameWidth;
-  return std::equal(a.pixels.begin() + static_cast<std::ptrdiff_t>(first),
-                    a.pixels.begin() + static_cast<std::ptrdiff_t>(first + render::kFrameWidth),
-                    b.pixels.begin() + static_cast<std::ptrdiff_t>(first));
-}
-
 }  // namespace
 
 std::unique_ptr<WindowFrontEnd> WindowFrontEnd::open(const WindowSettings& settings, std::string* error) {
@@ -126,10 +119,10 @@ WindowFrontEnd::WindowFrontEnd(const WindowSettings& settings, SDL_Window* windo
       texture_(texture),
       display_watch_(std::make_unique<DisplayLossWatch>(window)),
       image_(std::make_unique<render::FrameImage>()),
-      shown_(std::make_unique<render::FrameImage>()),
       audio_(AudioOutput::open()) {
-  shown_->pixels.fill(0);
-  SDL_UpdateTexture(texture_, nullptr, shown_->pixels.data(), kRowBytes);
+  // Black, as the blank frame `last_frame_` starts as renders.
+  image_->pixels.fill(0);
+  SDL_UpdateTexture(texture_, nullptr, image_->pixels.data(), kRowBytes);
   last_frame_.dac_writes.reserve(4096);
 }
 
@@ -152,30 +145,30 @@ void WindowFrontEnd::presentFrame(const pc::Frame& frame) {
     if (needs_show_) show();
     return;
   }
-  render::renderFrame(frame, *image_);
-  uploadChangedRows();
+  render::ChangedLines changed;
+  render::renderChanges(frame, last_frame_, *image_, changed);
+  uploadChangedRows(changed);
   last_frame_ = frame;
   have_frame_ = true;
   ++frames_drawn_;
   show();
 }
 
-// Each run of rows that differ from what the texture holds goes up as one
-// rectangle; the rows of text that did not change stay where they are.
-void WindowFrontEnd::uploadChangedRows() {
+// Each run of rows that changed goes up as one rectangle; the rows that did
+// not change stay in the texture as they are.
+void WindowFrontEnd::uploadChangedRows(const render::ChangedLines& changed) {
   for (int y = 0; y < render::kFrameHeight;) {
-    if (sameRow(*image_, *shown_, y)) {
+    if (!changed[static_cast<std::size_t>(y)]) {
       ++y;
       continue;
     }
     const int first = y;
-    while (y < render::kFrameHeight && !sameRow(*image_, *shown_, y)) ++y;
+    while (y < render::kFrameHeight && changed[static_cast<std::size_t>(y)]) ++y;
     const SDL_Rect rows{0, first, render::kFrameWidth, y - first};
     SDL_UpdateTexture(texture_, &rows, image_->pixels.data() + static_cast<std::size_t>(first) * render::kFrameWidth,
                       kRowBytes);
     rows_uploaded_ += y - first;
   }
-  std::swap(image_, shown_);
 }
 
 bool WindowFrontEnd::drawsInSoftware() const {

@@ -81,7 +81,7 @@ class WindowFrontEnd final : public pc::FrontEnd {
  private:
   WindowFrontEnd(const WindowSettings& settings, SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* texture);
   void show();
-  void uploadChangedRows();
+  void uploadChangedRows(const render::ChangedLines& changed);
   void toggleFullScreen();
   // Handles the events that concern the window itself; true when the event
   // asks it to close.
@@ -93,8 +93,7 @@ class WindowFrontEnd final : public pc::FrontEnd {
   SDL_Renderer* renderer_;
   SDL_Texture* texture_;
   std::unique_ptr<DisplayLossWatch> display_watch_;
-  std::unique_ptr<render::FrameImage> image_;  // the frame being drawn
-  std::unique_ptr<render::FrameImage> shown_;  // what the texture holds
+  std::unique_ptr<render::FrameImage> image_;  // the rendering of last_frame_, as the texture holds it
   pc::Frame last_frame_;
   bool have_frame_ = false;
   bool needs_show_ = false;
