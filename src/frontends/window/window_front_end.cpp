@@ -120,6 +120,7 @@ WindowFrontEnd::WindowFrontEnd(const WindowSettings& settings, SDL_Window* windo
       display_watch_(std::make_unique<DisplayLossWatch>(window)),
       image_(std::make_unique<render::FrameImage>()),
       audio_(AudioOutput::open()) {
+  software_ = drawsInSoftware();
   // Black, as the blank frame `last_frame_` starts as renders.
   image_->pixels.fill(0);
   SDL_UpdateTexture(texture_, nullptr, image_->pixels.data(), kRowBytes);
@@ -147,16 +148,31 @@ void WindowFrontEnd::presentFrame(const pc::Frame& frame) {
   }
   render::ChangedLines changed;
   render::renderChanges(frame, last_frame_, *image_, changed);
-  uploadChangedRows(changed);
+  drawChangedRows(changed, have_frame_ && !needs_show_ && showsRowsAlone());
   last_frame_ = frame;
   have_frame_ = true;
   ++frames_drawn_;
-  show();
 }
 
-// Each run of rows that changed goes up as one rectangle; the rows that did
-// not change stay in the texture as they are.
-void WindowFrontEnd::uploadChangedRows(const render::ChangedLines& changed) {
+// SDL's software renderer draws straight into the window's surface, which
+// keeps what was drawn: at a whole multiple a frame then needs only its
+// changed rows copied again. Other renderers' back buffers hold nothing
+// defined after a present, and 4:3 spreads rows over whole lines unevenly:
+// those get the whole frame each time.
+bool WindowFrontEnd::showsRowsAlone() const {
+  if (!software_) return false;
+  const PixelRect place = frameRectIn(outputSize(), settings_.aspect);
+  return place.width % render::kFrameWidth == 0 && place.height % render::kFrameHeight == 0 &&
+         place.width / render::kFrameWidth == place.height / render::kFrameHeight;
+}
+
+// Each run of rows that changed goes up to the texture as one rectangle;
+// the rows that did not change stay there as they are. With `rows_alone`
+// only those runs are drawn into the window, else the whole frame is.
+void WindowFrontEnd::drawChangedRows(const render::ChangedLines& changed, bool rows_alone) {
+  const PixelRect place = frameRectIn(outputSize(), settings_.aspect);
+  const int scale = place.height / render::kFrameHeight;
+  bool drawn = false;
   for (int y = 0; y < render::kFrameHeight;) {
     if (!changed[static_cast<std::size_t>(y)]) {
       ++y;
@@ -168,6 +184,16 @@ void WindowFrontEnd::uploadChangedRows(const render::ChangedLines& changed) {
     SDL_UpdateTexture(texture_, &rows, image_->pixels.data() + static_cast<std::size_t>(first) * render::kFrameWidth,
                       kRowBytes);
     rows_uploaded_ += y - first;
+    if (rows_alone) {
+      const SDL_Rect destination{place.x, place.y + first * scale, place.width, (y - first) * scale};
+      SDL_RenderCopy(renderer_, texture_, &rows, &destination);
+      drawn = true;
+    }
+  }
+  if (!rows_alone) {
+    show();
+  } else if (drawn) {
+    SDL_RenderPresent(renderer_);
   }
 }
 

@@ -81,7 +81,8 @@ class WindowFrontEnd final : public pc::FrontEnd {
  private:
   WindowFrontEnd(const WindowSettings& settings, SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* texture);
   void show();
-  void uploadChangedRows(const render::ChangedLines& changed);
+  void drawChangedRows(const render::ChangedLines& changed, bool rows_alone);
+  bool showsRowsAlone() const;
   void toggleFullScreen();
   // Handles the events that concern the window itself; true when the event
   // asks it to close.
@@ -97,6 +98,7 @@ class WindowFrontEnd final : public pc::FrontEnd {
   pc::Frame last_frame_;
   bool have_frame_ = false;
   bool needs_show_ = false;
+  bool software_ = false;  // SDL's software renderer draws the window
   bool close_requested_ = false;
   std::int64_t frames_drawn_ = 0;
   std::int64_t rows_uploaded_ = 0;
