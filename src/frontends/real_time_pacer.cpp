@@ -32,10 +32,12 @@ std::optional<std::int64_t> RealTimePacer::dueHostNs(pc::EmulatedTime now) {
   return step.sleep_until_host_ns;
 }
 
+timespec timespecOfNs(std::int64_t ns) {
+  return {static_cast<time_t>(ns / pc::kNsPerSecond), static_cast<long>(ns % pc::kNsPerSecond)};
+}
+
 void sleepUntilHostNs(std::int64_t host_ns) {
-  timespec until{};
-  until.tv_sec = static_cast<time_t>(host_ns / pc::kNsPerSecond);
-  until.tv_nsec = static_cast<long>(host_ns % pc::kNsPerSecond);
+  const timespec until = timespecOfNs(host_ns);
   clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr);
 }
 

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <optional>
 
 #include "pc/emulated_time.h"
@@ -48,6 +49,8 @@ class RealTimePacer {
 
 // The host's monotonic clock in nanoseconds.
 std::int64_t hostMonotonicNs();
+// `ns` nanoseconds (of the host clock, or a span of time) as a timespec.
+timespec timespecOfNs(std::int64_t ns);
 // Sleeps until the monotonic clock reads `host_ns`; a signal (a resize, a
 // request to end) cuts the sleep short, and the next sync point sleeps the
 // rest.

@@ -13,6 +13,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "frontends/real_time_pacer.h"
+
 namespace frontends::terminal {
 
 namespace {
@@ -271,8 +273,7 @@ std::string TerminalSession::readAvailable() const {
 
 bool TerminalSession::waitForInput(std::int64_t timeout_ns) const {
   pollfd fd{in_fd_, POLLIN, 0};
-  const std::int64_t wait_ns = std::max<std::int64_t>(timeout_ns, 0);
-  const timespec timeout{static_cast<time_t>(wait_ns / 1'000'000'000), static_cast<long>(wait_ns % 1'000'000'000)};
+  const timespec timeout = timespecOfNs(std::max<std::int64_t>(timeout_ns, 0));
   return ppoll(&fd, 1, &timeout, nullptr) > 0 && (fd.revents & POLLIN) != 0;
 }
 

@@ -148,30 +148,24 @@ void WindowFrontEnd::presentFrame(const pc::Frame& frame) {
   }
   render::ChangedLines changed;
   render::renderChanges(frame, last_frame_, *image_, changed);
-  drawChangedRows(changed, have_frame_ && !needs_show_ && showsRowsAlone());
+  drawChangedRows(changed, have_frame_ && !needs_show_);
   last_frame_ = frame;
   have_frame_ = true;
   ++frames_drawn_;
 }
 
-// SDL's software renderer draws straight into the window's surface, which
-// keeps what was drawn: at a whole multiple a frame then needs only its
-// changed rows copied again. Other renderers' back buffers hold nothing
-// defined after a present, and 4:3 spreads rows over whole lines unevenly:
-// those get the whole frame each time.
-bool WindowFrontEnd::showsRowsAlone() const {
-  if (!software_) return false;
-  const PixelRect place = frameRectIn(outputSize(), settings_.aspect);
-  return place.width % render::kFrameWidth == 0 && place.height % render::kFrameHeight == 0 &&
-         place.width / render::kFrameWidth == place.height / render::kFrameHeight;
-}
-
 // Each run of rows that changed goes up to the texture as one rectangle;
-// the rows that did not change stay there as they are. With `rows_alone`
-// only those runs are drawn into the window, else the whole frame is.
-void WindowFrontEnd::drawChangedRows(const render::ChangedLines& changed, bool rows_alone) {
+// the rows that did not change stay there as they are. SDL's software
+// renderer draws straight into the window's surface, which keeps what was
+// drawn: while the window shows the last frame, at a whole multiple, only
+// those runs are copied into it again. Other renderers' back buffers hold
+// nothing defined after a present, and 4:3 spreads rows over whole lines
+// unevenly: those get the whole frame each time.
+void WindowFrontEnd::drawChangedRows(const render::ChangedLines& changed, bool window_shows_last) {
   const PixelRect place = frameRectIn(outputSize(), settings_.aspect);
   const int scale = place.height / render::kFrameHeight;
+  const bool rows_alone = window_shows_last && software_ && place.width % render::kFrameWidth == 0 &&
+                          place.height % render::kFrameHeight == 0 && place.width / render::kFrameWidth == scale;
   bool drawn = false;
   for (int y = 0; y < render::kFrameHeight;) {
     if (!changed[static_cast<std::size_t>(y)]) {

@@ -81,8 +81,7 @@ class WindowFrontEnd final : public pc::FrontEnd {
  private:
   WindowFrontEnd(const WindowSettings& settings, SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* texture);
   void show();
-  void drawChangedRows(const render::ChangedLines& changed, bool rows_alone);
-  bool showsRowsAlone() const;
+  void drawChangedRows(const render::ChangedLines& changed, bool window_shows_last);
   void toggleFullScreen();
   // Handles the events that concern the window itself; true when the event
   // asks it to close.
