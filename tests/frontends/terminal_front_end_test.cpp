@@ -608,19 +608,42 @@ TEST(TerminalFrontEnd, ColourModeFollowsColorterm) {
   EXPECT_EQ(colourModeFor(nullptr), ColourMode::palette256);
 }
 
+// A terminal front end in this process on a fresh 80x25 pty, whatever
+// terminal the tests run in; closed when the test is done.
+struct PtyFrontEnd {
+  int master = -1;
+  int slave = -1;
+  std::unique_ptr<TerminalFrontEnd> front_end;
+  std::string error;
+
+  explicit PtyFrontEnd(const TerminalSettings& settings = {}) {
+    winsize size = kSize80x25;
+    if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) {
+      error = "no pseudo-terminal";
+      return;
+    }
+    setenv("TERM", "xterm-256color", 1);
+    front_end = TerminalFrontEnd::open(slave, slave, settings, &error);
+  }
+  ~PtyFrontEnd() {
+    front_end.reset();
+    if (slave >= 0) close(slave);
+    if (master >= 0) close(master);
+  }
+  PtyFrontEnd(const PtyFrontEnd&) = delete;
+  PtyFrontEnd& operator=(const PtyFrontEnd&) = delete;
+};
+
 // In this process, on a pty: frames reach the terminal as the machine's
 // screen, and typed bytes come back as keystrokes at the next sync point.
 
 TEST(TerminalFrontEnd, FramesShowTheScreenAndTypedKeysArriveAtTheNextSyncPoint) {
-  int master = -1, slave = -1;
-  winsize size = kSize80x25;
-  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
   TerminalSettings settings;
   settings.colour_mode = ColourMode::trueColour;
-  std::string error;
-  setenv("TERM", "xterm-256color", 1);  // whatever terminal the tests run in
-  auto front_end = TerminalFrontEnd::open(slave, slave, settings, &error);
-  ASSERT_NE(front_end, nullptr) << error;
+  PtyFrontEnd pty(settings);
+  ASSERT_NE(pty.front_end, nullptr) << pty.error;
+  TerminalFrontEnd* const front_end = pty.front_end.get();
+  const int master = pty.master;
 
   pc::Frame frame = testing::blankFrame();
   testing::putText(frame, 12, 30, "Hello, \x01 world \xdb", 0x4E);
@@ -649,51 +672,33 @@ TEST(TerminalFrontEnd, FramesShowTheScreenAndTypedKeysArriveAtTheNextSyncPoint) 
   usleep(40'000);
   front_end->pollInput({}, input);
   EXPECT_EQ(input.keys, std::vector<pc::Keystroke>{pc::kKeyEscape});
-
-  front_end.reset();
-  close(slave);
-  close(master);
 }
 
 TEST(TerminalFrontEnd, HoldTimeKeepsEmulatedTimeToRealTime) {
-  int master = -1, slave = -1;
-  winsize size = kSize80x25;
-  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
-  std::string error;
-  setenv("TERM", "xterm-256color", 1);
-  auto front_end = TerminalFrontEnd::open(slave, slave, {}, &error);
-  ASSERT_NE(front_end, nullptr) << error;
+  PtyFrontEnd pty;
+  ASSERT_NE(pty.front_end, nullptr) << pty.error;
+  TerminalFrontEnd* const front_end = pty.front_end.get();
   const std::int64_t start = hostMonotonicNs();
   for (int frame = 0; frame <= 14; ++frame) front_end->holdTime(pc::frameStartTime(frame));
   const std::int64_t took_ms = (hostMonotonicNs() - start) / pc::kNsPerMs;
   EXPECT_GE(took_ms, 195);  // 14 frames of 14.27 ms
   EXPECT_LT(took_ms, 400);
-  front_end.reset();
-  close(slave);
-  close(master);
 }
 
 // A key that arrives while the front end holds time back ends the hold: it
 // is taken at once, not when the frame being slept through is due.
 TEST(TerminalFrontEnd, AKeyEndsTheHoldAndIsTakenAtOnce) {
-  int master = -1, slave = -1;
-  winsize size = kSize80x25;
-  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
-  std::string error;
-  setenv("TERM", "xterm-256color", 1);
-  auto front_end = TerminalFrontEnd::open(slave, slave, {}, &error);
-  ASSERT_NE(front_end, nullptr) << error;
+  PtyFrontEnd pty;
+  ASSERT_NE(pty.front_end, nullptr) << pty.error;
+  TerminalFrontEnd* const front_end = pty.front_end.get();
   front_end->holdTime(pc::EmulatedTime{});  // the pacer's base
-  type(master, "q");
+  type(pty.master, "q");
   const std::int64_t start = hostMonotonicNs();
   front_end->holdTime(pc::EmulatedTime{5 * pc::kNsPerSecond});  // five seconds ahead of real time
   EXPECT_LT(hostMonotonicNs() - start, 2 * pc::kNsPerSecond);
   RecordingInput input;
   front_end->pollInput({}, input);
   EXPECT_EQ(input.keys, (std::vector<pc::Keystroke>{{'q', 0x10}}));
-  front_end.reset();
-  close(slave);
-  close(master);
 }
 
 }  // namespace
