@@ -18,11 +18,14 @@ class Browser {
       `--user-data-dir=${this.profile}`, ...extraArgs, 'about:blank',
     ], {
       stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe'],
-      // Its crash reports, caches and settings go to the same folder, not
-      // the user's home.
+      // Its crash reports, caches, settings and the sound client's runtime
+      // files go to the same folder, not the user's home or the temporary
+      // folder.
       env: {
         ...process.env,
         HOME: this.profile,
+        TMPDIR: this.profile,
+        XDG_RUNTIME_DIR: this.profile,
         XDG_CONFIG_HOME: path.join(this.profile, 'config'),
         XDG_CACHE_HOME: path.join(this.profile, 'cache'),
       },
