@@ -28,14 +28,6 @@ std::unique_ptr<Opl2Emulator> soundFor(const MachineConfig& config) {
   return config.sound ? makeOpl2Emulator(config.fm_emulator) : nullptr;
 }
 
-// The power-on screen as DOS leaves it: blanks in light grey on black.
-void blankText(TextMemory& text) {
-  for (std::size_t i = 0; i < text.size(); i += 2) {
-    text[i] = 0x20;
-    text[i + 1] = 0x07;
-  }
-}
-
 }  // namespace
 
 Machine::Machine(const MachineConfig& config, FrontEnd& front_end)
@@ -45,7 +37,7 @@ Machine::Machine(const MachineConfig& config, FrontEnd& front_end)
       dos_(config.current_directory),
       opl2_(soundFor(config)),
       speaker_(config.sound) {
-  blankText(text_);
+  clearToBlanks(text_);
   frame_.dac_at_start = dac_.registers();
   frame_.dac_writes.reserve(4096);
   audio_.reserve(4096);
@@ -190,7 +182,7 @@ void Machine::writeVideo(int offset, std::span<const std::uint8_t> bytes) {
 
 void Machine::setVideoMode3() {
   charge(speed_.bios_call_ns);
-  blankText(text_);
+  clearToBlanks(text_);
   dac_.loadDefaultPalette();
   // The whole palette changes at once; front ends see it as one write per
   // register at the beam position of the mode set.

@@ -33,6 +33,12 @@ inline constexpr int kTextMemoryBytes = kTextCells * kBytesPerCell;
 
 using TextMemory = std::array<std::uint8_t, kTextMemoryBytes>;
 
+// Text memory as the BIOS clears it (mode set, and the power-on screen DOS
+// leaves): blanks in light grey on black.
+void clearToBlanks(TextMemory& text);
+// Whether `text` holds nothing but those blanks.
+bool holdsOnlyBlanks(const TextMemory& text);
+
 constexpr std::uint8_t foregroundOf(std::uint8_t attribute) { return static_cast<std::uint8_t>(attribute & 0x0F); }
 constexpr std::uint8_t backgroundOf(std::uint8_t attribute) {
   return static_cast<std::uint8_t>((attribute >> 4) & 0x07);

@@ -56,15 +56,6 @@ SDL_Renderer* makeRenderer(SDL_Window* window, RendererSetting setting) {
   return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
 }
 
-// The screen the machine powered on with, blanks in light grey on black:
-// the program ended before it drew anything.
-bool nothingDrawn(const pc::Frame& frame) {
-  for (std::size_t i = 0; i < frame.text.size(); i += 2) {
-    if (frame.text[i] != 0x20 || frame.text[i + 1] != 0x07) return false;
-  }
-  return true;
-}
-
 // Attribute bit 7 and the cursor turn every 16 frames.
 constexpr std::int64_t kBlinkFrames = 16;
 
@@ -299,8 +290,9 @@ void WindowFrontEnd::standardOutput(std::string_view bytes) {
 void WindowFrontEnd::programEnded(const pc::Frame& final_state, int) {
   // The music has ended with the program: the device is free again.
   audio_.reset();
-  // The reader (or SIGTERM, which SDL turns into a quit) asked for the end.
-  if (close_requested_ || display_watch_->lost() || nothingDrawn(final_state)) return;
+  // The reader (or SIGTERM, which SDL turns into a quit) asked for the end;
+  // or the program ended on the power-on screen, before it drew anything.
+  if (close_requested_ || display_watch_->lost() || pc::holdsOnlyBlanks(final_state.text)) return;
   holdEndScreen(final_state);
 }
 
