@@ -122,6 +122,10 @@ void writeChar(Console& console, std::uint8_t character) {
 
 bool keyWaiting(Console& console) { return console.scanCodePending || console.machine->keyAvailable(); }
 
+bool keyWaitingAfterIdlePolls(Console& console) {
+  return console.scanCodePending || console.machine->keyAvailableAfterIdlePolls();
+}
+
 std::uint8_t readKey(Console& console) {
   checkBreak(console);
   if (console.scanCodePending) {

@@ -38,6 +38,10 @@ void writeText(Console& console, std::string_view text);
 void writeChar(Console& console, std::uint8_t character);
 
 bool keyWaiting(Console& console);
+// keyWaiting for an idle loop whose only other work waits for a timer tick:
+// it answers as the polls up to the next tick or frame would, and charges
+// their time (pc::Machine::keyAvailableAfterIdlePolls).
+bool keyWaitingAfterIdlePolls(Console& console);
 // Waits for a keystroke. An extended key gives 0, and its scan code comes
 // with the next call.
 std::uint8_t readKey(Console& console);

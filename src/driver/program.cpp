@@ -66,8 +66,13 @@ bool mainLoopPass(Program& program) {
   if (program.player.statusChanges != program.playerStatusChanges) takePlayerStatus(program);
   if (screen::rasterWordTyped(program.raster)) {
     screen::drawRasterFrame(*program.machine, program.raster, program.musicLevel);
+    if (!console::keyWaiting(console)) return true;
+  } else if (!console::keyWaitingAfterIdlePolls(console)) {
+    // Without the bar a pass only polls the keyboard and looks at the
+    // player's status, which changes only at a tick: the passes up to the
+    // next tick or frame go by in one.
+    return true;
   }
-  if (!console::keyWaiting(console)) return true;
   program.lastKey = upCase(console::readKey(console));
   if (program.lastKey == kSpace) {
     screen::cycleRasterChannel(program.raster);

@@ -212,6 +212,20 @@ bool Machine::keyAvailable() {
   return !keyboard_.empty();
 }
 
+bool Machine::keyAvailableAfterIdlePolls() {
+  // Keys, ticks and close requests arrive only at events (a frame's sync
+  // point, a tick), so every poll that ends before the next event finds the
+  // keyboard as it is now. Those polls are charged at once rather than run
+  // one by one: an idle reader's loop would otherwise run 100,000 of them
+  // a second.
+  const std::int64_t cost = speed_.keyboard_call_ns;
+  if (cost > 0 && keyboard_.empty() && !tick_pending_ && !close_requested_) {
+    const std::int64_t quiet_polls = (next_event_ - now_ - 1) / cost;
+    now_ = now_ + quiet_polls * cost;
+  }
+  return keyAvailable();
+}
+
 Keystroke Machine::readKeystroke() {
   charge(speed_.keyboard_call_ns);
   // Keys arrive only at sync points: wait frame by frame until one has.

@@ -106,7 +106,11 @@ class Machine {
   const CursorState& cursor() const { return cursor_; }
 
   // BIOS keyboard (INT 16h).
-  bool keyAvailable();        // AH=01h
+  bool keyAvailable();  // AH=01h
+  // keyAvailable for a loop that does nothing else until a key or a timer
+  // tick: the same emulated time and answer as calling keyAvailable again
+  // and again until it finds a key or a frame or tick has been served.
+  bool keyAvailableAfterIdlePolls();
   Keystroke readKeystroke();  // AH=00h: waits for a keystroke
   BiosKeyboard& keyboard() { return keyboard_; }
 

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "driver/program.h"
 #include "pc/machine.h"
@@ -699,6 +700,40 @@ TEST(TerminalFrontEnd, AKeyEndsTheHoldAndIsTakenAtOnce) {
   RecordingInput input;
   front_end->pollInput({}, input);
   EXPECT_EQ(input.keys, (std::vector<pc::Keystroke>{{'q', 0x10}}));
+}
+
+// While the screen stays as it was, the front end sleeps at every other
+// sync point and emulates the next frame at once; after a frame that changed
+// the screen it always sleeps. A sleep is ended here by a key typed 100 ms
+// in, a hold that is skipped returns before that.
+TEST(TerminalFrontEnd, WhileNothingChangesItSleepsAtEveryOtherSyncPoint) {
+  PtyFrontEnd pty;
+  ASSERT_NE(pty.front_end, nullptr) << pty.error;
+  TerminalFrontEnd* const front_end = pty.front_end.get();
+  front_end->holdTime(pc::EmulatedTime{});  // the pacer's base
+  const auto holds = [&](const pc::Frame& frame) {
+    front_end->presentFrame(frame);
+    std::thread typist([&] {
+      usleep(100'000);
+      type(pty.master, "q");
+    });
+    const std::int64_t start = hostMonotonicNs();
+    front_end->holdTime(pc::EmulatedTime{5 * pc::kNsPerSecond});
+    const bool slept = hostMonotonicNs() - start >= 80 * pc::kNsPerMs;
+    typist.join();
+    RecordingInput input;
+    while (input.keys.empty()) front_end->pollInput({}, input);  // the key, whenever the hold ended
+    return slept;
+  };
+  pc::Frame frame = testing::blankFrame();
+  testing::putText(frame, 0, 0, "one", 0x07);
+  EXPECT_TRUE(holds(frame));   // it changed the screen
+  EXPECT_FALSE(holds(frame));  // unchanged: on at once
+  EXPECT_TRUE(holds(frame));   // unchanged again: a sleep
+  EXPECT_FALSE(holds(frame));
+  testing::putText(frame, 0, 0, "two", 0x07);
+  EXPECT_TRUE(holds(frame));
+  EXPECT_FALSE(holds(frame));
 }
 
 }  // namespace

@@ -82,11 +82,11 @@ TEST(AudioOutputTest, ARunawayMachineLosesItsOldestSamplesNotItsLatency) {
   {
     const auto output = AudioOutput::open();
     ASSERT_TRUE(output->hasDevice());
-    // Most of a second of sound at once: only the newest 50 ms stay queued.
+    // Most of a second of sound at once: only the newest ring's worth stays queued.
     for (int block = 0; block < 10; ++block) output->push(ramp(1 + 3000 * block, 3000));
     EXPECT_LE(output->queuedSamples(), AudioOutput::kMaxQueuedSamples);
     EXPECT_LT(1000 * (AudioOutput::kMaxQueuedSamples + AudioOutput::kDeviceBufferSamples) / 44100, 100u);
-    ASSERT_TRUE(waitUntilPlayed(*output, output->samplesPlayed() + 3 * 2205));
+    ASSERT_TRUE(waitUntilPlayed(*output, output->samplesPlayed() + 3 * AudioOutput::kMaxQueuedSamples));
   }
   std::ifstream in(path, std::ios::binary);
   const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});

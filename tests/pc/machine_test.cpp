@@ -190,6 +190,56 @@ TEST(Machine, AKeyArrivingDuringTheHoldActsInTheFrameThatFollows) {
   EXPECT_EQ(beamAt(m.now()).frame, 5);
 }
 
+// An idle loop's keyboard polls charged at once end where the polls run one
+// by one would have found something new: the first poll that serves a frame
+// or a tick, or finds the key pressed at frame 8's sync point.
+TEST(Machine, IdlePollsChargedAtOnceEndWhereTheLoopOfPollsWould) {
+  class KeyAtFrameEight final : public FrontEnd {
+   public:
+    void presentFrame(const Frame&) override { ++frames; }
+    void playAudio(std::span<const std::int16_t>) override {}
+    void holdTime(EmulatedTime) override {}
+    void pollInput(EmulatedTime now, HostInput& input) override {
+      if (now == frameStartTime(8)) input.pressKey({'a', 0x1E});
+    }
+    void standardOutput(std::string_view) override {}
+    void programEnded(const Frame&, int) override {}
+    int frames = 0;
+  };
+  struct Seen {
+    std::int64_t ns;
+    bool key;
+    int frames, ticks;
+    bool operator==(const Seen&) const = default;
+  };
+  const auto run = [](std::int64_t start_ns, bool at_once) {
+    KeyAtFrameEight fe;
+    Machine m(MachineConfig{}, fe);
+    int ticks = 0;
+    m.setUserTickHook([&ticks] { ++ticks; });
+    m.wait(start_ns);
+    std::vector<Seen> seen;
+    for (;;) {
+      const int events = fe.frames + ticks;
+      const bool key = at_once ? m.keyAvailableAfterIdlePolls() : m.keyAvailable();
+      if (at_once || key || fe.frames + ticks != events) seen.push_back({m.now().ns, key, fe.frames, ticks});
+      if (key) return seen;
+    }
+  };
+  // From a frame's start, from a nanosecond before the next event, and from
+  // points that are and are not a whole number of polls before it.
+  for (const std::int64_t start_ns :
+       {std::int64_t{0}, frameStartTime(1).ns - 1, frameStartTime(1).ns, tickTime(1).ns - 30'000,
+        tickTime(1).ns - 30'001, frameStartTime(2).ns + 12'345}) {
+    SCOPED_TRACE(start_ns);
+    const std::vector<Seen> one_by_one = run(start_ns, false);
+    EXPECT_EQ(run(start_ns, true), one_by_one);
+    EXPECT_GE(one_by_one.size(), 2u);
+    EXPECT_EQ(beamAt(EmulatedTime{one_by_one.back().ns}).frame, 8);
+    EXPECT_EQ(one_by_one.back().ticks, 2);
+  }
+}
+
 TEST(Machine, ModeSetBlanksTheScreenAndReloadsThePalette) {
   NullFrontEnd fe;
   Machine m(MachineConfig{}, fe);

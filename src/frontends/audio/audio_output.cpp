@@ -6,10 +6,20 @@
 #include <string_view>
 
 #include "pc/front_end.h"
+#include "pc/vga_timing.h"
 
 namespace frontends {
 
 namespace {
+
+// A frame lasts 449 lines of 100 character clocks at 28.322 MHz / 9: its
+// samples, rounded up.
+constexpr std::size_t kSamplesPerFrame = static_cast<std::size_t>(
+    (pc::kAudioSampleRate * pc::kCharacterClocksPerFrame * pc::kDotsPerCharacter + pc::kDotClockHz - 1) /
+    pc::kDotClockHz);
+static_assert(AudioOutput::kMaxQueuedSamples >=
+                  AudioOutput::kDeviceBufferSamples + 2 * kSamplesPerFrame + pc::kAudioSampleRate / 100,
+              "the ring must hold a device buffer and two frames pushed at once, with 10 ms to spare");
 
 // ALSA reports every failed look for a sound card on standard error, eight
 // lines when there is none; SDL goes on to its next driver, and the viewer

@@ -2,10 +2,14 @@
 // pc::kAudioSampleRate, handed in by the machine's thread and drained by
 // SDL's audio callback from a small ring.
 //
-// The ring holds at most kMaxQueuedSamples (50 ms) on top of the device's own
-// buffer of kDeviceBufferSamples (about 12 ms), so the sound lags the machine
-// by well under 100 ms and never drifts: when the machine runs ahead the
-// oldest samples are dropped, when it falls behind the device plays silence.
+// The ring holds at most kMaxQueuedSamples (about 63 ms) on top of the
+// device's own buffer of kDeviceBufferSamples (about 23 ms), so the sound
+// lags the machine by under 100 ms and never drifts: when the machine runs
+// ahead the oldest samples are dropped, when it falls behind the device plays
+// silence. The ring has room for a device buffer and two frames' samples
+// pushed at once (a front end may emulate two unchanged frames per wake-up)
+// with some 10 ms to spare, so steady play drops nothing; the device buffer
+// is as large as that allows, because each buffer wakes the audio thread.
 // push never waits for the device. Without a device (no sound hardware, SDL
 // audio unavailable, SDL's dummy driver that plays to no one) everything
 // still works and nothing is heard; hasDevice() says so, so that a front end
@@ -25,8 +29,8 @@ namespace frontends {
 
 class AudioOutput {
  public:
-  static constexpr int kDeviceBufferSamples = 512;
-  static constexpr std::size_t kMaxQueuedSamples = 2205;
+  static constexpr int kDeviceBufferSamples = 1024;
+  static constexpr std::size_t kMaxQueuedSamples = 2800;
 
   // Never fails: without a device the output is silent.
   static std::unique_ptr<AudioOutput> open();

@@ -187,7 +187,10 @@ bool TerminalFrontEnd::fits(bool ask_again) {
 }
 
 void TerminalFrontEnd::takeInput() {
-  const std::string bytes = session_->readAvailable();
+  // After a hold that ran out with nothing to read there is nothing to read.
+  const bool may_wait = input_may_wait_;
+  input_may_wait_ = true;
+  const std::string bytes = may_wait ? session_->readAvailable() : std::string();
   if (!bytes.empty()) {
     last_input_ns_ = hostMonotonicNs();
     decoder_.feed(bytes, keys_);
@@ -235,7 +238,7 @@ void TerminalFrontEnd::waitToGrow() {
       gave_up_on_size_ = true;
       return;
     }
-    session_->waitForInput(std::min<std::int64_t>(kGrowPollMs * pc::kNsPerMs, left_ns));
+    input_may_wait_ = session_->waitForInput(std::min<std::int64_t>(kGrowPollMs * pc::kNsPerMs, left_ns));
     takeInput();
     suspendIfAsked();
   }
@@ -247,7 +250,8 @@ void TerminalFrontEnd::presentFrame(const pc::Frame& frame) {
   if (finished_) return;
   if (!fits() && !gave_up_on_size_) waitToGrow();
   if (!fits()) return;
-  if (painted_since_resize_ && showsSamePicture(frame, last_frame_)) return;
+  frame_changed_ = !painted_since_resize_ || !showsSamePicture(frame, last_frame_);
+  if (!frame_changed_) return;
   paint(frame);
   last_frame_ = frame;
   has_painted_ = true;
@@ -265,8 +269,20 @@ void TerminalFrontEnd::paint(const pc::Frame& frame) {
 void TerminalFrontEnd::playAudio(std::span<const std::int16_t> samples) { audio_->push(samples); }
 
 void TerminalFrontEnd::holdTime(pc::EmulatedTime now) {
+  input_may_wait_ = true;
   const std::optional<std::int64_t> due_ns = pacer_.dueHostNs(now);
-  if (due_ns) session_->waitForInput(*due_ns - hostMonotonicNs());
+  if (!due_ns) return;
+  // A frame that left the screen as it was is not late if the next one is
+  // emulated at once, so while nothing changes the front end sleeps at every
+  // other sync point: each wake-up costs the host tens of microseconds, and
+  // an idle reader's frames are nearly all unchanged. A changed frame is
+  // always held, so the screen never runs more than a frame ahead.
+  if (!frame_changed_ && !skipped_hold_) {
+    skipped_hold_ = true;
+    return;
+  }
+  skipped_hold_ = false;
+  input_may_wait_ = session_->waitForInput(*due_ns - hostMonotonicNs());
 }
 
 void TerminalFrontEnd::pollInput(pc::EmulatedTime, pc::HostInput& input) {

@@ -122,7 +122,10 @@ class TerminalFrontEnd final : public pc::FrontEnd {
   bool break_pressed_ = false;
   std::string standard_output_;
   std::string frame_bytes_;
-  pc::Frame last_frame_;  // the last frame painted
+  pc::Frame last_frame_;        // the last frame painted
+  bool frame_changed_ = true;   // the last frame presented changed the screen
+  bool skipped_hold_ = false;   // the last sync point went on without sleeping
+  bool input_may_wait_ = true;  // false after a hold that saw no input
   bool has_painted_ = false;
   bool painted_since_resize_ = false;
   RealTimePacer pacer_;

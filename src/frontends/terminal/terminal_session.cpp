@@ -274,7 +274,7 @@ std::string TerminalSession::readAvailable() const {
 bool TerminalSession::waitForInput(std::int64_t timeout_ns) const {
   pollfd fd{in_fd_, POLLIN, 0};
   const timespec timeout = timespecOfNs(std::max<std::int64_t>(timeout_ns, 0));
-  return ppoll(&fd, 1, &timeout, nullptr) > 0 && (fd.revents & POLLIN) != 0;
+  return ppoll(&fd, 1, &timeout, nullptr) != 0;
 }
 
 }  // namespace frontends::terminal

@@ -80,7 +80,8 @@ class TerminalSession {
   void write(std::string_view bytes) const;
   // Reads what has arrived without waiting (raw mode: VMIN 0, VTIME 0).
   std::string readAvailable() const;
-  // Waits up to `timeout_ns` for input, returning early on a signal.
+  // Waits up to `timeout_ns` for input, returning early on a signal; false
+  // only when the time ran out with nothing to read.
   bool waitForInput(std::int64_t timeout_ns) const;
 
  private:
