@@ -158,8 +158,8 @@ void Machine::waitInputStatus(std::uint8_t mask, std::uint8_t expected) {
   const std::int64_t step = speed_.port_access_ns;
   charge(step);
   for (;;) {
-    if ((inputStatusAt(now_) & mask) == expected) return;
     const EmulatedTime match = nextInputStatusMatch(now_, mask, expected);
+    if (match == now_) return;
     std::int64_t reads = 1;
     if (step > 0) reads = std::max<std::int64_t>(1, (match - now_ + step - 1) / step);
     charge(step > 0 ? reads * step : match - now_);

@@ -1,27 +1,58 @@
 #include "pc/vga_timing.h"
 
+#include <iterator>
+
 namespace pc {
 
 namespace {
 
-// The status bits change only at line starts and at character clock 80 of a
-// line, so the search steps from one such boundary to the next.
-std::int64_t nextBoundaryClock(std::int64_t clock) {
-  const std::int64_t line_start = clock - clock % kCharacterClocksPerLine;
-  const std::int64_t blank_start = line_start + kDisplayedCharacterClocks;
-  return clock < blank_start ? blank_start : line_start + kCharacterClocksPerLine;
+// The lines of a frame by what 3DAh shows on them, before character clock 80
+// and from it: the displayed lines, the blank lines above the retrace, the
+// retrace, the blank lines after it.
+struct LineKind {
+  int end_line;  // the first line of the next kind
+  std::uint8_t before_blank, from_blank;
+};
+constexpr LineKind kLineKinds[] = {
+    {kDisplayedLines, 0, kStatusDisplayDisabled},
+    {kRetraceFirstLine, kStatusDisplayDisabled, kStatusDisplayDisabled},
+    {kRetraceLastLine + 1, kStatusDisplayDisabled | kStatusVerticalRetrace,
+     kStatusDisplayDisabled | kStatusVerticalRetrace},
+    {kLinesPerFrame, kStatusDisplayDisabled, kStatusDisplayDisabled},
+};
+
+const LineKind& kindOfLine(std::int64_t line) {
+  for (const LineKind& kind : kLineKinds) {
+    if (line < kind.end_line) return kind;
+  }
+  return kLineKinds[std::size(kLineKinds) - 1];
 }
 
 }  // namespace
 
 EmulatedTime nextInputStatusMatch(EmulatedTime t, std::uint8_t mask, std::uint8_t expected) {
-  if ((inputStatusAt(t) & mask) == expected) return t;
+  const auto matches = [=](std::uint8_t status) { return (status & mask) == expected; };
   std::int64_t clock = characterClockAt(t);
-  // Every combination of the two bits recurs within one frame and a line.
-  for (std::int64_t steps = 0; steps < 2 * (kLinesPerFrame + 1); ++steps) {
-    clock = nextBoundaryClock(clock);
-    const EmulatedTime at = timeOfCharacterClock(clock);
-    if ((inputStatusAt(at) & mask) == expected) return at;
+  if (matches(inputStatusAtClock(clock))) return t;
+  // From kind to kind of line: within one the two statuses repeat line by
+  // line, so the first match in it is on the current line or the next. Every
+  // combination of the bits recurs within a frame.
+  for (std::size_t step = 0; step <= 2 * std::size(kLineKinds); ++step) {
+    const std::int64_t frame_start = clock - clock % kCharacterClocksPerFrame;
+    const std::int64_t line = (clock - frame_start) / kCharacterClocksPerLine;
+    const std::int64_t line_start = frame_start + line * kCharacterClocksPerLine;
+    const LineKind& kind = kindOfLine(line);
+    if (clock - line_start < kDisplayedCharacterClocks && matches(kind.from_blank)) {
+      return timeOfCharacterClock(line_start + kDisplayedCharacterClocks);
+    }
+    if (line + 1 < kind.end_line) {
+      const std::int64_t next_line = line_start + kCharacterClocksPerLine;
+      if (matches(kind.before_blank)) return timeOfCharacterClock(next_line);
+      if (matches(kind.from_blank)) return timeOfCharacterClock(next_line + kDisplayedCharacterClocks);
+    }
+    // The first line of the next kind; after the last, the next frame's.
+    clock = frame_start + kind.end_line * kCharacterClocksPerLine;
+    if (matches(inputStatusAtClock(clock))) return timeOfCharacterClock(clock);
   }
   return t;  // unreachable for the bits modelled: no combination is missing
 }

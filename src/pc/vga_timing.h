@@ -61,14 +61,20 @@ constexpr EmulatedTime frameStartTime(std::int64_t frame) {
   return timeOfCharacterClock(frame * kCharacterClocksPerFrame);
 }
 
-// The value of 3DAh at time t (the bits this machine models).
-constexpr std::uint8_t inputStatusAt(EmulatedTime t) {
-  const BeamPosition beam = beamAt(t);
+// The value of 3DAh during character clock `clock` (the bits this machine
+// models).
+constexpr std::uint8_t inputStatusAtClock(std::int64_t clock) {
+  const std::int64_t in_frame = clock % kCharacterClocksPerFrame;
+  const std::int64_t line = in_frame / kCharacterClocksPerLine;
+  const std::int64_t column = in_frame % kCharacterClocksPerLine;
   std::uint8_t status = 0;
-  if (beam.column >= kDisplayedCharacterClocks || beam.line >= kDisplayedLines) status |= kStatusDisplayDisabled;
-  if (beam.line >= kRetraceFirstLine && beam.line <= kRetraceLastLine) status |= kStatusVerticalRetrace;
+  if (column >= kDisplayedCharacterClocks || line >= kDisplayedLines) status |= kStatusDisplayDisabled;
+  if (line >= kRetraceFirstLine && line <= kRetraceLastLine) status |= kStatusVerticalRetrace;
   return status;
 }
+
+// The value of 3DAh at time t.
+constexpr std::uint8_t inputStatusAt(EmulatedTime t) { return inputStatusAtClock(characterClockAt(t)); }
 
 // The first time at or after t at which (inputStatusAt & mask) == expected.
 // Used by the machine to answer a polling loop on 3DAh without spinning.

@@ -41,6 +41,39 @@ TEST(VgaTiming, FrameLineAndRetraceComeOutAsMode3ProgramsThem) {
   }
 }
 
+// The first match of the status bits, found kind of line by kind of line,
+// is where reading 3DAh at every character clock first finds it.
+TEST(VgaTiming, NextStatusMatchIsTheFirstClockThatShowsIt) {
+  const auto first_by_clock = [](EmulatedTime t, std::uint8_t mask, std::uint8_t expected) {
+    if ((inputStatusAt(t) & mask) == expected) return t;
+    for (std::int64_t clock = characterClockAt(t) + 1;; ++clock) {
+      if ((inputStatusAt(timeOfCharacterClock(clock)) & mask) == expected) return timeOfCharacterClock(clock);
+    }
+  };
+  const std::uint8_t both = kStatusDisplayDisabled | kStatusVerticalRetrace;
+  const std::pair<std::uint8_t, std::uint8_t> waits[] = {
+      {kStatusDisplayDisabled, 0},
+      {kStatusDisplayDisabled, kStatusDisplayDisabled},
+      {kStatusVerticalRetrace, 0},
+      {kStatusVerticalRetrace, kStatusVerticalRetrace},
+      {both, 0},
+      {both, kStatusDisplayDisabled},
+      {both, both},
+  };
+  const std::pair<int, int> points[] = {{0, 0},   {0, 79},   {0, 80},  {5, 99},   {398, 85}, {399, 79}, {399, 80},
+                                        {400, 0}, {411, 99}, {412, 0}, {412, 80}, {413, 99}, {414, 0},  {448, 99}};
+  for (const auto& [line, column] : points) {
+    for (const std::int64_t past : {std::int64_t{0}, std::int64_t{200}}) {
+      const EmulatedTime t = timeOfCharacterClock(3 * kCharacterClocksPerFrame + line * 100 + column) + past;
+      for (const auto& [mask, expected] : waits) {
+        SCOPED_TRACE(testing::Message() << line << ":" << column << " +" << past << " mask " << int{mask} << " = "
+                                        << int{expected});
+        EXPECT_EQ(nextInputStatusMatch(t, mask, expected), first_by_clock(t, mask, expected));
+      }
+    }
+  }
+}
+
 // A colour write shows from its own point while the line is displayed, and
 // from the next line when 3DAh reports the display disabled at the write.
 TEST(VgaTiming, AWriteInHorizontalBlankingShowsFromTheNextLine) {

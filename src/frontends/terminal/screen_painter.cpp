@@ -189,25 +189,28 @@ PaintedScreen screenCells(const pc::Frame& frame, ColourMode mode) {
   const bool blink_visible = frame.blinkVisible();
   PaintedScreen cells{};
   for (int row = 0; row < pc::kTextRows; ++row) {
+    // The row's 16 attribute colours, worked out once for its 80 cells.
     const pc::DacRegisters& registers = rows[static_cast<std::size_t>(row)];
+    std::array<std::uint32_t, 16> colours{};
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+      colours[i] = terminalColour(registers[pc::kAttributeColourRegister[i]], mode);
+    }
     for (int column = 0; column < pc::kTextColumns; ++column) {
       const std::size_t cell = static_cast<std::size_t>(row * pc::kTextColumns + column);
       const std::uint8_t character = frame.text[cell * pc::kBytesPerCell];
       const std::uint8_t attribute = frame.text[cell * pc::kBytesPerCell + 1];
-      const pc::DacColour& background = registers[pc::kAttributeColourRegister[pc::backgroundOf(attribute)]];
-      const pc::DacColour& foreground = registers[pc::kAttributeColourRegister[pc::foregroundOf(attribute)]];
       const char32_t glyph = pc::cp437ToUnicode(character);
       // A blank glyph shows no foreground: it needs only its background,
       // which spares rewriting blanks when only their foreground register
       // changes (the text fades recolour register 62 under padded lines)
       // and switching the pen for every blank between words.
-      const std::uint32_t background_colour = terminalColour(background, mode);
+      const std::uint32_t background_colour = colours[pc::backgroundOf(attribute)];
       if (pc::isBlankGlyph(glyph)) {
         cells[cell] = {glyph, kAnyForeground, background_colour};
         continue;
       }
       const bool hidden = pc::blinks(attribute) && !blink_visible;
-      cells[cell] = {glyph, hidden ? background_colour : terminalColour(foreground, mode), background_colour};
+      cells[cell] = {glyph, hidden ? background_colour : colours[pc::foregroundOf(attribute)], background_colour};
     }
   }
   return cells;
@@ -286,12 +289,13 @@ namespace {
 
 // How many cells of row `row` of `cells` equal row `painted_row` of `painted`.
 int sameCells(const PaintedScreen& cells, int row, const PaintedScreen& painted, int painted_row) {
+  const PaintedCell* const a = cells.data() + row * pc::kTextColumns;
+  const PaintedCell* const b = painted.data() + painted_row * pc::kTextColumns;
   int same = 0;
   for (int column = 0; column < pc::kTextColumns; ++column) {
-    same += cells[static_cast<std::size_t>(row * pc::kTextColumns + column)] ==
-                    painted[static_cast<std::size_t>(painted_row * pc::kTextColumns + column)]
-                ? 1
-                : 0;
+    // Without branches, so that the compiler can compare several at once.
+    same += ((a[column].glyph ^ b[column].glyph) | (a[column].foreground ^ b[column].foreground) |
+             (a[column].background ^ b[column].background)) == 0;
   }
   return same;
 }
@@ -305,9 +309,15 @@ void ScreenPainter::scrollIfCheaper(const PaintedScreen& cells, std::string& out
   // Per row: the cells already right where they are, and those that a
   // scroll of one line up (row + 1 moved to row) or down would make right.
   std::array<int, pc::kTextRows> same{}, from_below{}, from_above{};
+  int wrong = 0;
+  for (int row = 0; row < pc::kTextRows; ++row) {
+    same[static_cast<std::size_t>(row)] = sameCells(cells, row, painted_, row);
+    wrong += pc::kTextColumns - same[static_cast<std::size_t>(row)];
+  }
+  // A scroll can spare no more cells than are wrong now.
+  if (wrong < kLeastCellsSparedByScroll) return;
   for (int row = 0; row < pc::kTextRows; ++row) {
     const std::size_t r = static_cast<std::size_t>(row);
-    same[r] = sameCells(cells, row, painted_, row);
     from_below[r] = row + 1 < pc::kTextRows ? sameCells(cells, row, painted_, row + 1) : 0;
     from_above[r] = row > 0 ? sameCells(cells, row, painted_, row - 1) : 0;
   }
