@@ -40,7 +40,6 @@ import threading
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
 
 DOWN, UP, RIGHT, ESC = b"\x1b[B", b"\x1b[A", b"\x1b[C", b"\x1b"
 
@@ -51,10 +50,17 @@ SWITCH_S = 2.0
 
 
 def cpu_seconds(pid):
-    with open(f"/proc/{pid}/stat") as stat:
-        fields = stat.read().rsplit(")", 1)[1].split()
-    # utime and stime, the 14th and 15th fields: every thread of the process.
-    return (int(fields[11]) + int(fields[12])) / CLOCK_TICKS
+    """CPU time of every live thread of `pid`, to the nanosecond: the run
+    time in each thread's schedstat (its utime and stime count clock ticks,
+    a hundredth of a second)."""
+    total_ns = 0
+    for task in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{task}/schedstat") as schedstat:
+                total_ns += int(schedstat.read().split()[0])
+        except OSError:
+            pass  # the thread ended meanwhile
+    return total_ns / 1e9
 
 
 def peak_memory_mib(pid):
