@@ -275,8 +275,9 @@ void TerminalFrontEnd::holdTime(pc::EmulatedTime now) {
   // A frame that left the screen as it was is not late if the next one is
   // emulated at once, so while nothing changes the front end sleeps at every
   // other sync point: each wake-up costs the host tens of microseconds, and
-  // an idle reader's frames are nearly all unchanged. A changed frame is
-  // always held, so the screen never runs more than a frame ahead.
+  // an idle reader's frames are nearly all unchanged. Emulated time then
+  // runs at most two frames ahead of real time, and a frame that changed
+  // the screen is always held to its time.
   if (!frame_changed_ && !skipped_hold_) {
     skipped_hold_ = true;
     return;
