@@ -8,25 +8,19 @@
 #include <cmath>
 #include <complex>
 #include <cstdio>
-#include <ctime>
 #include <span>
 #include <vector>
 
 #include "music/music_module.h"
 #include "music/music_player.h"
 #include "pc/machine.h"
+#include "process_cpu.h"
 
 namespace {
 
 constexpr std::int64_t kSeconds = 60;
 constexpr std::size_t kWindow = 4096;
 constexpr double kTopHz = 8000;
-
-double cpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
 
 struct Rendering {
   std::vector<std::int16_t> samples;
@@ -39,7 +33,7 @@ Rendering renderTune(pc::FmEmulator emulator) {
   pc::MachineConfig config;
   config.sound = true;
   config.fm_emulator = emulator;
-  const double start = cpuSeconds();
+  const double start = processCpuSeconds();
   {
     pc::Machine machine(config, listener);
     music::MusicPlayer player;
@@ -48,7 +42,7 @@ Rendering renderTune(pc::FmEmulator emulator) {
     machine.wait(kSeconds * pc::kNsPerSecond);
     music::stopMusic(player);
   }
-  return {std::move(listener.samples), cpuSeconds() - start};
+  return {std::move(listener.samples), processCpuSeconds() - start};
 }
 
 // In place, radix 2; data.size() a power of two.

@@ -4,7 +4,6 @@
 // seconds per host CPU second, beside the same run with no video. Run in the
 // issue's directory (default: the current one).
 #include <cstdio>
-#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -15,14 +14,9 @@
 #include "frontends/headless/headless.h"
 #include "frontends/headless/video_recorder.h"
 #include "pc/machine.h"
+#include "process_cpu.h"
 
 namespace {
-
-double cpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
 
 constexpr const char* kReading =
     "at 6 key Right\nat 8 key Right\nat 10 key PgDn\nat 11 key Right\nat 13 type quilt\n"
@@ -39,7 +33,7 @@ Measure record(const std::filesystem::path& dir, const std::string& video) {
   std::string text = kReading;
   if (!video.empty()) text += "video " + video + "\n";
   auto script = std::get<frontends::CaptureScript>(frontends::parseCaptureScript(text));
-  const double start = cpuSeconds();
+  const double start = processCpuSeconds();
   std::unique_ptr<frontends::VideoRecorder> recorder;
   if (!script.videos.empty())
     recorder = std::make_unique<frontends::VideoRecorder>(script.videos, frontends::VideoOptions{});
@@ -52,7 +46,7 @@ Measure record(const std::filesystem::path& dir, const std::string& video) {
   machine.programEnded(driver::runProgram(machine, {}));
   for (const std::string& error : front_end.outputErrors())
     std::fprintf(stderr, "zuv-bench-video: %s\n", error.c_str());
-  return {static_cast<double>(machine.now().ns) * 1e-9, cpuSeconds() - start};
+  return {static_cast<double>(machine.now().ns) * 1e-9, processCpuSeconds() - start};
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -19,14 +18,9 @@
 #include "frontends/headless/headless.h"
 #include "pc/machine.h"
 #include "pc/vga_timing.h"
+#include "process_cpu.h"
 
 namespace {
-
-double cpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
 
 // Runs the viewer headless in `dir` on `script_text`, showing every frame
 // to `observer`.
@@ -50,8 +44,8 @@ double cpuBetween(const std::filesystem::path& dir, const std::string& script, d
   double start_cpu = 0, end_cpu = 0;
   runHeadless(dir, script, true, [&](const pc::Frame& frame) {
     const double t = seconds(frame.start);
-    if (start_cpu == 0 && t >= from) start_cpu = cpuSeconds();
-    if (end_cpu == 0 && t >= to) end_cpu = cpuSeconds();
+    if (start_cpu == 0 && t >= from) start_cpu = processCpuSeconds();
+    if (end_cpu == 0 && t >= to) end_cpu = processCpuSeconds();
   });
   return (end_cpu - start_cpu) / (to - from);
 }

@@ -12,11 +12,9 @@ namespace frontends {
 
 namespace {
 
-// A frame lasts 449 lines of 100 character clocks at 28.322 MHz / 9: its
-// samples, rounded up.
-constexpr std::size_t kSamplesPerFrame = static_cast<std::size_t>(
-    (pc::kAudioSampleRate * pc::kCharacterClocksPerFrame * pc::kDotsPerCharacter + pc::kDotClockHz - 1) /
-    pc::kDotClockHz);
+// The samples of one frame, rounded up.
+constexpr std::size_t kSamplesPerFrame =
+    static_cast<std::size_t>(pc::countAtTime(pc::frameStartTime(1).ns, pc::kAudioSampleRate, pc::kNsPerSecond) + 1);
 static_assert(AudioOutput::kMaxQueuedSamples >=
                   AudioOutput::kDeviceBufferSamples + 2 * kSamplesPerFrame + pc::kAudioSampleRate / 100,
               "the ring must hold a device buffer and two frames pushed at once, with 10 ms to spare");
