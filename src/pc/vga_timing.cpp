@@ -1,34 +1,6 @@
 #include "pc/vga_timing.h"
 
-#include <iterator>
-
 namespace pc {
-
-namespace {
-
-// The lines of a frame by what 3DAh shows on them, before character clock 80
-// and from it: the displayed lines, the blank lines above the retrace, the
-// retrace, the blank lines after it.
-struct LineKind {
-  int end_line;  // the first line of the next kind
-  std::uint8_t before_blank, from_blank;
-};
-constexpr LineKind kLineKinds[] = {
-    {kDisplayedLines, 0, kStatusDisplayDisabled},
-    {kRetraceFirstLine, kStatusDisplayDisabled, kStatusDisplayDisabled},
-    {kRetraceLastLine + 1, kStatusDisplayDisabled | kStatusVerticalRetrace,
-     kStatusDisplayDisabled | kStatusVerticalRetrace},
-    {kLinesPerFrame, kStatusDisplayDisabled, kStatusDisplayDisabled},
-};
-
-const LineKind& kindOfLine(std::int64_t line) {
-  for (const LineKind& kind : kLineKinds) {
-    if (line < kind.end_line) return kind;
-  }
-  return kLineKinds[std::size(kLineKinds) - 1];
-}
-
-}  // namespace
 
 EmulatedTime nextInputStatusMatch(EmulatedTime t, std::uint8_t mask, std::uint8_t expected) {
   const auto matches = [=](std::uint8_t status) { return (status & mask) == expected; };

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iterator>
 
 #include "pc/emulated_time.h"
 
@@ -61,16 +62,33 @@ constexpr EmulatedTime frameStartTime(std::int64_t frame) {
   return timeOfCharacterClock(frame * kCharacterClocksPerFrame);
 }
 
-// The value of 3DAh during character clock `clock` (the bits this machine
-// models).
+// The lines of a frame by what 3DAh shows on them (the bits this machine
+// models), before character clock 80 and from it: the displayed lines, the
+// blank lines above the retrace, the retrace, the blank lines after it.
+struct LineKind {
+  int end_line;  // the first line of the next kind
+  std::uint8_t before_blank, from_blank;
+};
+inline constexpr LineKind kLineKinds[] = {
+    {kDisplayedLines, 0, kStatusDisplayDisabled},
+    {kRetraceFirstLine, kStatusDisplayDisabled, kStatusDisplayDisabled},
+    {kRetraceLastLine + 1, kStatusDisplayDisabled | kStatusVerticalRetrace,
+     kStatusDisplayDisabled | kStatusVerticalRetrace},
+    {kLinesPerFrame, kStatusDisplayDisabled, kStatusDisplayDisabled},
+};
+
+constexpr const LineKind& kindOfLine(std::int64_t line) {
+  for (const LineKind& kind : kLineKinds) {
+    if (line < kind.end_line) return kind;
+  }
+  return kLineKinds[std::size(kLineKinds) - 1];
+}
+
+// The value of 3DAh during character clock `clock`.
 constexpr std::uint8_t inputStatusAtClock(std::int64_t clock) {
   const std::int64_t in_frame = clock % kCharacterClocksPerFrame;
-  const std::int64_t line = in_frame / kCharacterClocksPerLine;
-  const std::int64_t column = in_frame % kCharacterClocksPerLine;
-  std::uint8_t status = 0;
-  if (column >= kDisplayedCharacterClocks || line >= kDisplayedLines) status |= kStatusDisplayDisabled;
-  if (line >= kRetraceFirstLine && line <= kRetraceLastLine) status |= kStatusVerticalRetrace;
-  return status;
+  const LineKind& kind = kindOfLine(in_frame / kCharacterClocksPerLine);
+  return in_frame % kCharacterClocksPerLine < kDisplayedCharacterClocks ? kind.before_blank : kind.from_blank;
 }
 
 // The value of 3DAh at time t.
