@@ -32,15 +32,15 @@ struct Measure {
 Measure record(const std::filesystem::path& dir, const std::string& video) {
   std::string text = kReading;
   if (!video.empty()) text += "video " + video + "\n";
-  auto script = std::get<frontends::CaptureScript>(frontends::parseCaptureScript(text));
+  auto script = std::get<frontends::headless::CaptureScript>(frontends::headless::parseCaptureScript(text));
   const double start = processCpuSeconds();
-  std::unique_ptr<frontends::VideoRecorder> recorder;
+  std::unique_ptr<frontends::headless::VideoRecorder> recorder;
   if (!script.videos.empty())
-    recorder = std::make_unique<frontends::VideoRecorder>(script.videos, frontends::VideoOptions{});
+    recorder = std::make_unique<frontends::headless::VideoRecorder>(script.videos, frontends::headless::VideoOptions{});
   pc::MachineConfig config;
   config.current_directory = dir;
   config.sound = true;
-  frontends::HeadlessFrontEnd front_end(std::move(script), false);
+  frontends::headless::HeadlessFrontEnd front_end(std::move(script), false);
   if (recorder) front_end.recordVideo(std::move(recorder));
   pc::Machine machine(config, front_end);
   machine.programEnded(driver::runProgram(machine, {}));

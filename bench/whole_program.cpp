@@ -26,8 +26,8 @@ namespace {
 // to `observer`.
 void runHeadless(const std::filesystem::path& dir, const std::string& script_text, bool sound,
                  std::function<void(const pc::Frame&)> observer) {
-  auto script = std::get<frontends::CaptureScript>(frontends::parseCaptureScript(script_text));
-  frontends::HeadlessFrontEnd front_end(std::move(script), false);
+  auto script = std::get<frontends::headless::CaptureScript>(frontends::headless::parseCaptureScript(script_text));
+  frontends::headless::HeadlessFrontEnd front_end(std::move(script), false);
   front_end.setFrameObserver(std::move(observer));
   pc::MachineConfig config;
   config.current_directory = dir;

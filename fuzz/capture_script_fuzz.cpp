@@ -19,22 +19,22 @@ void check(bool condition) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  const auto parsed = frontends::parseCaptureScript(text);
-  if (const auto* error = std::get_if<frontends::ScriptError>(&parsed)) {
+  const auto parsed = frontends::headless::parseCaptureScript(text);
+  if (const auto* error = std::get_if<frontends::headless::ScriptError>(&parsed)) {
     const auto lines = std::count(text.begin(), text.end(), '\n') + 1;
     check(error->line >= 1 && error->line <= lines);
     check(!error->message.empty());
     return 0;
   }
-  const frontends::CaptureScript& script = std::get<frontends::CaptureScript>(parsed);
+  const frontends::headless::CaptureScript& script = std::get<frontends::headless::CaptureScript>(parsed);
   check(std::is_sorted(script.key_events.begin(), script.key_events.end(),
                        [](const auto& a, const auto& b) { return a.time < b.time; }));
-  for (const frontends::KeyEvent& event : script.key_events) check(!event.keys.empty());
+  for (const frontends::headless::KeyEvent& event : script.key_events) check(!event.keys.empty());
   const auto first_end = std::find_if(script.captures.begin(), script.captures.end(),
-                                      [](const frontends::CaptureEvent& c) { return !c.time; });
+                                      [](const frontends::headless::CaptureEvent& c) { return !c.time; });
   check(std::all_of(first_end, script.captures.end(), [](const auto& c) { return !c.time; }));
   check(std::is_sorted(script.captures.begin(), first_end,
                        [](const auto& a, const auto& b) { return *a.time < *b.time; }));
-  for (const frontends::CaptureEvent& capture : script.captures) check(!capture.file.empty());
+  for (const frontends::headless::CaptureEvent& capture : script.captures) check(!capture.file.empty());
   return 0;
 }

@@ -12,10 +12,10 @@
 #include <string>
 #include <string_view>
 
-#include "frontends/headless/output_file.h"
 #include "icon_image.h"
+#include "output/output_file.h"
+#include "output/png.h"
 #include "pc/front_end.h"
-#include "render/png.h"
 #include "render/renderer.h"
 #include "screen/picture.h"
 
@@ -50,8 +50,8 @@ int main(int argc, char** argv) {
   render::renderFrame(frame, *image);
 
   try {
-    frontends::OutputFile out(argv[1]);
-    render::writePng(icon::squareIcon(*image, kArt, size), size, size,
+    output::OutputFile out(argv[1]);
+    output::writePng(icon::squareIcon(*image, kArt, size), size, size,
                      [&out](std::span<const std::uint8_t> bytes) { out.write(bytes); });
     out.commit();
   } catch (const std::exception& failure) {

@@ -90,10 +90,6 @@ class FrontEnd {
   // The program has ended with `status`; `final_state` is the screen, the
   // colour registers and the cursor it left (dac_writes empty). Called once.
   virtual void programEnded(const Frame& final_state, int status) = 0;
-  // The process's exit status once the program has ended with
-  // `program_status`: a front end ended by a host signal answers as a shell
-  // expects (128 + the signal's number).
-  virtual int exitStatus(int program_status) const { return program_status; }
 };
 
 }  // namespace pc

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "frontends/headless/message_text.h"
+#include "output/message_text.h"
 
 namespace tools {
 
@@ -57,10 +57,10 @@ std::optional<int> readCommonOptions(int argc, char** argv, const ToolText& tool
       if (auto error = value_option.take(optarg)) return usageError(tool, *error);
       continue;
     }
-    if (option == ':') return usageError(tool, "option " + frontends::quoted(argv[optind - 1]) + " needs a value");
+    if (option == ':') return usageError(tool, "option " + output::quoted(argv[optind - 1]) + " needs a value");
     const std::string given =
         optopt != 0 && optopt < kVersion ? std::string("-") + static_cast<char>(optopt) : argv[optind - 1];
-    return usageError(tool, "unknown option " + frontends::quoted(given));
+    return usageError(tool, "unknown option " + output::quoted(given));
   }
   first_operand = optind;
   return std::nullopt;

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "frontends/headless/message_text.h"
+#include "output/message_text.h"
 
 namespace tools {
 
@@ -28,7 +28,7 @@ std::string withThousands(std::uint64_t value) {
 }
 
 std::vector<std::uint8_t> readInputFile(const std::string& path, std::size_t most_bytes, std::string_view what_fits) {
-  const std::string name = frontends::escaped(path);
+  const std::string name = output::escaped(path);
   auto fail = [&name](const std::string& reason) { return InputError(name + ": " + reason); };
   // Opened without waiting: a FIFO with no writer yet would hold open() up.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);

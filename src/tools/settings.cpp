@@ -4,7 +4,7 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "frontends/headless/message_text.h"
+#include "output/message_text.h"
 
 namespace tools {
 
@@ -32,7 +32,7 @@ std::optional<Value> chosenSetting(const char* variable, std::initializer_list<C
     names += choice.name;
     ++index;
   }
-  *error = std::string(variable) + " must be " + names + ", not " + frontends::quoted(value);
+  *error = std::string(variable) + " must be " + names + ", not " + output::quoted(value);
   return std::nullopt;
 }
 

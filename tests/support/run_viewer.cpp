@@ -49,11 +49,11 @@ RunResult runViewer(const std::filesystem::path& directory, std::string_view scr
                     const std::vector<std::string>& args, const pc::SpeedModel& speed,
                     const std::function<void(pc::Machine&)>& prepare,
                     const std::function<void(const pc::Frame&)>& frame_observer) {
-  auto parsed = frontends::parseCaptureScript(script_text);
-  if (const auto* error = std::get_if<frontends::ScriptError>(&parsed)) {
+  auto parsed = frontends::headless::parseCaptureScript(script_text);
+  if (const auto* error = std::get_if<frontends::headless::ScriptError>(&parsed)) {
     throw std::runtime_error("bad test script, line " + std::to_string(error->line) + ": " + error->message);
   }
-  auto& script = std::get<frontends::CaptureScript>(parsed);
+  auto& script = std::get<frontends::headless::CaptureScript>(parsed);
   // Output files named in the script are relative to the run's directory.
   for (auto& capture : script.captures) {
     if (std::filesystem::path(capture.file).is_relative()) capture.file = (directory / capture.file).string();
@@ -62,7 +62,7 @@ RunResult runViewer(const std::filesystem::path& directory, std::string_view scr
     script.wav_file = (directory / *script.wav_file).string();
   }
   const bool sound = script.wav_file.has_value();
-  frontends::HeadlessFrontEnd front_end(std::move(script), false);
+  frontends::headless::HeadlessFrontEnd front_end(std::move(script), false);
   if (frame_observer) front_end.setFrameObserver(frame_observer);
   pc::MachineConfig config;
   config.speed = speed;

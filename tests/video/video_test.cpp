@@ -25,8 +25,8 @@ extern "C" {
 #include <vector>
 
 #include "frontends/headless/capture_script.h"
-#include "frontends/headless/output_file.h"
-#include "frontends/headless/video_file.h"
+#include "output/output_file.h"
+#include "output/video_file.h"
 #include "pc/emulated_time.h"
 #include "pc/opl2_emulator.h"
 #include "pc/vga_timing.h"
@@ -450,11 +450,11 @@ TEST(VideoEncoderModule, IsLoadedFromItsInstalledFolderOrTheRunFailsFirst) {
 // module is thrown here as this side's own VideoError or OutputError, from
 // opening as from the later calls.
 TEST(VideoEncoderModule, FailuresInsideItAreThrownAsTheProgramsOwnErrors) {
-  using frontends::OutputError;
-  using frontends::VideoError;
-  using frontends::VideoFile;
+  using output::OutputError;
+  using output::VideoError;
+  using output::VideoFile;
   TempDir dir;
-  const frontends::VideoSettings settings{{1, 10}};
+  const output::VideoSettings settings{{1, 10}};
   EXPECT_THROW(VideoFile((dir / "missing/out.mkv").string(), settings), OutputError);
   EXPECT_THROW(VideoFile((dir / "out.avi").string(), settings), VideoError);
 
@@ -481,7 +481,7 @@ TEST(VideoEncoderModule, FailuresInsideItAreThrownAsTheProgramsOwnErrors) {
 
 struct ScriptCase {
   std::string script;
-  std::vector<frontends::VideoStretch> videos;
+  std::vector<frontends::headless::VideoStretch> videos;
 };
 
 TEST(VideoScript, StretchesPairEachStartWithTheStopAfterIt) {
@@ -494,10 +494,10 @@ TEST(VideoScript, StretchesPairEachStartWithTheStopAfterIt) {
   };
   for (const ScriptCase& c : cases) {
     SCOPED_TRACE(c.script);
-    const auto parsed = frontends::parseCaptureScript(c.script);
-    ASSERT_TRUE(std::holds_alternative<frontends::CaptureScript>(parsed))
-        << std::get<frontends::ScriptError>(parsed).message;
-    const auto& videos = std::get<frontends::CaptureScript>(parsed).videos;
+    const auto parsed = frontends::headless::parseCaptureScript(c.script);
+    ASSERT_TRUE(std::holds_alternative<frontends::headless::CaptureScript>(parsed))
+        << std::get<frontends::headless::ScriptError>(parsed).message;
+    const auto& videos = std::get<frontends::headless::CaptureScript>(parsed).videos;
     ASSERT_EQ(videos.size(), c.videos.size());
     for (std::size_t i = 0; i < videos.size(); ++i) {
       EXPECT_EQ(videos[i].start, c.videos[i].start);
@@ -508,7 +508,7 @@ TEST(VideoScript, StretchesPairEachStartWithTheStopAfterIt) {
 }
 
 TEST(VideoScript, StrayStopsOverlapsAndBadFormsAreErrorsWithTheirLine) {
-  const std::pair<std::string, frontends::ScriptError> cases[] = {
+  const std::pair<std::string, frontends::headless::ScriptError> cases[] = {
       {"at 1 stop\n", {1, "stop without a video being recorded"}},
       {"at 2 video a.mkv\nat 2 stop\n", {2, "stop without a video being recorded"}},
       {"at 1 video a.mkv\nat 2 video b.mkv\n", {2, "a video is already being recorded to 'a.mkv' then; stop it first"}},
@@ -519,10 +519,10 @@ TEST(VideoScript, StrayStopsOverlapsAndBadFormsAreErrorsWithTheirLine) {
   };
   for (const auto& [script, expected] : cases) {
     SCOPED_TRACE(script);
-    const auto parsed = frontends::parseCaptureScript(script);
-    ASSERT_TRUE(std::holds_alternative<frontends::ScriptError>(parsed));
-    EXPECT_EQ(std::get<frontends::ScriptError>(parsed).line, expected.line);
-    EXPECT_EQ(std::get<frontends::ScriptError>(parsed).message, expected.message);
+    const auto parsed = frontends::headless::parseCaptureScript(script);
+    ASSERT_TRUE(std::holds_alternative<frontends::headless::ScriptError>(parsed));
+    EXPECT_EQ(std::get<frontends::headless::ScriptError>(parsed).line, expected.line);
+    EXPECT_EQ(std::get<frontends::headless::ScriptError>(parsed).message, expected.message);
   }
 }
 

@@ -4,10 +4,10 @@
 #include <cctype>
 #include <charconv>
 
-#include "frontends/headless/message_text.h"
+#include "output/message_text.h"
 #include "pc/pc_keys.h"
 
-namespace frontends {
+namespace frontends::headless {
 
 namespace {
 
@@ -163,7 +163,7 @@ std::variant<CaptureScript, ScriptError> parseCaptureScript(std::string_view tex
     if (command == "until") {
       if (words.size() != 2) return fail("usage: until T");
       const auto t = parseSeconds(words[1]);
-      if (!t) return fail("not a time in seconds: " + quoted(words[1]));
+      if (!t) return fail("not a time in seconds: " + output::quoted(words[1]));
       if (until_given) return fail("until given twice");
       until_given = true;
       script.until = *t;
@@ -180,14 +180,14 @@ std::variant<CaptureScript, ScriptError> parseCaptureScript(std::string_view tex
       script.videos.push_back(VideoStretch{pc::EmulatedTime{}, std::nullopt, std::string(words[1])});
       continue;
     }
-    if (command != "at") return fail("unknown command " + quoted(words[0]) + " (at, wav, video, until)");
+    if (command != "at") return fail("unknown command " + output::quoted(words[0]) + " (at, wav, video, until)");
     if (words.size() < 3) return fail("usage: at T key|type|screen|cells|dac|png|video|stop ...");
 
     const bool at_end = lowerCase(words[1]) == "end";
     std::optional<pc::EmulatedTime> time;
     if (!at_end) {
       time = parseSeconds(words[1]);
-      if (!time) return fail("not a time in seconds: " + quoted(words[1]));
+      if (!time) return fail("not a time in seconds: " + output::quoted(words[1]));
     }
     const std::string what = lowerCase(words[2]);
     if (const auto kind = parseCaptureKind(what)) {
@@ -208,7 +208,7 @@ std::variant<CaptureScript, ScriptError> parseCaptureScript(std::string_view tex
       KeyEvent event{*time, {}};
       for (std::size_t i = 3; i < words.size(); ++i) {
         const auto key = parseKeyName(words[i]);
-        if (!key) return fail("unknown key " + quoted(words[i]));
+        if (!key) return fail("unknown key " + output::quoted(words[i]));
         event.keys.push_back(*key);
       }
       script.key_events.push_back(std::move(event));
@@ -229,7 +229,7 @@ std::variant<CaptureScript, ScriptError> parseCaptureScript(std::string_view tex
       }
       continue;
     }
-    return fail("unknown action " + quoted(words[2]) + " (key, type, screen, cells, dac, png, video, stop)");
+    return fail("unknown action " + output::quoted(words[2]) + " (key, type, screen, cells, dac, png, video, stop)");
   }
   if (auto error = addStretches(std::move(stretch_marks), script.videos)) return *std::move(error);
   std::stable_sort(script.key_events.begin(), script.key_events.end(),
@@ -240,4 +240,4 @@ std::variant<CaptureScript, ScriptError> parseCaptureScript(std::string_view tex
   return script;
 }
 
-}  // namespace frontends
+}  // namespace frontends::headless

@@ -27,7 +27,7 @@
 #include "pc/bios_keyboard.h"
 #include "pc/emulated_time.h"
 
-namespace frontends {
+namespace frontends::headless {
 
 enum class CaptureKind { screen, cells, dac, png };
 
@@ -70,4 +70,4 @@ struct ScriptError {
 std::variant<CaptureScript, ScriptError> parseCaptureScript(std::string_view text);
 std::optional<ScriptKey> parseKeyName(std::string_view name);
 
-}  // namespace frontends
+}  // namespace frontends::headless

@@ -3,12 +3,12 @@
 #include <cstdio>
 #include <memory>
 
-#include "frontends/headless/output_file.h"
+#include "output/output_file.h"
+#include "output/png.h"
 #include "pc/cp437.h"
-#include "render/png.h"
 #include "render/renderer.h"
 
-namespace frontends {
+namespace frontends::headless {
 
 namespace {
 
@@ -48,9 +48,9 @@ HeadlessFrontEnd::HeadlessFrontEnd(CaptureScript script, bool echo_standard_outp
     : script_(std::move(script)), echo_standard_output_(echo_standard_output) {
   if (!script_.wav_file) return;
   try {
-    wav_.emplace(OutputFile(*script_.wav_file), static_cast<int>(pc::kAudioSampleRate), mostSamplesUntil(script_.until),
-                 WavLength::atMost);
-  } catch (const OutputError& error) {
+    wav_.emplace(output::OutputFile(*script_.wav_file), static_cast<int>(pc::kAudioSampleRate),
+                 mostSamplesUntil(script_.until), output::WavLength::atMost);
+  } catch (const output::OutputError& error) {
     output_errors_.push_back(error.what());
   }
 }
@@ -66,7 +66,7 @@ void HeadlessFrontEnd::playAudio(std::span<const std::int16_t> samples) {
   if (!wav_) return;
   try {
     wav_->write(samples);
-  } catch (const OutputError& error) {
+  } catch (const output::OutputError& error) {
     output_errors_.push_back(error.what());
     wav_.reset();
   }
@@ -104,22 +104,22 @@ void HeadlessFrontEnd::standardOutput(std::string_view bytes) {
 void HeadlessFrontEnd::capture(const CaptureEvent& event, const pc::Frame& screen_state) {
   try {
     switch (event.kind) {
-      case CaptureKind::screen: writeOutputFile(event.file, screenAsText(screen_state.text)); break;
+      case CaptureKind::screen: output::writeOutputFile(event.file, screenAsText(screen_state.text)); break;
       case CaptureKind::cells:
-        writeOutputFile(event.file, std::string_view(reinterpret_cast<const char*>(screen_state.text.data()),
-                                                     screen_state.text.size()));
+        output::writeOutputFile(event.file, std::string_view(reinterpret_cast<const char*>(screen_state.text.data()),
+                                                             screen_state.text.size()));
         break;
-      case CaptureKind::dac: writeOutputFile(event.file, dacBytes(screen_state.dacAtEnd())); break;
+      case CaptureKind::dac: output::writeOutputFile(event.file, dacBytes(screen_state.dacAtEnd())); break;
       case CaptureKind::png: {
         auto image = std::make_unique<render::FrameImage>();
         render::renderFrame(screen_state, *image);
-        OutputFile file(event.file);
-        render::writePng(*image, [&file](std::span<const std::uint8_t> bytes) { file.write(bytes); });
+        output::OutputFile file(event.file);
+        output::writePng(*image, [&file](std::span<const std::uint8_t> bytes) { file.write(bytes); });
         file.commit();
         break;
       }
     }
-  } catch (const std::runtime_error& error) {  // OutputError, or the PNG encoder's own
+  } catch (const std::runtime_error& error) {  // output::OutputError, or the PNG encoder's own
     output_errors_.push_back(error.what());
   }
 }
@@ -133,7 +133,7 @@ void HeadlessFrontEnd::programEnded(const pc::Frame& final_state, int /*status*/
   if (wav_) {
     try {
       wav_->finish();
-    } catch (const OutputError& error) {
+    } catch (const output::OutputError& error) {
       output_errors_.push_back(error.what());
     }
     wav_.reset();
@@ -144,4 +144,4 @@ void HeadlessFrontEnd::programEnded(const pc::Frame& final_state, int /*status*/
   }
 }
 
-}  // namespace frontends
+}  // namespace frontends::headless

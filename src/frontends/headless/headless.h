@@ -11,10 +11,10 @@
 
 #include "frontends/headless/capture_script.h"
 #include "frontends/headless/video_recorder.h"
-#include "frontends/headless/wav_file.h"
+#include "output/wav_file.h"
 #include "pc/front_end.h"
 
-namespace frontends {
+namespace frontends::headless {
 
 class HeadlessFrontEnd final : public pc::FrontEnd {
  public:
@@ -49,7 +49,7 @@ class HeadlessFrontEnd final : public pc::FrontEnd {
   std::size_t next_key_event_ = 0;
   std::size_t next_capture_ = 0;
   pc::Frame last_frame_;
-  std::optional<WavWriter> wav_;  // the run's sound, written as it is made
+  std::optional<output::WavWriter> wav_;  // the run's sound, written as it is made
   std::function<void(const pc::Frame&)> frame_observer_;
   std::unique_ptr<VideoRecorder> video_;
   bool timed_out_ = false;
@@ -62,4 +62,4 @@ class HeadlessFrontEnd final : public pc::FrontEnd {
 // character, trailing blanks kept.
 std::string screenAsText(const pc::TextMemory& text);
 
-}  // namespace frontends
+}  // namespace frontends::headless

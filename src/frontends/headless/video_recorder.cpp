@@ -6,11 +6,11 @@
 #include <limits>
 #include <numeric>
 
-#include "pc/opl2_emulator.h"
+#include "pc/front_end.h"
 #include "pc/vga_timing.h"
 #include "render/renderer.h"
 
-namespace frontends {
+namespace frontends::headless {
 
 namespace {
 
@@ -49,7 +49,7 @@ std::optional<std::string> setVideoOption(std::string_view name, std::string_vie
   return "unknown video option --" + std::string(name);
 }
 
-Rational vgaFramePeriod() {
+output::Rational vgaFramePeriod() {
   const std::int64_t dots = pc::kDotsPerCharacter * pc::kCharacterClocksPerFrame;
   const std::int64_t common = std::gcd(dots, pc::kDotClockHz);
   return {dots / common, pc::kDotClockHz / common};
@@ -57,7 +57,7 @@ Rational vgaFramePeriod() {
 
 struct VideoRecorder::Recording {
   VideoStretch stretch;
-  std::unique_ptr<VideoFile> file;  // none once written or failed
+  std::unique_ptr<output::VideoFile> file;  // none once written or failed
   bool started = false;
   bool frames_done = false;
   std::int64_t first_frame = 0;  // at the VGA's rate: the machine frame of video frame 0
@@ -73,15 +73,15 @@ struct VideoRecorder::Recording {
 
 VideoRecorder::VideoRecorder(const std::vector<VideoStretch>& stretches, const VideoOptions& options)
     : options_(options), image_(std::make_unique<render::FrameImage>()) {
-  VideoSettings settings;
-  settings.frame_period_s = options.fps == 0 ? vgaFramePeriod() : Rational{1, options.fps};
+  output::VideoSettings settings;
+  settings.frame_period_s = options.fps == 0 ? vgaFramePeriod() : output::Rational{1, options.fps};
   settings.scale = options.scale;
   settings.aspect_4_3 = options.aspect_4_3;
   recordings_.reserve(stretches.size());
   for (const VideoStretch& stretch : stretches) {
     Recording recording;
     recording.stretch = stretch;
-    recording.file = std::make_unique<VideoFile>(stretch.file, settings);
+    recording.file = std::make_unique<output::VideoFile>(stretch.file, settings);
     recordings_.push_back(std::move(recording));
   }
 }
@@ -187,4 +187,4 @@ void VideoRecorder::showProgress(pc::EmulatedTime now) {
   std::fflush(stderr);
 }
 
-}  // namespace frontends
+}  // namespace frontends::headless

@@ -22,10 +22,10 @@
 #include <vector>
 
 #include "frontends/headless/capture_script.h"
-#include "frontends/headless/video_file.h"
+#include "output/video_file.h"
 #include "pc/front_end.h"
 
-namespace frontends {
+namespace frontends::headless {
 
 struct VideoOptions {
   int fps = 0;  // 0: one video frame per machine frame, at the VGA's rate
@@ -43,12 +43,12 @@ std::optional<std::string> setVideoOption(std::string_view name, std::string_vie
 
 // One frame of VGA text mode: 9 dots x 100 x 449 character clocks at
 // 28.322 MHz, 4041/283220 s (70.086 Hz), in lowest terms.
-Rational vgaFramePeriod();
+output::Rational vgaFramePeriod();
 
 class VideoRecorder {
  public:
   // Opens every file the stretches name, so that a name that cannot be
-  // written fails before the run; throws VideoError or OutputError.
+  // written fails before the run; throws output::VideoError or output::OutputError.
   VideoRecorder(const std::vector<VideoStretch>& stretches, const VideoOptions& options);
   ~VideoRecorder();
   VideoRecorder(const VideoRecorder&) = delete;
@@ -80,4 +80,4 @@ class VideoRecorder {
   std::chrono::steady_clock::time_point last_progress_{};
 };
 
-}  // namespace frontends
+}  // namespace frontends::headless

@@ -92,7 +92,10 @@ class TerminalFrontEnd final : public pc::FrontEnd {
   void standardOutput(std::string_view bytes) override { standard_output_.append(bytes); }
   bool wantsAudio() const override { return audio_->hasDevice(); }
   void programEnded(const pc::Frame& final_state, int status) override;
-  int exitStatus(int program_status) const override;
+  // The process's exit status once the program has ended with
+  // `program_status`: an end asked for by a host signal answers as a shell
+  // expects (128 + the signal's number).
+  int exitStatus(int program_status) const;
 
  private:
   TerminalFrontEnd(std::unique_ptr<TerminalSession> session, const TerminalSettings& settings,

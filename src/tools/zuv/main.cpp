@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "driver/program.h"
-#include "frontends/choose.h"
 #include "pc/machine.h"
 #include "tools/command_line.h"
 #include "tools/settings.h"
+#include "tools/zuv/choose.h"
 
 namespace {
 
@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
   const auto speed = tools::speedModelSetting(&error);
   const auto fm_emulator = speed ? tools::fmEmulatorSetting(&error) : std::nullopt;
   const auto settings =
-      fm_emulator ? frontends::readFrontEndSettings([](const char* name) { return std::getenv(name); }, &error)
+      fm_emulator ? tools::zuv::readFrontEndSettings([](const char* name) { return std::getenv(name); }, &error)
                   : std::nullopt;
   if (!settings) {
     std::cerr << "zuv: " << error << "\n";
@@ -66,21 +66,24 @@ int main(int argc, char** argv) {
   int status = 0;
   bool silent = false;
   {
-    std::unique_ptr<pc::FrontEnd> front_end = frontends::chooseFrontEnd(*settings, &error);
-    if (!front_end) {
+    const auto chosen = tools::zuv::chooseFrontEnd(*settings, &error);
+    if (!chosen) {
       std::cerr << "zuv: " << error << "\n";
       return kStatusCannotStart;
     }
     pc::MachineConfig config;
     config.speed = *speed;
     // Without a sound device, the FM chip's sound is not synthesised at all.
-    silent = !front_end->wantsAudio();
+    pc::FrontEnd& front_end = tools::zuv::machineSide(*chosen);
+    silent = !front_end.wantsAudio();
     config.sound = !silent;
     config.fm_emulator = *fm_emulator;
-    pc::Machine machine(config, *front_end);
-    status = driver::runProgram(machine, args);
-    machine.programEnded(status);
-    status = front_end->exitStatus(status);
+    {
+      pc::Machine machine(config, front_end);
+      status = driver::runProgram(machine, args);
+      machine.programEnded(status);
+    }
+    status = tools::zuv::processStatus(*chosen, status);
   }
   // Said once the terminal is itself again, where the reader will see it.
   if (silent) std::cerr << "zuv: no sound device; the music is silent\n";

@@ -18,8 +18,8 @@
 #include "driver/program.h"
 #include "frontends/headless/capture_script.h"
 #include "frontends/headless/headless.h"
-#include "frontends/headless/message_text.h"
 #include "frontends/headless/video_recorder.h"
+#include "output/message_text.h"
 #include "pc/machine.h"
 #include "tools/command_line.h"
 #include "tools/input_file.h"
@@ -60,11 +60,11 @@ int main(int argc, char** argv) {
   // The program's standard output may be a pipe its reader has closed: the
   // write then fails and the run ends as the program does, not by SIGPIPE.
   std::signal(SIGPIPE, SIG_IGN);
-  frontends::VideoOptions video_options;
+  frontends::headless::VideoOptions video_options;
   video_options.show_progress = ::isatty(STDERR_FILENO) != 0;
   const auto video_option = [&video_options](const char* name) {
     return tools::ValueOption{name, [&video_options, name](const char* value) {
-                                return frontends::setVideoOption(name, value, video_options);
+                                return frontends::headless::setVideoOption(name, value, video_options);
                               }};
   };
   const std::array<tools::ValueOption, 3> value_options = {video_option("fps"), video_option("scale"),
@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
   if (args.size() > 1) {
     if (args[1] != "--") {
       return tools::usageError(
-          kTool, "unexpected argument " + frontends::quoted(args[1]) + " (the program's arguments follow --)");
+          kTool, "unexpected argument " + output::quoted(args[1]) + " (the program's arguments follow --)");
     }
     program_args.assign(args.begin() + 2, args.end());
   }
@@ -92,16 +92,16 @@ int main(int argc, char** argv) {
     return kStatusUsage;
   }
   if (text.empty()) {
-    std::cerr << "zuv-capture: " << frontends::escaped(script_path) << ": the script is empty\n";
+    std::cerr << "zuv-capture: " << output::escaped(script_path) << ": the script is empty\n";
     return kStatusUsage;
   }
-  auto parsed =
-      frontends::parseCaptureScript(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
-  if (const auto* error = std::get_if<frontends::ScriptError>(&parsed)) {
-    std::cerr << frontends::escaped(script_path) << ":" << error->line << ": " << error->message << "\n";
+  auto parsed = frontends::headless::parseCaptureScript(
+      std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
+  if (const auto* error = std::get_if<frontends::headless::ScriptError>(&parsed)) {
+    std::cerr << output::escaped(script_path) << ":" << error->line << ": " << error->message << "\n";
     return kStatusUsage;
   }
-  frontends::CaptureScript& script = std::get<frontends::CaptureScript>(parsed);
+  frontends::headless::CaptureScript& script = std::get<frontends::headless::CaptureScript>(parsed);
   const std::string until_seconds = std::to_string(script.until.ns / pc::kNsPerSecond);
 
   std::string setting_error;
@@ -117,16 +117,16 @@ int main(int argc, char** argv) {
   config.sound = script.wav_file.has_value() || !script.videos.empty();
   config.fm_emulator = *fm_emulator;
   // Every video file is opened before the run, so a bad name fails at once.
-  std::unique_ptr<frontends::VideoRecorder> recorder;
+  std::unique_ptr<frontends::headless::VideoRecorder> recorder;
   if (!script.videos.empty()) {
     try {
-      recorder = std::make_unique<frontends::VideoRecorder>(script.videos, video_options);
+      recorder = std::make_unique<frontends::headless::VideoRecorder>(script.videos, video_options);
     } catch (const std::exception& error) {
       std::cerr << "zuv-capture: " << error.what() << "\n";
       return kStatusUsage;
     }
   }
-  frontends::HeadlessFrontEnd front_end(std::move(script), true);
+  frontends::headless::HeadlessFrontEnd front_end(std::move(script), true);
   if (recorder) front_end.recordVideo(std::move(recorder));
   pc::Machine machine(config, front_end);
   const int status = driver::runProgram(machine, program_args);

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "article/article.h"
-#include "frontends/headless/message_text.h"
+#include "output/message_text.h"
 #include "tools/command_line.h"
 #include "tools/input_file.h"
 #include "tools/zuv_check/article_check.h"
@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
         path, kMostArticleBytes,
         "zuv-check reads up to " + tools::withThousands(kMostArticleBytes) + " bytes (the viewer indexes " +
             tools::withThousands(article::kLineIndexRoom) + " lines; an issue's article is tens of KB)");
-    const std::string name = frontends::escaped(path);
+    const std::string name = output::escaped(path);
     const tools::ArticleReport report = tools::checkArticle(bytes, name);
     std::cout << tools::formatReport(report, name);
     if (!tools::flushStandardOutput(kTool.name)) return kStatusUnreadable;

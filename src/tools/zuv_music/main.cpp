@@ -32,10 +32,10 @@
 #include <vector>
 
 #include "frontends/audio/audio_output.h"
-#include "frontends/headless/message_text.h"
-#include "frontends/headless/output_file.h"
-#include "frontends/headless/wav_file.h"
 #include "music/hsc_player.h"
+#include "output/message_text.h"
+#include "output/output_file.h"
+#include "output/wav_file.h"
 #include "pc/machine.h"
 #include "pc/opl2_emulator.h"
 #include "tools/command_line.h"
@@ -98,7 +98,7 @@ std::vector<std::uint8_t> readModule(const std::string& name) {
   }
   const std::string_view problem = music::moduleProblem(bytes);
   if (!problem.empty()) {
-    throw Failure{kStatusUnreadable, frontends::escaped(name) + ": not an HSC module (" +
+    throw Failure{kStatusUnreadable, output::escaped(name) + ": not an HSC module (" +
                                          tools::withThousands(bytes.size()) + " bytes): " + std::string(problem)};
   }
   return bytes;
@@ -109,14 +109,14 @@ long number(std::string_view text, long low, long high, std::string_view what) {
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (error != std::errc{} || end != text.data() + text.size() || value < low || value > high) {
     throw Failure{kStatusUsage, std::string(what) + " must be a whole number from " + std::to_string(low) + " to " +
-                                    std::to_string(high) + ", not " + frontends::quoted(text)};
+                                    std::to_string(high) + ", not " + output::quoted(text)};
   }
   return value;
 }
 
 // The lines of a trace to standard output as they are made.
 void printTrace(bool registers, std::span<const std::uint8_t> module, int ticks) {
-  frontends::OutputFile out("-");
+  output::OutputFile out("-");
   const zuv_music::LineSink print = [&out](const std::string& line) {
     out.write(line);
     out.write(std::string_view("\n"));
@@ -176,8 +176,8 @@ std::int64_t ticksIn(double seconds) {
 void writeWav(const std::vector<std::uint8_t>& module, pc::FmEmulator emulator, std::int64_t seconds,
               const std::string& path) {
   const std::int64_t wanted = seconds * pc::kAudioSampleRate;
-  frontends::WavWriter wav(frontends::OutputFile(path), static_cast<int>(pc::kAudioSampleRate),
-                           static_cast<std::uint64_t>(wanted), frontends::WavLength::exact);
+  output::WavWriter wav(output::OutputFile(path), static_cast<int>(pc::kAudioSampleRate),
+                        static_cast<std::uint64_t>(wanted), output::WavLength::exact);
   std::vector<std::int16_t> samples;
   Synth synth(module, emulator);
   while (synth.samples < wanted) {
@@ -348,7 +348,7 @@ void printInfo(const std::vector<std::uint8_t>& module) {
 
 void exportTune(const std::string& path) {
   const std::vector<std::uint8_t> tune = builtinTune();
-  frontends::OutputFile out(path);
+  output::OutputFile out(path);
   out.write(tune);
   out.commit();
 }
@@ -388,7 +388,7 @@ int run(const std::vector<std::string>& args) {
   constexpr std::string_view kCommands[] = {"regs", "writes", "wav", "play", "info", "export"};
   if (command.empty()) return tools::usageError(kTool, "no command given");
   if (std::find(std::begin(kCommands), std::end(kCommands), command) == std::end(kCommands)) {
-    return tools::usageError(kTool, "unknown command " + frontends::quoted(command));
+    return tools::usageError(kTool, "unknown command " + output::quoted(command));
   }
   return tools::usageError(kTool, "wrong number of arguments for " + command);
 }
@@ -409,7 +409,7 @@ int main(int argc, char** argv) {
   } catch (const Failure& failure) {
     std::fprintf(stderr, "zuv-music: %s\n", failure.message.c_str());
     return failure.status;
-  } catch (const frontends::OutputError& error) {
+  } catch (const output::OutputError& error) {
     std::fprintf(stderr, "zuv-music: %s\n", error.what());
     return kStatusUsage;
   }

@@ -25,20 +25,21 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "frontends/terminal/terminal_front_end.h"
 #include "frontends/window/window_front_end.h"
 #include "pc/front_end.h"
 
-namespace frontends {
+namespace tools::zuv {
 
 enum class FrontEndKind { automatic, window, terminal };
 
 struct FrontEndSettings {
   FrontEndKind kind = FrontEndKind::automatic;
-  window::WindowSettings window;
-  terminal::TerminalSettings terminal;
+  frontends::window::WindowSettings window;
+  frontends::terminal::TerminalSettings terminal;
 };
 
 // Looks up an environment variable: null when it is not set.
@@ -54,7 +55,19 @@ std::optional<FrontEndSettings> readFrontEndSettings(const EnvironmentLookup& lo
 // libwayland complains on standard error when it has none).
 std::string displayDrivers(const EnvironmentLookup& lookup, const std::vector<std::string>& sdl_drivers);
 
-// The front end to run on; null, with `error` set, when none can be used.
-std::unique_ptr<pc::FrontEnd> chooseFrontEnd(const FrontEndSettings& settings, std::string* error);
+// The interactive front end a run gets: the window or the terminal.
+using InteractiveFrontEnd = std::variant<std::unique_ptr<frontends::window::WindowFrontEnd>,
+                                         std::unique_ptr<frontends::terminal::TerminalFrontEnd>>;
 
-}  // namespace frontends
+// The front end to run on; nothing, with `error` set, when none can be used.
+std::optional<InteractiveFrontEnd> chooseFrontEnd(const FrontEndSettings& settings, std::string* error);
+
+// The machine's view of the chosen front end.
+pc::FrontEnd& machineSide(const InteractiveFrontEnd& front_end);
+
+// The process's exit status once the program has ended with
+// `program_status`: a terminal ended by a host signal answers as a shell
+// expects (128 + the signal's number).
+int processStatus(const InteractiveFrontEnd& front_end, int program_status);
+
+}  // namespace tools::zuv

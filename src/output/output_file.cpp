@@ -1,4 +1,4 @@
-#include "frontends/headless/output_file.h"
+#include "output/output_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,9 +11,9 @@
 #include <cstring>
 #include <utility>
 
-#include "frontends/headless/message_text.h"
+#include "output/message_text.h"
 
-namespace frontends {
+namespace output {
 
 namespace {
 
@@ -197,4 +197,4 @@ void writeOutputFile(const std::string& path, std::string_view bytes) {
   file.commit();
 }
 
-}  // namespace frontends
+}  // namespace output

@@ -1,4 +1,4 @@
-#include "frontends/choose.h"
+#include "tools/zuv/choose.h"
 
 #include <SDL2/SDL.h>
 #include <unistd.h>
@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "frontends/headless/message_text.h"
 #include "frontends/window/x11_display.h"
+#include "output/message_text.h"
 
-namespace frontends {
+namespace tools::zuv {
 
 namespace {
 
@@ -26,7 +26,7 @@ bool showsNothing(std::string_view driver) { return driver == "offscreen" || dri
 class VideoHold {
  public:
   VideoHold() {
-    window::quietXlib();  // before SDL's video starts (x11_display.h)
+    frontends::window::quietXlib();  // before SDL's video starts (x11_display.h)
     held_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
   }
   ~VideoHold() {
@@ -71,21 +71,22 @@ std::unique_ptr<VideoHold> holdDisplay(const EnvironmentLookup& lookup, std::str
   }
   const char* driver = SDL_GetCurrentVideoDriver();
   if (driver == nullptr || showsNothing(driver)) {
-    *problem = "SDL's video driver " + quoted(driver == nullptr ? "" : driver) + " shows no window";
+    *problem = "SDL's video driver " + output::quoted(driver == nullptr ? "" : driver) + " shows no window";
     return nullptr;
   }
   return hold;
 }
 
-std::unique_ptr<pc::FrontEnd> openWindow(const FrontEndSettings& settings, const EnvironmentLookup& lookup,
-                                         std::string* problem) {
+std::unique_ptr<frontends::window::WindowFrontEnd> openWindow(const FrontEndSettings& settings,
+                                                              const EnvironmentLookup& lookup, std::string* problem) {
   const auto hold = holdDisplay(lookup, problem);
   if (!hold) return nullptr;
-  return window::WindowFrontEnd::open(settings.window, problem);
+  return frontends::window::WindowFrontEnd::open(settings.window, problem);
 }
 
-std::unique_ptr<pc::FrontEnd> openTerminal(const FrontEndSettings& settings, std::string* error) {
-  return terminal::TerminalFrontEnd::open(STDIN_FILENO, STDOUT_FILENO, settings.terminal, error);
+std::unique_ptr<frontends::terminal::TerminalFrontEnd> openTerminal(const FrontEndSettings& settings,
+                                                                    std::string* error) {
+  return frontends::terminal::TerminalFrontEnd::open(STDIN_FILENO, STDOUT_FILENO, settings.terminal, error);
 }
 
 }  // namespace
@@ -122,15 +123,15 @@ std::optional<FrontEndSettings> readFrontEndSettings(const EnvironmentLookup& lo
     } else if (*kind == "terminal") {
       settings.kind = FrontEndKind::terminal;
     } else if (*kind != "auto") {
-      *error = "ZUV_FRONTEND must be window, terminal or auto, not " + quoted(*kind);
+      *error = "ZUV_FRONTEND must be window, terminal or auto, not " + output::quoted(*kind);
       return std::nullopt;
     }
   }
   if (const auto aspect = value("ZUV_ASPECT")) {
     if (*aspect == "4:3") {
-      settings.window.aspect = window::Aspect::vgaMonitor;
+      settings.window.aspect = frontends::window::Aspect::vgaMonitor;
     } else if (*aspect != "1:1") {
-      *error = "ZUV_ASPECT must be 4:3 or 1:1, not " + quoted(*aspect);
+      *error = "ZUV_ASPECT must be 4:3 or 1:1, not " + output::quoted(*aspect);
       return std::nullopt;
     }
   }
@@ -142,7 +143,7 @@ std::optional<FrontEndSettings> readFrontEndSettings(const EnvironmentLookup& lo
       n = n * 10 + (c - '0');
     }
     if (!digits || n < 1 || n > kLargestScale) {
-      *error = "ZUV_SCALE must be a whole number from 1 to 16, not " + quoted(*scale);
+      *error = "ZUV_SCALE must be a whole number from 1 to 16, not " + output::quoted(*scale);
       return std::nullopt;
     }
     settings.window.scale = n;
@@ -151,45 +152,45 @@ std::optional<FrontEndSettings> readFrontEndSettings(const EnvironmentLookup& lo
     if (*full_screen == "1") {
       settings.window.full_screen = true;
     } else if (*full_screen != "0") {
-      *error = "ZUV_FULLSCREEN must be 1 or 0, not " + quoted(*full_screen);
+      *error = "ZUV_FULLSCREEN must be 1 or 0, not " + output::quoted(*full_screen);
       return std::nullopt;
     }
   }
   if (const auto renderer = value("ZUV_RENDERER")) {
     if (*renderer == "gpu") {
-      settings.window.renderer = window::RendererSetting::gpu;
+      settings.window.renderer = frontends::window::RendererSetting::gpu;
     } else if (*renderer == "software") {
-      settings.window.renderer = window::RendererSetting::software;
+      settings.window.renderer = frontends::window::RendererSetting::software;
     } else if (*renderer != "auto") {
-      *error = "ZUV_RENDERER must be auto, gpu or software, not " + quoted(*renderer);
+      *error = "ZUV_RENDERER must be auto, gpu or software, not " + output::quoted(*renderer);
       return std::nullopt;
     }
   }
   if (const auto colours = value("ZUV_COLOURS")) {
     if (*colours == "24bit" || *colours == "truecolor") {
-      settings.terminal.colour_mode = terminal::ColourMode::trueColour;
+      settings.terminal.colour_mode = frontends::terminal::ColourMode::trueColour;
     } else if (*colours == "256") {
-      settings.terminal.colour_mode = terminal::ColourMode::palette256;
+      settings.terminal.colour_mode = frontends::terminal::ColourMode::palette256;
     } else {
-      *error = "ZUV_COLOURS must be 24bit (or truecolor) or 256, not " + quoted(*colours);
+      *error = "ZUV_COLOURS must be 24bit (or truecolor) or 256, not " + output::quoted(*colours);
       return std::nullopt;
     }
   }
   return settings;
 }
 
-std::unique_ptr<pc::FrontEnd> chooseFrontEnd(const FrontEndSettings& settings, std::string* error) {
+std::optional<InteractiveFrontEnd> chooseFrontEnd(const FrontEndSettings& settings, std::string* error) {
   const EnvironmentLookup lookup = [](const char* name) { return std::getenv(name); };
   std::string reason;
   switch (settings.kind) {
     case FrontEndKind::window:
       if (auto window = openWindow(settings, lookup, &reason)) return window;
       *error = "the window cannot be opened: " + reason;
-      return nullptr;
+      return std::nullopt;
     case FrontEndKind::terminal:
       if (auto terminal = openTerminal(settings, &reason)) return terminal;
       *error = "the terminal cannot be used: " + reason;
-      return nullptr;
+      return std::nullopt;
     case FrontEndKind::automatic: break;
   }
   std::string window_problem;
@@ -197,7 +198,16 @@ std::unique_ptr<pc::FrontEnd> chooseFrontEnd(const FrontEndSettings& settings, s
   if (auto terminal = openTerminal(settings, &reason)) return terminal;
   *error = "no front end can be used: " + window_problem + ", and " + reason +
            ". Run zuv in a terminal or on a graphical desktop.";
-  return nullptr;
+  return std::nullopt;
 }
 
-}  // namespace frontends
+pc::FrontEnd& machineSide(const InteractiveFrontEnd& front_end) {
+  return std::visit([](const auto& chosen) -> pc::FrontEnd& { return *chosen; }, front_end);
+}
+
+int processStatus(const InteractiveFrontEnd& front_end, int program_status) {
+  const auto* terminal = std::get_if<std::unique_ptr<frontends::terminal::TerminalFrontEnd>>(&front_end);
+  return terminal ? (*terminal)->exitStatus(program_status) : program_status;
+}
+
+}  // namespace tools::zuv

@@ -1,7 +1,7 @@
 // VideoFile on the program's side of the video encoder module: finds and
 // loads the module once, then passes each call through its C calls and
 // throws what they report as this side's VideoError or OutputError.
-#include "frontends/headless/video_file.h"
+#include "output/video_file.h"
 
 #include <dlfcn.h>
 
@@ -9,11 +9,11 @@
 #include <optional>
 #include <system_error>
 
-#include "frontends/headless/message_text.h"
-#include "frontends/headless/output_file.h"
-#include "frontends/headless/video_encoder.h"
+#include "output/message_text.h"
+#include "output/output_file.h"
+#include "output/video_encoder.h"
 
-namespace frontends {
+namespace output {
 
 namespace {
 
@@ -104,4 +104,4 @@ void VideoFile::finish() {
   checked([&](const VideoFailureSink* sink) { return calls_.finish(encoder_.get(), sink); });
 }
 
-}  // namespace frontends
+}  // namespace output

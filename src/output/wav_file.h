@@ -12,9 +12,9 @@
 #include <span>
 #include <string>
 
-#include "frontends/headless/output_file.h"
+#include "output/output_file.h"
 
-namespace frontends {
+namespace output {
 
 enum class WavLength {
   exact,   // exactly most_samples will be written: the header is final at once
@@ -46,4 +46,4 @@ class WavWriter {
   std::uint64_t samples_ = 0;
 };
 
-}  // namespace frontends
+}  // namespace output

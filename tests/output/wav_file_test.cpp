@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "frontends/headless/wav_file.h"
+#include "output/wav_file.h"
 #include "run_viewer.h"
 
-namespace frontends {
+namespace output {
 namespace {
 
 using testing_support::readFile;
@@ -95,4 +95,4 @@ TEST(WavWriter, StreamsSamplesAndCompletesTheHeaderAtTheEnd) {
 }
 
 }  // namespace
-}  // namespace frontends
+}  // namespace output

@@ -1,6 +1,6 @@
 // The video encoder module (video_encoder.h): VideoFile's work, done with
 // FFmpeg's libraries, behind the module's C calls.
-#include "frontends/headless/video_encoder.h"
+#include "output/video_encoder.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -17,10 +17,10 @@ extern "C" {
 #include <cstring>
 #include <vector>
 
-#include "frontends/headless/output_file.h"
-#include "pc/opl2_emulator.h"
+#include "output/output_file.h"
+#include "pc/front_end.h"
 
-namespace frontends {
+namespace output {
 
 namespace {
 
@@ -519,9 +519,9 @@ constexpr VideoEncoderCalls kCalls{kVideoEncoderVersion, &openVideo, &addFrame, 
 
 }  // namespace
 
-}  // namespace frontends
+}  // namespace output
 
 // The module's one exported name, kVideoEncoderEntry.
-extern "C" __attribute__((visibility("default"))) const frontends::VideoEncoderCalls* zuv_video_encoder_calls() {
-  return &frontends::kCalls;
+extern "C" __attribute__((visibility("default"))) const output::VideoEncoderCalls* zuv_video_encoder_calls() {
+  return &output::kCalls;
 }

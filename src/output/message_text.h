@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace frontends {
+namespace output {
 
 // The text with bytes below 20h, 7Fh and the backslash escaped; bytes from
 // 80h up (UTF-8) kept.
@@ -15,4 +15,4 @@ std::string escaped(std::string_view text);
 // A value inside a message: 'text', escaped, a quote inside as \'.
 std::string quoted(std::string_view text);
 
-}  // namespace frontends
+}  // namespace output

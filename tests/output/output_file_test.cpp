@@ -13,10 +13,10 @@
 #include <set>
 #include <string>
 
-#include "frontends/headless/output_file.h"
+#include "output/output_file.h"
 #include "run_viewer.h"
 
-namespace frontends {
+namespace output {
 namespace {
 
 namespace fs = std::filesystem;
@@ -223,4 +223,4 @@ TEST(OutputFile, SeeksInTheTemporaryAndMovesKeepOneOwner) {
 }
 
 }  // namespace
-}  // namespace frontends
+}  // namespace output

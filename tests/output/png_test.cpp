@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "render/png.h"
+#include "output/png.h"
 #include "render_fixture.h"
 
 namespace {
 
 std::vector<std::uint8_t> encoded(const render::FrameImage& image) {
   std::vector<std::uint8_t> bytes;
-  render::writePng(
+  output::writePng(
       image, [&bytes](std::span<const std::uint8_t> chunk) { bytes.insert(bytes.end(), chunk.begin(), chunk.end()); });
   return bytes;
 }
@@ -55,7 +55,7 @@ TEST(WritePng, AFailedWriteComesOutAsItsOwnException) {
   const auto image = render_test::rendered(render_test::blankFrame());
   struct WriteRefused {};
   int calls = 0;
-  EXPECT_THROW(render::writePng(*image,
+  EXPECT_THROW(output::writePng(*image,
                                 [&calls](std::span<const std::uint8_t>) {
                                   if (++calls == 2) throw WriteRefused{};
                                 }),
@@ -70,7 +70,7 @@ TEST(WritePng, AnyImageSizeReadsBackAndAWrongPixelCountIsRefused) {
   const auto collect = [&bytes](std::span<const std::uint8_t> chunk) {
     bytes.insert(bytes.end(), chunk.begin(), chunk.end());
   };
-  render::writePng(pixels, 3, 2, collect);
+  output::writePng(pixels, 3, 2, collect);
 
   png_image png{};
   png.version = PNG_IMAGE_VERSION;
@@ -85,7 +85,7 @@ TEST(WritePng, AnyImageSizeReadsBackAndAWrongPixelCountIsRefused) {
   EXPECT_EQ(rgb, expected);
 
   bytes.clear();
-  EXPECT_THROW(render::writePng(pixels, 2, 2, collect), std::invalid_argument);
+  EXPECT_THROW(output::writePng(pixels, 2, 2, collect), std::invalid_argument);
   EXPECT_TRUE(bytes.empty());
 }
 

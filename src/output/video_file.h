@@ -30,7 +30,7 @@
 
 #include "render/renderer.h"
 
-namespace frontends {
+namespace output {
 
 // "PATH: reason".
 class VideoError : public std::runtime_error {
@@ -72,4 +72,4 @@ class VideoFile {
   std::unique_ptr<void, void (*)(void*)> encoder_;  // the module's, freed by its close call
 };
 
-}  // namespace frontends
+}  // namespace output

@@ -1,8 +1,8 @@
-#include "frontends/headless/message_text.h"
+#include "output/message_text.h"
 
 #include <cstdio>
 
-namespace frontends {
+namespace output {
 
 namespace {
 
@@ -36,4 +36,4 @@ std::string quoted(std::string_view text) {
   return out + "'";
 }
 
-}  // namespace frontends
+}  // namespace output

@@ -14,9 +14,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "frontends/headless/video_file.h"
+#include "output/video_file.h"
 
-namespace frontends {
+namespace output {
 
 // The module's one exported name: a function of no arguments returning
 // the module's VideoEncoderCalls.
@@ -53,4 +53,4 @@ struct VideoEncoderCalls {
 
 using VideoEncoderEntry = const VideoEncoderCalls* (*)();
 
-}  // namespace frontends
+}  // namespace output

@@ -1,10 +1,10 @@
-#include "frontends/headless/wav_file.h"
+#include "output/wav_file.h"
 
 #include <array>
 
-#include "frontends/headless/message_text.h"
+#include "output/message_text.h"
 
-namespace frontends {
+namespace output {
 
 namespace {
 
@@ -86,4 +86,4 @@ void WavWriter::finish() {
   file_.commit();
 }
 
-}  // namespace frontends
+}  // namespace output

@@ -21,7 +21,7 @@
 #include <string_view>
 #include <vector>
 
-namespace frontends {
+namespace output {
 
 // message "PATH: reason", e.g. "out.png: No space left on device"
 class OutputError : public std::runtime_error {
@@ -62,4 +62,4 @@ class OutputFile {
 // Writes `bytes` to `path` through an OutputFile and commits it.
 void writeOutputFile(const std::string& path, std::string_view bytes);
 
-}  // namespace frontends
+}  // namespace output

@@ -1,4 +1,4 @@
-#include "render/png.h"
+#include "output/png.h"
 
 #include <png.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace render {
+namespace output {
 
 namespace {
 
@@ -45,8 +45,8 @@ void onFlush(png_structp) {}
 
 }  // namespace
 
-void writePng(const FrameImage& image, const std::function<void(std::span<const std::uint8_t>)>& write) {
-  writePng(image.pixels, kFrameWidth, kFrameHeight, write);
+void writePng(const render::FrameImage& image, const std::function<void(std::span<const std::uint8_t>)>& write) {
+  writePng(image.pixels, render::kFrameWidth, render::kFrameHeight, write);
 }
 
 void writePng(std::span<const std::uint32_t> pixels, int width, int height,
@@ -86,4 +86,4 @@ void writePng(std::span<const std::uint32_t> pixels, int width, int height,
   png_destroy_write_struct(&png, &info);
 }
 
-}  // namespace render
+}  // namespace output
