@@ -48,4 +48,13 @@ std::optional<pc::FmEmulator> fmEmulatorSetting(std::string* error) {
       error);
 }
 
+std::optional<bool> watchSetting(std::string* error) {
+  return chosenSetting<bool>("ZUV_WATCH", {{"0", false}, {"1", true}}, error);
+}
+
+std::string recordSetting() {
+  const char* set = std::getenv("ZUV_RECORD");
+  return set == nullptr ? "" : set;
+}
+
 }  // namespace tools

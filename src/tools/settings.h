@@ -8,6 +8,9 @@
 //   ZUV_OPL=nuked     the FM sound from Nuked OPL3 (the default: accurate)
 //   ZUV_OPL=woody     from DOSBox's (Woody's) OPL emulator: cheaper, close
 //   ZUV_OPL=mame      from MAME's YM3812: cheapest, rougher
+//   ZUV_WATCH=1       zuv watches its article file and, when it changes,
+//                     runs the reading so far again on the new text
+//   ZUV_RECORD=FILE   zuv writes the reading to FILE as a capture script
 #pragma once
 
 #include <optional>
@@ -20,5 +23,8 @@ namespace tools {
 
 std::optional<pc::SpeedModel> speedModelSetting(std::string* error);
 std::optional<pc::FmEmulator> fmEmulatorSetting(std::string* error);
+std::optional<bool> watchSetting(std::string* error);
+// The file named by ZUV_RECORD, empty when it is not set.
+std::string recordSetting();
 
 }  // namespace tools

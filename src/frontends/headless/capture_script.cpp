@@ -1,8 +1,10 @@
 #include "frontends/headless/capture_script.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <charconv>
+#include <cstdio>
 
 #include "output/message_text.h"
 #include "pc/pc_keys.h"
@@ -66,9 +68,25 @@ std::optional<pc::Keystroke> parseFunctionKey(std::string_view name, pc::KeyModi
   return pc::functionKey(n, modifier);
 }
 
+// "XX:YY": a keystroke's ASCII and scan codes in hex.
+std::optional<pc::Keystroke> parseKeystrokeCodes(std::string_view name) {
+  if (name.size() != 5 || name[2] != ':') return std::nullopt;
+  const auto byte = [](std::string_view hex) -> std::optional<std::uint8_t> {
+    unsigned value = 0;
+    const auto [end, error] = std::from_chars(hex.data(), hex.data() + hex.size(), value, 16);
+    if (error != std::errc{} || end != hex.data() + hex.size()) return std::nullopt;
+    return static_cast<std::uint8_t>(value);
+  };
+  const auto ascii = byte(name.substr(0, 2));
+  const auto scan = byte(name.substr(3, 2));
+  if (!ascii || !scan) return std::nullopt;
+  return pc::Keystroke{*ascii, *scan};
+}
+
 }  // namespace
 
 std::optional<ScriptKey> parseKeyName(std::string_view name) {
+  if (const auto codes = parseKeystrokeCodes(name)) return ScriptKey{*codes};
   if (name.size() == 1) {
     if (const auto key = pc::printableKeystroke(name[0])) return ScriptKey{*key};
     return std::nullopt;
@@ -105,6 +123,47 @@ std::optional<ScriptKey> parseKeyName(std::string_view name) {
   }
   if (const auto key = parseFunctionKey(rest, modifier)) return ScriptKey{*key};
   return std::nullopt;
+}
+
+std::string keyName(const ScriptKey& key) {
+  if (key.is_break) return "Break";
+  std::vector<std::string> candidates = {"Up",  "Down", "Left",  "Right", "PgUp",      "PgDn", "Home",
+                                         "End", "Esc",  "Enter", "Space", "Backspace", "Tab"};
+  for (int n = 1; n <= 10; ++n) {
+    for (const char* modifier : {"", "Alt+", "Ctrl+", "Shift+"})
+      candidates.push_back(modifier + ("F" + std::to_string(n)));
+  }
+  // '#' would start a comment; a space would end the word.
+  for (char c = '!'; c <= '~'; ++c) {
+    if (c != '#') candidates.emplace_back(1, c);
+  }
+  for (const std::string& candidate : candidates) {
+    const auto parsed = parseKeyName(candidate);
+    if (parsed && !parsed->is_break && parsed->keystroke == key.keystroke) return candidate;
+  }
+  std::array<char, 6> codes{};
+  std::snprintf(codes.data(), codes.size(), "%02X:%02X", key.keystroke.ascii, key.keystroke.scan);
+  return codes.data();
+}
+
+std::string secondsText(pc::EmulatedTime time) {
+  std::string text = std::to_string(time.ns / pc::kNsPerSecond);
+  std::int64_t fraction = time.ns % pc::kNsPerSecond;
+  if (fraction == 0) return text;
+  std::string digits = std::to_string(fraction);
+  digits.insert(0, 9 - digits.size(), '0');
+  while (digits.back() == '0') digits.pop_back();
+  return text + "." + digits;
+}
+
+std::string readingScript(const std::vector<KeyEvent>& keys, pc::EmulatedTime until) {
+  std::string script = "# A reading kept by zuv: each key at the emulated time it came in.\n";
+  for (const KeyEvent& event : keys) {
+    script += "at " + secondsText(event.time) + " key";
+    for (const ScriptKey& key : event.keys) script += " " + keyName(key);
+    script += "\n";
+  }
+  return script + "until " + secondsText(until) + "\n";
 }
 
 namespace {

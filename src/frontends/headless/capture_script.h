@@ -14,7 +14,9 @@
 // T is emulated seconds from program start, a decimal number. Key names are
 // case-insensitive: Up Down Left Right PgUp PgDn Home End Esc Enter Space
 // Backspace Tab F1..F10 (with Alt+, Ctrl+ or Shift+ before a function key),
-// Break; a single printable character stands for itself, case kept.
+// Break; a single printable character stands for itself, case kept; any
+// other keystroke is its two codes in hex, ASCII code first (01:1E is
+// Ctrl+A, as the BIOS stores it).
 #pragma once
 
 #include <cstdint>
@@ -69,5 +71,16 @@ struct ScriptError {
 
 std::variant<CaptureScript, ScriptError> parseCaptureScript(std::string_view text);
 std::optional<ScriptKey> parseKeyName(std::string_view name);
+
+// The name parseKeyName reads back as `key`: Up, Esc, Alt+F5, a, ... or,
+// for a keystroke with no name, its two codes in hex.
+std::string keyName(const ScriptKey& key);
+
+// `time` as a script writes it: decimal seconds, exact to the nanosecond.
+std::string secondsText(pc::EmulatedTime time);
+
+// A script that presses `keys` at their times and stops the run at `until`:
+// a reading kept, which zuv-capture replays to the same frames.
+std::string readingScript(const std::vector<KeyEvent>& keys, pc::EmulatedTime until);
 
 }  // namespace frontends::headless

@@ -7,15 +7,21 @@
 // article-file error, 255 after Ctrl-Break or when the window is closed,
 // 125 when a setting is wrong or no front end can be used; 128 + the
 // signal's number when a signal other than SIGINT, SIGTERM or SIGHUP ended it.
+#include <sys/stat.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "article/article.h"
 #include "driver/program.h"
+#include "frontends/places/place_front_end.h"
+#include "output/output_file.h"
 #include "pc/machine.h"
 #include "tools/command_line.h"
 #include "tools/settings.h"
@@ -24,6 +30,26 @@
 namespace {
 
 constexpr int kStatusCannotStart = 125;
+
+// What tells one version of the article file from the next: a save in
+// place changes its time or size, a save by rename its inode.
+struct ArticleVersion {
+  bool exists = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec modified{};
+  friend bool operator==(const ArticleVersion& a, const ArticleVersion& b) {
+    return a.exists == b.exists && a.device == b.device && a.inode == b.inode && a.size == b.size &&
+           a.modified.tv_sec == b.modified.tv_sec && a.modified.tv_nsec == b.modified.tv_nsec;
+  }
+};
+
+ArticleVersion articleVersion() {
+  struct stat status {};
+  if (stat(article::kArticleFileName, &status) != 0) return {};
+  return {true, status.st_dev, status.st_ino, status.st_size, status.st_mtim};
+}
 
 constexpr std::string_view kHelp =
     "usage: zuv [ARG...]\n"
@@ -56,15 +82,26 @@ int main(int argc, char** argv) {
   std::string error;
   const auto speed = tools::speedModelSetting(&error);
   const auto fm_emulator = speed ? tools::fmEmulatorSetting(&error) : std::nullopt;
+  const auto watch = fm_emulator ? tools::watchSetting(&error) : std::nullopt;
   const auto settings =
-      fm_emulator ? tools::zuv::readFrontEndSettings([](const char* name) { return std::getenv(name); }, &error)
-                  : std::nullopt;
+      watch ? tools::zuv::readFrontEndSettings([](const char* name) { return std::getenv(name); }, &error)
+            : std::nullopt;
   if (!settings) {
     std::cerr << "zuv: " << error << "\n";
     return kStatusCannotStart;
   }
+  // The reading's file is opened before the reading, so that a path that
+  // cannot be written is said before the reader has read anything.
+  std::optional<output::OutputFile> record;
+  try {
+    if (const std::string path = tools::recordSetting(); !path.empty()) record.emplace(path);
+  } catch (const output::OutputError& failure) {
+    std::cerr << "zuv: ZUV_RECORD: " << failure.what() << "\n";
+    return kStatusCannotStart;
+  }
   int status = 0;
   bool silent = false;
+  bool record_failed = false;
   {
     const auto chosen = tools::zuv::chooseFrontEnd(*settings, &error);
     if (!chosen) {
@@ -78,12 +115,34 @@ int main(int argc, char** argv) {
     silent = !front_end.wantsAudio();
     config.sound = !silent;
     config.fm_emulator = *fm_emulator;
-    {
-      pc::Machine machine(config, front_end);
-      status = driver::runProgram(machine, args);
-      machine.programEnded(status);
+    // Each run reads the article afresh; a watched article that changes
+    // ends the run, and the next one runs the reading so far again on the
+    // new text up to where it stood, then goes on.
+    frontends::places::PlaceOptions place;
+    for (;;) {
+      const ArticleVersion version = articleVersion();
+      if (*watch) place.restart_wanted = [version] { return articleVersion() != version; };
+      frontends::places::PlaceFrontEnd reading(front_end, std::move(place));
+      {
+        pc::Machine machine(config, reading);
+        status = driver::runProgram(machine, args);
+        machine.programEnded(status);
+      }
+      if (!reading.restarting()) {
+        if (record) {
+          try {
+            record->write(reading.script());
+            record->commit();
+          } catch (const output::OutputError& failure) {
+            std::cerr << "zuv: ZUV_RECORD: " << failure.what() << "\n";
+            record_failed = true;
+          }
+        }
+        break;
+      }
+      place = {reading.reading(), reading.now(), {}};
     }
-    status = tools::zuv::processStatus(*chosen, status);
+    status = record_failed ? kStatusCannotStart : tools::zuv::processStatus(*chosen, status);
   }
   // Said once the terminal is itself again, where the reader will see it.
   if (silent) std::cerr << "zuv: no sound device; the music is silent\n";

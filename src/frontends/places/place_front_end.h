@@ -1,0 +1,80 @@
+// A place in the issue: the article, and the keys a reader pressed with the
+// sync points they came in. The program is deterministic, so the same keys
+// at the same sync points reach the same screen; a place is kept by keeping
+// the keys, and reached again by running them again.
+//
+// PlaceFrontEnd stands between the machine and the front end the reader
+// sees. It keeps the reading (every key that reached the machine, and where
+// the reader closed the program), so that it can be written down as a
+// capture script. It can first run the keys of an earlier reading: up to
+// the place where that reading stood, nothing is shown or heard and time is
+// not held to real time, so the program gets there at host speed; from
+// there the reader goes on. And it can end a run for a new one when its
+// owner says so (the article file has changed), without telling the shown
+// front end that the program ended.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "frontends/headless/capture_script.h"
+#include "pc/front_end.h"
+
+namespace frontends::places {
+
+struct PlaceOptions {
+  // The keys of an earlier reading, run again first, and the sync point
+  // where the reading hands over to the reader (keys after it are dropped).
+  std::vector<headless::KeyEvent> replay;
+  pc::EmulatedTime replay_until{};
+  // Asked at each sync point while the reader reads: true ends the run, so
+  // that a new one can take the reading on.
+  std::function<bool()> restart_wanted;
+};
+
+class PlaceFrontEnd final : public pc::FrontEnd, private pc::HostInput {
+ public:
+  PlaceFrontEnd(pc::FrontEnd& shown, PlaceOptions options);
+
+  // The reading so far, the replayed keys included, in time order.
+  const std::vector<headless::KeyEvent>& reading() const { return reading_; }
+  // The latest sync point: where the reading stands.
+  pc::EmulatedTime now() const { return now_; }
+  // Whether the run ended because a new one was asked for; the shown front
+  // end was not told of this run's end.
+  bool restarting() const { return restarting_; }
+  // The reading as a capture script that ends where this run ended.
+  std::string script() const;
+
+  void presentFrame(const pc::Frame& frame) override;
+  void playAudio(std::span<const std::int16_t> samples) override;
+  void pollInput(pc::EmulatedTime now, pc::HostInput& input) override;
+  void holdTime(pc::EmulatedTime now) override;
+  void standardOutput(std::string_view bytes) override;
+  bool wantsAudio() const override { return shown_.wantsAudio(); }
+  void programEnded(const pc::Frame& final_state, int status) override;
+
+ private:
+  // The reader's input on its way to the machine, kept on the way.
+  void pressKey(pc::Keystroke key) override;
+  void pressBreak() override;
+  void requestClose() override;
+  void keep(headless::ScriptKey key);
+
+  pc::FrontEnd& shown_;
+  PlaceOptions options_;
+  std::size_t next_replayed_ = 0;
+  bool replaying_;
+  std::vector<headless::KeyEvent> reading_;
+  pc::EmulatedTime now_{};
+  pc::HostInput* machine_input_ = nullptr;
+  std::optional<pc::EmulatedTime> closed_at_;
+  pc::EmulatedTime ended_at_{};
+  bool restarting_ = false;
+};
+
+}  // namespace frontends::places

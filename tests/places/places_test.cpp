@@ -1,0 +1,232 @@
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "frontends/headless/capture_script.h"
+#include "pc/pc_keys.h"
+#include "run_viewer.h"
+#include "virtual_terminal.h"
+
+namespace frontends::places {
+namespace {
+
+using testing_support::readFile;
+using testing_support::TempDir;
+using testing_support::writeFile;
+
+TEST(ReadingScript, KeysAndTimesReadBackAsTheyWere) {
+  const headless::ScriptKey keys[] = {
+      {pc::kKeyUp},
+      {pc::kKeyEscape},
+      {pc::kKeySpace},
+      {pc::Keystroke{'a', 0x1E}},
+      {pc::Keystroke{'#', 0x04}},   // would start a comment
+      {pc::Keystroke{0x01, 0x1E}},  // Ctrl+A: no name
+      {pc::functionKey(5, pc::KeyModifier::alt)},
+      {pc::Keystroke{}, true},
+  };
+  const std::int64_t times_ns[] = {0, 1'000'000'001, 5 * pc::kNsPerSecond, 5'200'000'000, 14'268'550'000};
+  std::vector<headless::KeyEvent> reading;
+  for (const std::int64_t ns : times_ns) reading.push_back({pc::EmulatedTime{ns}, {std::begin(keys), std::end(keys)}});
+
+  const auto parsed = headless::parseCaptureScript(headless::readingScript(reading, pc::EmulatedTime{20'000'000'007}));
+  ASSERT_TRUE(std::holds_alternative<headless::CaptureScript>(parsed))
+      << std::get<headless::ScriptError>(parsed).message;
+  const auto& script = std::get<headless::CaptureScript>(parsed);
+  ASSERT_EQ(script.key_events.size(), reading.size());
+  for (std::size_t i = 0; i < reading.size(); ++i) {
+    EXPECT_EQ(script.key_events[i].time, reading[i].time);
+    ASSERT_EQ(script.key_events[i].keys.size(), std::size(keys));
+    for (std::size_t k = 0; k < std::size(keys); ++k) {
+      EXPECT_EQ(script.key_events[i].keys[k].keystroke, keys[k].keystroke) << headless::keyName(keys[k]);
+      EXPECT_EQ(script.key_events[i].keys[k].is_break, keys[k].is_break);
+    }
+  }
+  EXPECT_EQ(script.until, pc::EmulatedTime{20'000'000'007});
+  EXPECT_EQ(headless::keyName({pc::Keystroke{0x01, 0x1E}}), "01:1E");
+  EXPECT_EQ(headless::secondsText(pc::EmulatedTime{5'200'000'000}), "5.2");
+}
+
+// zuv on a pseudo-terminal of 80x25 in a folder of the test's own, its
+// screen kept in a terminal emulator.
+class ViewerOnPty {
+ public:
+  ViewerOnPty(const std::filesystem::path& folder, const std::vector<std::string>& environment) {
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    child_ = forkpty(&master_, nullptr, nullptr, &size);
+    if (child_ == 0) {
+      if (chdir(folder.c_str()) != 0) _exit(100);
+      setenv("TERM", "xterm-256color", 1);
+      setenv("ZUV_FRONTEND", "terminal", 1);
+      setenv("SDL_AUDIODRIVER", "dummy", 1);
+      for (const std::string& setting : environment) putenv(const_cast<char*>(setting.c_str()));
+      execl(ZUV_PROGRAM, "zuv", static_cast<char*>(nullptr));
+      _exit(101);
+    }
+  }
+  ~ViewerOnPty() {
+    if (child_ > 0 && !exited_) {
+      kill(child_, SIGKILL);
+      waitpid(child_, nullptr, 0);
+    }
+    if (master_ >= 0) close(master_);
+  }
+  ViewerOnPty(const ViewerOnPty&) = delete;
+  ViewerOnPty& operator=(const ViewerOnPty&) = delete;
+
+  void type(std::string_view bytes) { ASSERT_EQ(write(master_, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
+
+  // Reads the terminal's output until `done` holds or `timeout_ms` passes;
+  // whether it held.
+  bool readUntil(const std::function<bool()>& done, int timeout_ms = 15'000) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      pollfd fd{master_, POLLIN, 0};
+      if (poll(&fd, 1, 20) <= 0) continue;
+      char buffer[8192];
+      const ssize_t got = read(master_, buffer, sizeof buffer);
+      if (got <= 0) return done();
+      terminal_.feed({buffer, static_cast<std::size_t>(got)});
+    }
+    return true;
+  }
+  // Reads until the screen has stayed as it is for `quiet_ms`.
+  void settle(int quiet_ms = 700) {
+    std::string last = screen();
+    auto since = std::chrono::steady_clock::now();
+    readUntil([&] {
+      const std::string now = screen();
+      if (now != last) {
+        last = now;
+        since = std::chrono::steady_clock::now();
+      }
+      return std::chrono::steady_clock::now() - since > std::chrono::milliseconds(quiet_ms);
+    });
+  }
+  bool shows(std::string_view text) const { return screen().find(text) != std::string::npos; }
+  // The 25 rows, trailing blanks dropped, a line each.
+  std::string screen() const {
+    std::string rows;
+    for (int row = 0; row < 25; ++row) rows += terminal_.rowText(row, 80) + "\n";
+    return rows;
+  }
+  int waitForExit() {
+    int status = 0;
+    readUntil([&] { return waitpid(child_, &status, WNOHANG) == child_; });
+    exited_ = true;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+ private:
+  int master_ = -1;
+  pid_t child_ = -1;
+  bool exited_ = false;
+  frontends::testing::VirtualTerminal terminal_{25, 80};
+};
+
+// A capture's screen text with each row's trailing blanks dropped.
+std::string trimmedRows(const std::string& screen) {
+  std::istringstream lines(screen);
+  std::string rows, line;
+  while (std::getline(lines, line)) {
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    rows += line + "\n";
+  }
+  return rows;
+}
+
+constexpr char kDown[] = "\x1b[B";
+
+// One key acts per pass and the keys typed meanwhile are dropped: each Down
+// waits for the one before to show.
+void scrollDown(ViewerOnPty& viewer, int lines) {
+  for (int i = 0; i < lines; ++i) {
+    viewer.type(kDown);
+    viewer.settle(150);
+  }
+}
+
+TEST(KeptReading, ZuvCaptureReplaysItToTheSameScreens) {
+  TempDir dir;
+  std::filesystem::copy_file(std::filesystem::path(ZUV_ISSUE_DIR) / "zuv-05.txt", dir / "zuv-05.txt");
+  const std::string record = "ZUV_RECORD=" + (dir / "reading.zuv").string();
+  std::string middle;
+  {
+    ViewerOnPty viewer(dir.path(), {record});
+    ASSERT_TRUE(viewer.readUntil([&] { return viewer.shows("Hello again"); }));
+    viewer.settle();
+    scrollDown(viewer, 5);
+    middle = viewer.screen();
+    ASSERT_EQ(middle.find("Hello again"), std::string::npos) << middle;
+    viewer.type("\x1b");
+    ASSERT_EQ(viewer.waitForExit(), 0);
+    // The end screen, less zuv's own word after it that no sound device
+    // was there.
+    std::string last = viewer.screen();
+    if (const std::size_t said = last.find("zuv: no sound device"); said != std::string::npos) {
+      last.erase(said, last.find('\n', said) - said);
+    }
+
+    // The kept reading, with the screen just before its last key (Esc) and
+    // at its end.
+    std::string script = readFile(dir / "reading.zuv");
+    const std::size_t esc = script.rfind("at ");
+    const std::string esc_time = script.substr(esc + 3, script.find(' ', esc + 3) - esc - 3);
+    script += "at " + esc_time + " screen middle.txt\nat end screen end.txt\n";
+    writeFile(dir / "replay.zuv", script);
+    const std::string command =
+        "cd '" + dir.path().string() + "' && '" + ZUV_CAPTURE_PROGRAM + "' replay.zuv >/dev/null 2>&1";
+    ASSERT_EQ(WEXITSTATUS(std::system(command.c_str())), 0) << script;
+    EXPECT_EQ(trimmedRows(readFile(dir / "middle.txt")), middle);
+    EXPECT_EQ(trimmedRows(readFile(dir / "end.txt")), last);
+  }
+}
+
+TEST(WatchingViewer, ShowsTheChangedArticleAtTheSamePlaceAndReadsOn) {
+  TempDir dir;
+  const std::string article = readFile(std::filesystem::path(ZUV_ISSUE_DIR) / "zuv-05.txt");
+  writeFile(dir / "zuv-05.txt", article);
+  ViewerOnPty viewer(dir.path(), {"ZUV_WATCH=1"});
+  ASSERT_TRUE(viewer.readUntil([&] { return viewer.shows("Hello again"); }));
+  viewer.settle();
+  scrollDown(viewer, 5);
+  const std::string before = viewer.screen();
+  ASSERT_NE(before.find("same thing"), std::string::npos) << before;
+
+  // An editor saves the article with one line changed, by writing a new
+  // file and renaming it over the old one.
+  std::string changed = article;
+  changed.replace(changed.find("same thing"), 10, "SAME THING");
+  writeFile(dir / "zuv-05.txt.new", changed);
+  std::filesystem::rename(dir / "zuv-05.txt.new", dir / "zuv-05.txt");
+  const auto saved = std::chrono::steady_clock::now();
+  ASSERT_TRUE(viewer.readUntil([&] { return viewer.shows("SAME THING"); }, 5'000)) << viewer.screen();
+  EXPECT_LT(std::chrono::steady_clock::now() - saved, std::chrono::seconds(1));
+  viewer.settle();
+  std::string expected = before;
+  expected.replace(expected.find("same thing"), 10, "SAME THING");
+  EXPECT_EQ(viewer.screen(), expected);
+
+  // The reading goes on from there.
+  viewer.type(kDown);
+  ASSERT_TRUE(viewer.readUntil([&] { return viewer.screen() != expected; }, 3'000));
+  viewer.type("\x1b");
+  EXPECT_EQ(viewer.waitForExit(), 0);
+}
+
+}  // namespace
+}  // namespace frontends::places
