@@ -25,13 +25,17 @@ using article::kShownColumns;
 constexpr std::size_t kOffsetRoom = 65536;
 constexpr int kMostLines = article::kLineIndexRoom;
 
-constexpr int lastShownLine() {
-  int last = 0;
-  for (int n = 1; n <= article::kSectionCount; ++n)
-    last = std::max<int>(last, article::kSectionTable.section(n).endLine);
-  return last;
+// The section that shows the layout's last line, and so the fewest lines the
+// file may have.
+constexpr int sectionShowingLastLine() {
+  int section = 1;
+  for (int n = 2; n <= article::kSectionCount; ++n) {
+    if (article::kSectionTable.section(n).endLine > article::kSectionTable.section(section).endLine) section = n;
+  }
+  return section;
 }
-constexpr int kFewestLines = lastShownLine();
+constexpr int kLastShownSection = sectionShowingLastLine();
+constexpr int kFewestLines = article::kSectionTable.section(kLastShownSection).endLine;
 
 // The article as the viewer's line index sees it: line n (from 1) starts at
 // starts[n - 1]. A start at or past the end of the file is no line.
@@ -133,7 +137,8 @@ void checkLineCount(const LineMap& map, std::vector<Problem>& problems) {
     problems.push_back(
         {count, ProblemKind::tooFewLines,
          (count == 0 ? std::string("the file is empty") : "the file ends at line " + std::to_string(count)) + "; " +
-             needed + " (the last section shows lines up to " + std::to_string(kFewestLines) + ")"});
+             needed + " (section " + std::to_string(kLastShownSection) + " shows lines up to " +
+             std::to_string(kFewestLines) + ")"});
   } else if (count > kMostLines) {
     problems.push_back({kMostLines + 1, ProblemKind::tooManyLines,
                         "the file has " + std::to_string(count) + " lines and the line index holds " +
@@ -234,18 +239,21 @@ std::vector<SectionPlace> placeSections(const LineMap& map) {
     }
     places.push_back(place);
   }
-  // A section whose own text grew or shrank fits no run of its length: it
-  // starts where the section above puts it, after notes, and ends where the
-  // section below puts it, before notes.
+  // A section whose own text grew or shrank fits no run of its length (or
+  // still fills its layout's lines, if it grew): it starts where the section
+  // above puts it, after notes, and ends where the section below puts it,
+  // before notes. The last section has none below: what it lost shows as
+  // notes lines in it, what it gained is past the layout's end.
   shift_above = 0;
   for (std::size_t i = 0; i < places.size(); ++i) {
     SectionPlace& place = places[i];
-    if (!place.placed() && i + 1 < places.size() && places[i + 1].proven()) {
+    if (!place.proven() && i + 1 < places.size() && places[i + 1].proven()) {
       const SectionPlace& below = places[i + 1];
-      const int first = place.layout.startLine + shift_above;
-      const int last = place.layout.endLine + below.shift();
-      if (last < below.first && notes.at(first - 1) && notes.noneIn(first, last) && notes.at(last + 1)) {
-        place.placement = Placement::resized;
+      const article::Section& s = place.layout;
+      const int first = s.startLine + shift_above;
+      const int last = s.endLine + below.shift();
+      if (last < below.first && notes.bounded(first, last)) {
+        place.placement = last - first == s.endLine - s.startLine ? Placement::moved : Placement::resized;
         place.first = first;
         place.last = last;
       }

@@ -56,16 +56,17 @@ Cp437Conversion convertUtf8ToCp437(std::span<const std::uint8_t> utf8) {
       line += ends_line ? 1 : 0;
       continue;
     }
-    if (const std::optional<std::uint8_t> glyph = pc::unicodeToCp437(character)) {
+    // The table first: it sends U+00A0 to a space, not to CP437's FFh.
+    if (const std::string_view ascii = asciiFormOf(character); !ascii.empty()) {
+      result.bytes.insert(result.bytes.end(), ascii.begin(), ascii.end());
+      ++result.changed;
+    } else if (const std::optional<std::uint8_t> glyph = pc::unicodeToCp437(character)) {
       if (isControlByte(*glyph)) {
         result.refusals.push_back({line, column, RefusalKind::controlByte, character});
       } else {
         result.bytes.push_back(*glyph);
         ++result.changed;
       }
-    } else if (const std::string_view ascii = asciiFormOf(character); !ascii.empty()) {
-      result.bytes.insert(result.bytes.end(), ascii.begin(), ascii.end());
-      ++result.changed;
     } else {
       result.refusals.push_back({line, column, RefusalKind::noCp437Form, character});
     }
