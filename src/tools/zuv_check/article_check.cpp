@@ -453,7 +453,7 @@ void checkShownLine(const LineMap& map, int line, int section, LinesPast64K& pas
                         "shown line of " + std::to_string(text.size()) + " characters" + where + "; cut: \"" +
                             printable(text.substr(kShownColumns)) + "\""});
   }
-  if (!text.empty() && text.front() != ' ') {
+  if (ColumnOneText::hasIt(text)) {
     problems.push_back(
         {line, ProblemKind::textUnderMarker,
          "shown line has text in column 1" + where + ": the scroll markers cover it; start the line with a space"});
