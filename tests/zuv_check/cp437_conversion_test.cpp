@@ -87,6 +87,8 @@ const RefusedCase kRefusedCases[] = {
     {"a note, CP437's CR", "\u266a", 1, 1, tools::RefusalKind::controlByte, U'\u266a', "byte 0Dh"},
     {"a circle, CP437's tab", "o\u25cb", 1, 2, tools::RefusalKind::controlByte, U'\u25cb',
      "byte 09h, which editors and the check take for a tab"},
+    {"a C1 control, named by its code alone", "\u0085", 1, 1, tools::RefusalKind::noCp437Form, U'\u0085',
+     "U+0085 has no CP437 form"},
     {"a CP437 byte", "  Caf\x82\r\n", 1, 6, tools::RefusalKind::notUtf8, 0x82,
      "byte 82h is not UTF-8 (a file already in CP437 or another code page?)"},
 };

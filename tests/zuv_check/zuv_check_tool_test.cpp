@@ -143,7 +143,7 @@ TEST_F(ZuvCheckTool, RefusedConversionNamesEachPlaceAndKeepsTheOldFile) {
   EXPECT_EQ(fileNames(), (std::vector<std::string>{"draft.txt", "zuv-05.txt"}));
 }
 
-TEST_F(ZuvCheckTool, ConversionNeedsInAndOut) {
+TEST_F(ZuvCheckTool, ConversionNeedsInAndAnOutThatCanBeWritten) {
   writeFile("draft.txt", "  text\r\n");
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{"--to-cp437", "draft.txt"}, {"--to-cp437", "draft.txt", "a", "b"}}) {
@@ -154,7 +154,11 @@ TEST_F(ZuvCheckTool, ConversionNeedsInAndOut) {
   const ToolRun missing = runTool(dir_, {"--to-cp437", "none.txt", "out.txt"});
   EXPECT_EQ(missing.status, 2);
   EXPECT_EQ(missing.output, "zuv-check: none.txt: No such file or directory\n");
-  EXPECT_EQ(fileNames(), std::vector<std::string>{"draft.txt"});
+  fs::create_symlink("/dev/full", dir_ / "full");
+  const ToolRun full = runTool(dir_, {"--to-cp437", "draft.txt", "full"});
+  EXPECT_EQ(full.status, 2);
+  EXPECT_EQ(full.output, "zuv-check: full: No space left on device\n");
+  EXPECT_EQ(fileNames(), (std::vector<std::string>{"draft.txt", "full"}));
 }
 
 // The issue with 4 lines added to section 1, as an editor would add them:

@@ -83,9 +83,13 @@ std::string describeRefusal(const Cp437Refusal& refusal) {
            " is not UTF-8 (a file already in CP437 or another code page?)";
   }
   std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(refusal.character));
-  std::string shown;
-  pc::appendUtf8(shown, refusal.character);
-  const std::string named = std::string(code) + " '" + shown + "'";
+  std::string named = code;
+  // A C1 control has no glyph to quote; written out it would act on the terminal.
+  if (refusal.character >= 0xA0) {
+    named += " '";
+    pc::appendUtf8(named, refusal.character);
+    named += "'";
+  }
   if (refusal.kind == RefusalKind::controlByte) {
     const std::uint8_t byte = pc::unicodeToCp437(refusal.character).value_or(0);
     return named + " is CP437 only as byte " + pc::hexByte(byte) + ", which " +

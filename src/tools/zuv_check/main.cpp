@@ -40,9 +40,10 @@ constexpr tools::ToolText kTool{"zuv-check",
                                 "       zuv-check --to-cp437 IN OUT\n"
                                 "Checks an article file against the issue's layout: each problem with its line,\n"
                                 "the map of what each section shows, and a verdict.\n"
-                                "      --to-cp437 IN OUT  write the UTF-8 article IN to OUT in code page 437, as\n"
-                                "                 the viewer shows it; refused, with nothing written, where a\n"
-                                "                 character has no CP437 or ASCII form\n"
+                                "      --to-cp437 IN OUT\n"
+                                "                 write the UTF-8 article IN to OUT (- standard output) in code\n"
+                                "                 page 437, as the viewer shows it; refused, with nothing\n"
+                                "                 written, where a character has no CP437 or ASCII form\n"
                                 "  -h, --help     this text\n"
                                 "      --version  the version\n"
                                 "Exit status: 0 fit to publish (or converted), 1 not fit (or refused), 2 the file\n"
@@ -59,7 +60,7 @@ std::vector<std::uint8_t> readArticle(const std::string& path) {
 int convertToCp437(const std::string& in_path, const std::string& out_path) {
   const tools::Cp437Conversion conversion = tools::convertUtf8ToCp437(readArticle(in_path));
   const std::string in_name = frontends::escaped(in_path);
-  const std::string out_name = frontends::escaped(out_path);
+  const std::string out_name = out_path == "-" ? std::string("standard output") : frontends::escaped(out_path);
   if (!conversion.converted()) {
     const std::vector<tools::Cp437Refusal>& refusals = conversion.refusals;
     for (std::size_t i = 0; i < std::min(refusals.size(), kRefusalsNamed); ++i) {
