@@ -181,7 +181,7 @@ const FixtureCase kFixtureCases[] = {
     {"box line in UTF-8",
      960,
      [](FixtureLines& l) { lineAt(l, 300) = "  \xE2\x94\x80\r\n"; },
-     {{HouseRule::ForbiddenByte, 300}}},
+     {{ProblemKind::utf8Text, 300}, {HouseRule::ForbiddenByte, 300}}},
     {"CP437 line characters B3h and DAh", 960, [](FixtureLines& l) { lineAt(l, 300) = "  \xB3\xDA\r\n"; }, {}},
     {"CP437 shade B2h", 960, [](FixtureLines& l) { lineAt(l, 300) = "  \xB2\r\n"; }, {{HouseRule::ForbiddenByte, 300}}},
     {"CP437 full block DBh",

@@ -6,13 +6,17 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "article/layout.h"
 #include "fixture_lines.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -37,6 +41,26 @@ struct Expected {
   std::string words;  // part of the message
 };
 
+// The report has exactly the expected problems; expectations that share a
+// line and kind name parts of one message.
+void expectExactly(const tools::ArticleReport& report, const std::vector<Expected>& expected) {
+  std::vector<const Expected*> distinct;
+  for (const Expected& e : expected) {
+    if (distinct.empty() || distinct.back()->line != e.line || distinct.back()->kind != e.kind) distinct.push_back(&e);
+  }
+  ASSERT_EQ(report.problems.size(), distinct.size()) << tools::formatReport(report, "zuv-05.txt");
+  for (const Expected& e : expected) {
+    const auto match = std::find_if(report.problems.begin(), report.problems.end(),
+                                    [&e](const tools::Problem& p) { return p.line == e.line && p.kind == e.kind; });
+    ASSERT_NE(match, report.problems.end()) << "no problem of this kind at line " << e.line << "\n"
+                                            << tools::formatReport(report, "zuv-05.txt");
+    EXPECT_THAT(match->message, testing::HasSubstr(e.words));
+  }
+  EXPECT_TRUE(std::is_sorted(report.problems.begin(), report.problems.end(),
+                             [](const tools::Problem& a, const tools::Problem& b) { return a.line < b.line; }));
+  EXPECT_EQ(report.fitToPublish(), expected.empty());
+}
+
 struct FixtureCase {
   const char* name;
   int lineCount;
@@ -54,7 +78,7 @@ const FixtureCase kFixtureCases[] = {
      945,
      [](FixtureLines&) {},
      {{945, ProblemKind::tooFewLines,
-       "the file ends at line 945; the issue needs 946 to 1048 lines (the last section shows lines up to 946)"}}},
+       "the file ends at line 945; the issue needs 946 to 1048 lines (section 8 shows lines up to 946)"}}},
     {"1049 lines",
      1049,
      [](FixtureLines&) {},
@@ -143,6 +167,22 @@ const FixtureCase kFixtureCases[] = {
        "93 shown lines, 850..946, start past byte 65,535 (from byte 65,536, sections 7..8): this viewer shows them"},
       {850, ProblemKind::shownLinePast64K, "shorten the text before line 850"}}},
     {"notes line starting past byte 65,535", 960, [](FixtureLines& l) { startLineAt(l, 947, 950, 70000); }, {}},
+    // Six multi-byte characters on four lines, notes and shown: one finding.
+    {"UTF-8 text",
+     960,
+     [](FixtureLines& l) {
+       lineAt(l, 5) = "  Caf\u00e9\r\n";
+       lineAt(l, 30) = "  \u201csmart quotes\u201d \u2014 and\r\n";
+       lineAt(l, 700) = "  \u2026\r\n";
+       lineAt(l, 930) = "  na\u00efve\r\n";
+     },
+     {{5, ProblemKind::utf8Text,
+       "the file is UTF-8 text: 6 characters are multi-byte sequences (lines 5, 30, 700, ...), and the viewer "
+       "shows each byte as its CP437 glyph: \"\u00e9\" shows as \"\u251c\u2310\""},
+      {5, ProblemKind::utf8Text, "`zuv-check --to-cp437 zuv-05.txt zuv-05.txt`"}}},
+    // CP437 bytes from 80h up, one pair of them a lead byte and a byte that
+    // cannot follow it: a code page, not UTF-8.
+    {"CP437 text", 960, [](FixtureLines& l) { lineAt(l, 30) = "  Caf\x82 \xC9\xCD\xBB \xB0\xB1\r\n"; }, {}},
 };
 
 class BrokenFixture : public testing::TestWithParam<FixtureCase> {};
@@ -151,21 +191,7 @@ TEST_P(BrokenFixture, ReportsExactlyItsProblems) {
   const FixtureCase& fixture = GetParam();
   FixtureLines lines = validLines(fixture.lineCount);
   fixture.change(lines);
-  const tools::ArticleReport report = tools::checkArticle(joined(lines), "zuv-05.txt");
-
-  // Expectations that share a line and kind name parts of one message.
-  std::vector<const Expected*> distinct;
-  for (const Expected& e : fixture.expected) {
-    if (distinct.empty() || distinct.back()->line != e.line || distinct.back()->kind != e.kind) distinct.push_back(&e);
-  }
-  ASSERT_EQ(report.problems.size(), distinct.size()) << tools::formatReport(report, "zuv-05.txt");
-  for (const Expected& e : fixture.expected) {
-    const auto match = std::find_if(report.problems.begin(), report.problems.end(),
-                                    [&e](const tools::Problem& p) { return p.line == e.line && p.kind == e.kind; });
-    ASSERT_NE(match, report.problems.end()) << "no problem of this kind at line " << e.line;
-    EXPECT_THAT(match->message, testing::HasSubstr(e.words));
-  }
-  EXPECT_EQ(report.fitToPublish(), fixture.expected.empty());
+  expectExactly(tools::checkArticle(joined(lines), "zuv-05.txt"), fixture.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(ArticleCheck, BrokenFixture, testing::ValuesIn(kFixtureCases));
@@ -174,6 +200,123 @@ std::vector<std::uint8_t> bundledIssue() {
   std::ifstream file(ZUV_ISSUE_DIR "/zuv-05.txt", std::ios::binary);
   return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
+
+// The bundled issue as lines, each with its CR LF: notes from column 1 above
+// and below every section, as an issue keeps them.
+FixtureLines bundledLines() {
+  const std::vector<std::uint8_t> bytes = bundledIssue();
+  FixtureLines lines;
+  std::string line;
+  for (const std::uint8_t byte : bytes) {
+    line += static_cast<char>(byte);
+    if (byte == '\n') lines.push_back(std::exchange(line, {}));
+  }
+  return lines;
+}
+
+void insertLines(FixtureLines& lines, int before, int count) {
+  for (int i = 0; i < count; ++i) lines.insert(lines.begin() + before - 1, "  added " + std::to_string(i) + "\r\n");
+}
+void removeLines(FixtureLines& lines, int first, int count) {
+  lines.erase(lines.begin() + first - 1, lines.begin() + first - 1 + count);
+}
+
+// One finding for each of sections `first`..8, moved by `shift`, each with the mend.
+std::vector<Expected> movedSections(int first, int shift, const std::string& mend) {
+  std::vector<Expected> expected;
+  for (int n = first; n <= 8; ++n) {
+    const int start = article::kSectionTable.section(n).startLine;
+    expected.push_back({start + shift, ProblemKind::sectionMoved,
+                        "section " + std::to_string(n) + " starts at line " + std::to_string(start + shift) +
+                            ", the layout at line " + std::to_string(start) + ": moved " +
+                            (shift > 0 ? "down " : "up ") + std::to_string(std::abs(shift)) + " lines; mend: " + mend});
+  }
+  return expected;
+}
+
+std::vector<Expected> concat(std::vector<Expected> a, const std::vector<Expected>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+struct LayoutEditCase {
+  const char* name;
+  std::function<void(FixtureLines&)> edit;
+  std::vector<Expected> expected;
+};
+
+void PrintTo(const LayoutEditCase& edit_case, std::ostream* out) { *out << edit_case.name; }
+
+const LayoutEditCase kLayoutEditCases[] = {
+    {"4 lines inserted in section 1", [](FixtureLines& l) { insertLines(l, 40, 4); },
+     concat({{27, ProblemKind::sectionResized,
+              "section 1 starts at line 27, as the layout has it; its text, lines 27..66, is 40 lines and the layout "
+              "shows 36 (the reader never sees the last 4 lines); mend: remove 4 lines from section 1 (lines 27..66)"}},
+            movedSections(2, 4, "remove 4 lines from section 1 (lines 27..66)"))},
+    {"4 lines removed from section 1", [](FixtureLines& l) { removeLines(l, 40, 4); },
+     concat({{27, ProblemKind::sectionResized,
+              "its text, lines 27..58, is 32 lines and the layout shows 36 (the reader sees 4 lines after it that are "
+              "not its text); mend: add 4 lines to section 1 (lines 27..58)"}},
+            movedSections(2, -4, "add 4 lines to section 1 (lines 27..58)"))},
+    {"3 lines inserted in the notes after section 3", [](FixtureLines& l) { insertLines(l, 190, 3); },
+     movedSections(4, 3, "remove 3 lines from lines 89..206 (section 3 or the notes after it)")},
+    {"2 lines removed from the notes above section 1", [](FixtureLines& l) { removeLines(l, 2, 2); },
+     movedSections(1, -2, "add 2 lines in lines 1..24 (the notes above section 1)")},
+    // Each section names every edit above it: mending the first alone would
+    // move sections 5..8 the other way.
+    {"4 lines in section 1 and 2 out of section 4",
+     [](FixtureLines& l) {
+       removeLines(l, 300, 2);
+       insertLines(l, 40, 4);
+     },
+     concat(concat({{27, ProblemKind::sectionResized, "mend: remove 4 lines from section 1 (lines 27..66)"},
+                    {70, ProblemKind::sectionMoved, "moved down 4 lines; mend: remove 4 lines from section 1"},
+                    {93, ProblemKind::sectionMoved, "moved down 4 lines; mend: remove 4 lines from section 1"},
+                    {208, ProblemKind::sectionResized,
+                     "section 4 starts at line 208, the layout at line 204: moved down 4 lines; its text, lines "
+                     "208..656, is 449 lines and the layout shows 451"},
+                    {208, ProblemKind::sectionResized,
+                     "mend: remove 4 lines from section 1 (lines 27..66), and add 2 lines to section 4 (lines "
+                     "208..656)"}},
+                   movedSections(5, 2,
+                                 "remove 4 lines from section 1 (lines 27..66), and add 2 lines to section 4 (lines "
+                                 "208..656)")),
+            {})},
+    // A section's own lines are checked where its text is: the last line of
+    // section 8, too long, is now past the layout's end.
+    {"a moved section's own problems at its lines",
+     [](FixtureLines& l) {
+       lineAt(l, 946) = " " + std::string(78, 'x') + "Z\r\n";
+       insertLines(l, 40, 4);
+     },
+     concat(concat({{27, ProblemKind::sectionResized, "lines 27..66, is 40 lines"}},
+                   movedSections(2, 4, "remove 4 lines from section 1 (lines 27..66)")),
+            {{950, ProblemKind::shownLineTooLong, "shown line of 80 characters (section 8); cut: \"Z\""}})},
+    // Notes lines are what tell a moved section; one line of text in column
+    // 1 inside a section is that line's problem alone.
+    {"text in column 1 inside section 1",
+     [](FixtureLines& l) { lineAt(l, 40) = "EDITED\r\n"; },
+     {{40, ProblemKind::textUnderMarker, "shown line has text in column 1 (section 1)"}}},
+    // The layout cannot hold the file: too few lines for section 8, too
+    // many for the line index.
+    {"cut to 940 lines",
+     [](FixtureLines& l) { l.resize(940); },
+     {{940, ProblemKind::tooFewLines, "the file ends at line 940; the issue needs 946 to 1048 lines (section 8"}}},
+    {"90 lines of notes added at the end",
+     [](FixtureLines& l) { l.insert(l.end(), 90, "More notes.\r\n"); },
+     {{1049, ProblemKind::tooManyLines, "the file has 1049 lines and the line index holds 1048"}}},
+};
+
+class LayoutEdit : public testing::TestWithParam<LayoutEditCase> {};
+
+TEST_P(LayoutEdit, NamesEachSectionItMoved) {
+  FixtureLines lines = bundledLines();
+  ASSERT_EQ(lines.size(), 959u);
+  GetParam().edit(lines);
+  expectExactly(tools::checkArticle(joined(lines), "zuv-05.txt"), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(ArticleCheck, LayoutEdit, testing::ValuesIn(kLayoutEditCases));
 
 TEST(ArticleCheck, BundledIssueIsFitToPublish) {
   const std::vector<std::uint8_t> bytes = bundledIssue();

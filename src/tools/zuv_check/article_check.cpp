@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include "article/article.h"
 #include "pc/cp437.h"
@@ -24,13 +25,17 @@ using article::kShownColumns;
 constexpr std::size_t kOffsetRoom = 65536;
 constexpr int kMostLines = article::kLineIndexRoom;
 
-constexpr int lastShownLine() {
-  int last = 0;
-  for (int n = 1; n <= article::kSectionCount; ++n)
-    last = std::max<int>(last, article::kSectionTable.section(n).endLine);
-  return last;
+// The section that shows the layout's last line, and so the fewest lines the
+// file may have.
+constexpr int sectionShowingLastLine() {
+  int section = 1;
+  for (int n = 2; n <= article::kSectionCount; ++n) {
+    if (article::kSectionTable.section(n).endLine > article::kSectionTable.section(section).endLine) section = n;
+  }
+  return section;
 }
-constexpr int kFewestLines = lastShownLine();
+constexpr int kLastShownSection = sectionShowingLastLine();
+constexpr int kFewestLines = article::kSectionTable.section(kLastShownSection).endLine;
 
 // The article as the viewer's line index sees it: line n (from 1) starts at
 // starts[n - 1]. A start at or past the end of the file is no line.
@@ -132,12 +137,241 @@ void checkLineCount(const LineMap& map, std::vector<Problem>& problems) {
     problems.push_back(
         {count, ProblemKind::tooFewLines,
          (count == 0 ? std::string("the file is empty") : "the file ends at line " + std::to_string(count)) + "; " +
-             needed + " (the last section shows lines up to " + std::to_string(kFewestLines) + ")"});
+             needed + " (section " + std::to_string(kLastShownSection) + " shows lines up to " +
+             std::to_string(kFewestLines) + ")"});
   } else if (count > kMostLines) {
     problems.push_back({kMostLines + 1, ProblemKind::tooManyLines,
                         "the file has " + std::to_string(count) + " lines and the line index holds " +
                             std::to_string(kMostLines) + "; " + needed});
   }
+}
+
+// Which lines have text in column 1 (the notes' mark, and no shown line's),
+// counted from the file's start so that a run of lines is asked at once.
+class ColumnOneText {
+ public:
+  explicit ColumnOneText(const LineMap& map) : lineCount_(map.lineCount()) {
+    counts_.reserve(static_cast<std::size_t>(lineCount_) + 1);
+    counts_.push_back(0);
+    for (int line = 1; line <= lineCount_; ++line) counts_.push_back(counts_.back() + (hasIt(map.text(line)) ? 1 : 0));
+  }
+
+  static bool hasIt(std::string_view line_text) { return !line_text.empty() && line_text.front() != ' '; }
+
+  int lineCount() const { return lineCount_; }
+  // Outside the file counts as notes: a section may start the file or end it.
+  bool at(int line) const { return line < 1 || line > lineCount_ || countTo(line) != countTo(line - 1); }
+  // Lines first..last are all in the file and none has text in column 1.
+  bool noneIn(int first, int last) const {
+    return first >= 1 && last <= lineCount_ && first <= last && countTo(last) == countTo(first - 1);
+  }
+  // The section's text would be lines first..last, notes just above and below.
+  bool bounded(int first, int last) const { return noneIn(first, last) && at(first - 1) && at(last + 1); }
+
+ private:
+  int countTo(int line) const { return counts_[static_cast<std::size_t>(line)]; }
+  int lineCount_;
+  std::vector<int> counts_;
+};
+
+enum class Placement {
+  unplaced,  // its text cannot be told from the notes: its lines are checked where the layout has them
+  asLaid,    // at the layout's lines (proven: notes just around them)
+  unproven,  // at the layout's lines as far as the file shows: no text in column 1 there
+  moved,     // the same number of lines, between notes, elsewhere
+  resized,   // its start and end found from the sections around it, its length changed
+};
+
+struct SectionPlace {
+  int number;
+  article::Section layout;
+  Placement placement;
+  int first, last;  // its text in the file
+
+  bool placed() const { return placement != Placement::unplaced; }
+  bool proven() const { return placement == Placement::asLaid || placement == Placement::moved; }
+  int shift() const { return first - layout.startLine; }
+};
+
+// An edit moves the sections below it by the lines it added or removed. The
+// search for a moved section goes no further than this: a run of lines
+// between notes that far away is other text (sections of one length are
+// no rarity), and an edit of hundreds of lines is a new layout, not a slip.
+constexpr int kFarthestShift = 200;
+
+// The run of `length` lines between notes whose shift from `layout_start` is
+// nearest to `near_shift` (the section above's: sections move together),
+// starting after line `after`.
+std::optional<int> nearestBoundedRun(const ColumnOneText& notes, int layout_start, int length, int near_shift,
+                                     int after) {
+  const int lowest = std::max(after + 1, layout_start - kFarthestShift);
+  const int highest = std::min(notes.lineCount() - length + 1, layout_start + kFarthestShift);
+  for (int distance = 0;; ++distance) {
+    const int down = layout_start + near_shift + distance;
+    const int up = layout_start + near_shift - distance;
+    if (down > highest && up < lowest) return std::nullopt;
+    for (const int first : {down, up}) {
+      if (first >= lowest && first <= highest && notes.bounded(first, first + length - 1)) return first;
+    }
+  }
+}
+
+std::vector<SectionPlace> placeSections(const LineMap& map) {
+  const ColumnOneText notes(map);
+  std::vector<SectionPlace> places;
+  int shift_above = 0, last_above = 0;
+  for (int number = 1; number <= article::kSectionCount; ++number) {
+    const article::Section s = article::kSectionTable.section(number);
+    SectionPlace place{number, s, Placement::unplaced, s.startLine, s.endLine};
+    if (notes.bounded(s.startLine, s.endLine)) {
+      place.placement = Placement::asLaid;
+    } else if (notes.noneIn(s.startLine, s.endLine)) {
+      place.placement = Placement::unproven;
+    } else if (const std::optional<int> first =
+                   nearestBoundedRun(notes, s.startLine, s.endLine - s.startLine + 1, shift_above, last_above)) {
+      place.placement = Placement::moved;
+      place.first = *first;
+      place.last = *first + s.endLine - s.startLine;
+    }
+    if (place.placed()) {
+      shift_above = place.shift();
+      last_above = place.last;
+    }
+    places.push_back(place);
+  }
+  // A section whose own text grew or shrank fits no run of its length (or
+  // still fills its layout's lines, if it grew): it starts where the section
+  // above puts it, after notes, and ends where the section below puts it,
+  // before notes. The last section has none below: what it lost shows as
+  // notes lines in it, what it gained is past the layout's end.
+  shift_above = 0;
+  for (std::size_t i = 0; i < places.size(); ++i) {
+    SectionPlace& place = places[i];
+    if (!place.proven() && i + 1 < places.size() && places[i + 1].proven()) {
+      const SectionPlace& below = places[i + 1];
+      const article::Section& s = place.layout;
+      const int first = s.startLine + shift_above;
+      const int last = s.endLine + below.shift();
+      if (last < below.first && notes.bounded(first, last)) {
+        place.placement = last - first == s.endLine - s.startLine ? Placement::moved : Placement::resized;
+        place.first = first;
+        place.last = last;
+      }
+    }
+    if (place.placed()) shift_above = place.shift();
+  }
+  return places;
+}
+
+std::string linesText(int count) { return std::to_string(count) + (count == 1 ? " line" : " lines"); }
+std::string rangeText(int first, int last) { return std::to_string(first) + ".." + std::to_string(last); }
+
+// Lines added or removed between two sections' starts: where the shift of
+// the text changes. The section above is intact when it was found between
+// notes, so the lines went into the notes after it; a resized one took them.
+struct Edit {
+  int added;         // lines more than the layout has (negative: fewer)
+  int first, last;   // where they were added or removed
+  int sectionAbove;  // the section those lines start with (0: the notes before section 1)
+  bool inSection;    // the section above itself grew or shrank: first..last is its text
+  int sectionBelow;  // the first section the edit moved
+
+  std::string mend() const {
+    const std::string count = linesText(added > 0 ? added : -added);
+    const std::string lines = "lines " + rangeText(first, last);
+    const std::string section = "section " + std::to_string(sectionAbove);
+    if (inSection)
+      return (added > 0 ? "remove " + count + " from " : "add " + count + " to ") + section + " (" + lines + ")";
+    const std::string where = sectionAbove == 0 ? "the notes above section 1" : section + " or the notes after it";
+    return (added > 0 ? "remove " + count + " from " : "add " + count + " in ") + lines + " (" + where + ")";
+  }
+};
+
+std::vector<Edit> editsOf(const std::vector<SectionPlace>& places) {
+  std::vector<Edit> edits;
+  const SectionPlace* above = nullptr;
+  for (const SectionPlace& place : places) {
+    if (!place.placed()) continue;
+    const int shift_above = above == nullptr ? 0 : above->shift();
+    if (place.shift() != shift_above) {
+      const bool in_section = above != nullptr && above->placement == Placement::resized;
+      edits.push_back({place.shift() - shift_above, above == nullptr ? 1 : above->first,
+                       in_section ? above->last : place.first - 1, above == nullptr ? 0 : above->number, in_section,
+                       place.number});
+    }
+    above = &place;
+  }
+  return edits;
+}
+
+void reportPlacement(const SectionPlace& place, const std::vector<Edit>& edits, std::vector<Problem>& problems) {
+  if (place.placement != Placement::moved && place.placement != Placement::resized) return;
+  const article::Section& s = place.layout;
+  const int shift = place.shift();
+  std::string message = "section " + std::to_string(place.number) + " starts at line " + std::to_string(place.first);
+  if (shift == 0) {
+    message += ", as the layout has it";
+  } else {
+    message += ", the layout at line " + std::to_string(s.startLine) + ": moved " + (shift > 0 ? "down " : "up ") +
+               linesText(shift > 0 ? shift : -shift);
+  }
+  if (place.placement == Placement::resized) {
+    const int length = place.last - place.first + 1;
+    const int layout_length = s.endLine - s.startLine + 1;
+    message += "; its text, lines " + rangeText(place.first, place.last) + ", is " + linesText(length) +
+               " and the layout shows " + std::to_string(layout_length) +
+               (length > layout_length
+                    ? " (the reader never sees the last " + linesText(length - layout_length) + ")"
+                    : " (the reader sees " + linesText(layout_length - length) + " after it that are not its text)");
+  }
+  // What mends it: every edit above it, and its own length's.
+  const int last_edit_section = place.placement == Placement::resized ? place.number + 1 : place.number;
+  std::string mend;
+  for (const Edit& edit : edits) {
+    if (edit.sectionBelow > last_edit_section) break;
+    mend += (mend.empty() ? "" : ", and ") + edit.mend();
+  }
+  problems.push_back({place.first,
+                      place.placement == Placement::moved ? ProblemKind::sectionMoved : ProblemKind::sectionResized,
+                      message + "; mend: " + mend});
+}
+
+// Text saved as UTF-8, as modern editors save it, reaches the reader byte by
+// byte: each multi-byte character shows as two to four CP437 glyphs (é as
+// "├⌐"). A file with a byte from 80h up that starts no valid sequence is in
+// a code page, not UTF-8. One finding for the file, at its first such line.
+void checkUtf8(const LineMap& map, std::string_view file_name, std::vector<Problem>& problems) {
+  constexpr std::size_t kLinesNamed = 3;
+  const std::string_view text(reinterpret_cast<const char*>(map.bytes.data()), map.bytes.size());
+  int count = 0;
+  std::vector<int> lines;
+  std::string example;
+  for (std::size_t p = 0; p < text.size();) {
+    if (static_cast<std::uint8_t>(text[p]) < 0x80) {
+      ++p;
+      continue;
+    }
+    const std::optional<pc::DecodedUtf8> decoded = pc::decodeUtf8(text.substr(p));
+    if (!decoded) return;
+    const std::string_view sequence = text.substr(p, decoded->length);
+    if (count++ == 0) example = "\"" + std::string(sequence) + "\" shows as \"" + printable(sequence) + "\"";
+    const int line = map.lineOf(p);
+    if (lines.empty() || lines.back() != line) lines.push_back(line);
+    p += decoded->length;
+  }
+  if (count == 0) return;
+  std::string named;
+  for (std::size_t i = 0; i < std::min(lines.size(), kLinesNamed); ++i)
+    named += (i == 0 ? "" : ", ") + std::to_string(lines[i]);
+  if (lines.size() > kLinesNamed) named += ", ...";
+  const std::string name(file_name);
+  problems.push_back(
+      {lines.front(), ProblemKind::utf8Text,
+       "the file is UTF-8 text: " + std::to_string(count) +
+           (count == 1 ? " character is a multi-byte sequence" : " characters are multi-byte sequences") + " (line" +
+           (lines.size() == 1 ? " " : "s ") + named + "), and the viewer shows each byte as its CP437 glyph: " +
+           example + "; convert it, e.g. `zuv-check --to-cp437 " + name + " " + name +
+           "`, which writes each as its CP437 byte or ASCII form, or names the characters it cannot"});
 }
 
 // What the console does with the bytes the viewer writes of a shown line.
@@ -219,7 +453,7 @@ void checkShownLine(const LineMap& map, int line, int section, LinesPast64K& pas
                         "shown line of " + std::to_string(text.size()) + " characters" + where + "; cut: \"" +
                             printable(text.substr(kShownColumns)) + "\""});
   }
-  if (!text.empty() && text.front() != ' ') {
+  if (ColumnOneText::hasIt(text)) {
     problems.push_back(
         {line, ProblemKind::textUnderMarker,
          "shown line has text in column 1" + where + ": the scroll markers cover it; start the line with a space"});
@@ -242,13 +476,18 @@ ArticleReport checkArticle(std::span<const std::uint8_t> bytes, std::string_view
   ArticleReport report{map.lineCount(), {}, {}};
   checkLineEnds(map, file_name, report.problems);
   checkLineCount(map, report.problems);
+  checkUtf8(map, file_name, report.problems);
+  const std::vector<SectionPlace> places = placeSections(map);
+  const std::vector<Edit> edits = editsOf(places);
   LinesPast64K past_64k;
-  for (int number = 1; number <= article::kSectionCount; ++number) {
-    const article::Section s = article::kSectionTable.section(number);
-    for (int line = s.startLine; line <= std::min<int>(s.endLine, map.lineCount()); ++line) {
-      checkShownLine(map, line, number, past_64k, report.problems);
+  for (const SectionPlace& place : places) {
+    reportPlacement(place, edits, report.problems);
+    // A section's own lines are checked where they are; the lines the viewer
+    // shows in their place are the placement's finding.
+    for (int line = place.first; line <= std::min<int>(place.last, map.lineCount()); ++line) {
+      checkShownLine(map, line, place.number, past_64k, report.problems);
     }
-    report.sections.push_back(viewOf(map, number));
+    report.sections.push_back(viewOf(map, place.number));
   }
   reportLinesPast64K(map, past_64k, report.problems);
   std::stable_sort(report.problems.begin(), report.problems.end(),

@@ -6,6 +6,14 @@
 // the CR for the LF without looking at it; an LF on its own ends nothing. A
 // line as the reader sees it is read from its start up to its CR and cut to
 // 79 characters, and the scroll markers sit over its column 1.
+//
+// The file carries no marks, but an issue keeps notes (text from column 1,
+// which no shown line may have) right above and below each section. Where
+// they show that lines were added or removed, so that a section's text no
+// longer starts where the layout starts it, the check reports the section,
+// where its text is, the shift and the edit that mends it, in place of the
+// notes lines the viewer then shows; a section's own lines are checked where
+// they are in the file.
 #pragma once
 
 #include <cstddef>
@@ -31,6 +39,9 @@ enum class ProblemKind {
   textUnderMarker,
   consoleControlByte,  // BEL, BS or LF inside a shown line
   tab,
+  utf8Text,        // the file is UTF-8: one finding for the whole file
+  sectionMoved,    // lines added or removed above a section moved its text
+  sectionResized,  // a section's own text grew or shrank
 };
 
 struct Problem {

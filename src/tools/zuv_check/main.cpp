@@ -4,14 +4,22 @@
 // a verdict. Exit status: 0 fit to publish, 1 not fit, 2 the file cannot be
 // read (or a bad command line, or the report cannot be written). The file is
 // only ever opened for reading.
+//
+// zuv-check --to-cp437 IN OUT: the UTF-8 article IN written to OUT in CP437,
+// or, where a character has no CP437 form, each such character's place on
+// standard error and nothing written. Exit status: 0 written, 1 refused, 2
+// IN cannot be read or OUT cannot be written (or a bad command line).
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "article/article.h"
 #include "output/message_text.h"
+#include "output/output_file.h"
 #include "tools/command_line.h"
 #include "tools/input_file.h"
 #include "tools/zuv_check/article_check.h"
+#include "tools/zuv_check/cp437_conversion.h"
 
 namespace {
 
@@ -24,35 +32,84 @@ constexpr int kStatusUnreadable = 2;
 // it refuses a size no article comes near.
 constexpr std::size_t kMostArticleBytes = 16 * 1024 * 1024;
 
+// A refusal names this many places, then how many more there are.
+constexpr std::size_t kRefusalsNamed = 20;
+
 constexpr tools::ToolText kTool{"zuv-check",
                                 "usage: zuv-check [FILE]   (default: zuv-05.txt in the current directory)\n"
+                                "       zuv-check --to-cp437 IN OUT\n"
                                 "Checks an article file against the issue's layout: each problem with its line,\n"
                                 "the map of what each section shows, and a verdict.\n"
+                                "      --to-cp437 IN OUT\n"
+                                "                 write the UTF-8 article IN to OUT (- standard output) in code\n"
+                                "                 page 437, as the viewer shows it; refused, with nothing\n"
+                                "                 written, where a character has no CP437 or ASCII form\n"
                                 "  -h, --help     this text\n"
                                 "      --version  the version\n"
-                                "Exit status: 0 fit to publish, 1 not fit, 2 the file cannot be read (or a wrong\n"
-                                "command line, or the report cannot be written).\n",
+                                "Exit status: 0 fit to publish (or converted), 1 not fit (or refused), 2 the file\n"
+                                "cannot be read (or a wrong command line, or an output that cannot be written).\n",
                                 kStatusUnreadable};
+
+std::vector<std::uint8_t> readArticle(const std::string& path) {
+  return tools::readInputFile(path, kMostArticleBytes,
+                              "zuv-check reads up to " + tools::withThousands(kMostArticleBytes) +
+                                  " bytes (the viewer indexes " + tools::withThousands(article::kLineIndexRoom) +
+                                  " lines; an issue's article is tens of KB)");
+}
+
+int convertToCp437(const std::string& in_path, const std::string& out_path) {
+  const tools::Cp437Conversion conversion = tools::convertUtf8ToCp437(readArticle(in_path));
+  const std::string in_name = output::escaped(in_path);
+  const std::string out_name = out_path == "-" ? std::string("standard output") : output::escaped(out_path);
+  if (!conversion.converted()) {
+    const std::vector<tools::Cp437Refusal>& refusals = conversion.refusals;
+    for (std::size_t i = 0; i < std::min(refusals.size(), kRefusalsNamed); ++i) {
+      const tools::Cp437Refusal& refusal = refusals[i];
+      std::cerr << in_name << ":" << refusal.line << ":" << refusal.column << ": " << tools::describeRefusal(refusal)
+                << "\n";
+    }
+    if (refusals.size() > kRefusalsNamed) std::cerr << "... and " << refusals.size() - kRefusalsNamed << " more\n";
+    std::cerr << "zuv-check: " << in_name << " not converted: " << refusals.size()
+              << (refusals.size() == 1 ? " character" : " characters") << " without a CP437 form; " << out_name
+              << " not written\n";
+    return kStatusNotFit;
+  }
+  output::writeOutputFile(
+      out_path, std::string_view(reinterpret_cast<const char*>(conversion.bytes.data()), conversion.bytes.size()));
+  std::cerr << "zuv-check: " << out_name << " written in CP437: " << conversion.changed
+            << (conversion.changed == 1 ? " character" : " characters") << " changed\n";
+  return kStatusFit;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::optional<std::string> convert_from;
+  const tools::ValueOption value_options[] = {{"to-cp437", [&convert_from](const char* value) {
+                                                 convert_from = value;
+                                                 return std::optional<std::string>();
+                                               }}};
   int first_operand = 0;
-  if (const auto status = tools::readCommonOptions(argc, argv, kTool, first_operand)) return *status;
-  if (argc - first_operand > 1) return tools::usageError(kTool, "one FILE at most");
-  const std::string path = first_operand < argc ? argv[first_operand] : std::string(article::kArticleFileName);
+  if (const auto status = tools::readCommonOptions(argc, argv, kTool, first_operand, value_options)) return *status;
+  const int operands = argc - first_operand;
 
   try {
-    const auto bytes = tools::readInputFile(
-        path, kMostArticleBytes,
-        "zuv-check reads up to " + tools::withThousands(kMostArticleBytes) + " bytes (the viewer indexes " +
-            tools::withThousands(article::kLineIndexRoom) + " lines; an issue's article is tens of KB)");
+    if (convert_from) {
+      if (operands != 1) return tools::usageError(kTool, "--to-cp437 takes IN and OUT");
+      return convertToCp437(*convert_from, argv[first_operand]);
+    }
+    if (operands > 1) return tools::usageError(kTool, "one FILE at most");
+    const std::string path = operands == 1 ? argv[first_operand] : std::string(article::kArticleFileName);
+    const auto bytes = readArticle(path);
     const std::string name = output::escaped(path);
     const tools::ArticleReport report = tools::checkArticle(bytes, name);
     std::cout << tools::formatReport(report, name);
     if (!tools::flushStandardOutput(kTool.name)) return kStatusUnreadable;
     return report.fitToPublish() ? kStatusFit : kStatusNotFit;
   } catch (const tools::InputError& error) {
+    std::cerr << "zuv-check: " << error.what() << "\n";
+    return kStatusUnreadable;
+  } catch (const output::OutputError& error) {
     std::cerr << "zuv-check: " << error.what() << "\n";
     return kStatusUnreadable;
   }
