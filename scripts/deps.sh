@@ -7,11 +7,13 @@ ZUV_PACKAGES="cmake g++ make pkg-config
   libavcodec-dev libavformat-dev libswscale-dev libswresample-dev
   fonts-pc"
 # scripts/install-check: man pages rendered with warnings, the desktop entry
-# validated.
-ZUV_INSTALL_CHECK_PACKAGES="man-db groff-base desktop-file-utils"
-# scripts/package: CPack's run-time dependencies come from dpkg-shlibdeps,
-# which finds the programs with file.
-ZUV_PACKAGE_PACKAGES="dpkg-dev file"
+# validated, the packages checked by lintian, the module's folder named by
+# dpkg-architecture.
+ZUV_INSTALL_CHECK_PACKAGES="man-db groff-base desktop-file-utils lintian dpkg-dev"
+# scripts/package: Debian's build flags from dpkg-buildflags; CPack's
+# run-time dependencies come from dpkg-shlibdeps, which finds the programs
+# with file; the programs stripped by binutils' strip.
+ZUV_PACKAGE_PACKAGES="dpkg-dev file binutils"
 
 zuv_install_missing() {
   local missing=""
