@@ -6,9 +6,12 @@
 #include <unistd.h>
 
 #include <map>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "frontends/bios_key_forms.h"
+#include "frontends/key_places.h"
 #include "frontends/real_time_pacer.h"
 #include "frontends/same_picture.h"
 #include "pc/vga_timing.h"
@@ -122,5 +125,29 @@ TEST(BiosKeyForms, ModifiedKeysAsThe84KeyKeyboardStoresThem) {
   EXPECT_EQ(strongestModifier(true, true, false), KeyModifier::ctrl);
   EXPECT_EQ(strongestModifier(true, true, true), KeyModifier::alt);
 }
+TEST(KeyPlaces, NamedAsThePageNamesThemAndNothingElse) {
+  EXPECT_EQ(keyPlaceNamed("KeyQ"), KeyPlace::keyQ);
+  EXPECT_EQ(keyPlaceNamed("Digit0"), KeyPlace::digit0);
+  EXPECT_EQ(keyPlaceNamed("Numpad7"), KeyPlace::numpad7);
+  EXPECT_EQ(keyPlaceNamed("BracketLeft"), KeyPlace::bracketLeft);
+  for (const std::string_view not_a_place : {"", "keyq", "Key", "KeyQQ", "F13", "ArrowUp", "ShiftLeft"}) {
+    EXPECT_EQ(keyPlaceNamed(not_a_place), std::nullopt) << not_a_place;
+  }
+  EXPECT_EQ(pcScanCode(std::nullopt), 0);
+  // Every place has a scan code, and two places share one only where the
+  // 84-key keyboard has one key for both.
+  std::map<std::uint8_t, int> places_at;
+  for (int place = 0; place <= static_cast<int>(KeyPlace::numpadDecimal); ++place) {
+    const std::uint8_t scan = pcScanCode(static_cast<KeyPlace>(place));
+    EXPECT_NE(scan, 0) << "place " << place;
+    ++places_at[scan];
+  }
+  for (const auto& [scan, count] : places_at) {
+    const bool shared = scan == pcScanCode(KeyPlace::backslash) || scan == pcScanCode(KeyPlace::slash) ||
+                        scan == pcScanCode(KeyPlace::enter);
+    EXPECT_EQ(count, shared ? 2 : 1) << "scan code " << int{scan};
+  }
+}
+
 }  // namespace
 }  // namespace frontends
