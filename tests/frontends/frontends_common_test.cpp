@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,7 @@
 #include "frontends/real_time_pacer.h"
 #include "frontends/same_picture.h"
 #include "pc/vga_timing.h"
+#include "render/renderer.h"
 #include "test_frames.h"
 
 namespace frontends {
@@ -106,6 +108,46 @@ TEST(SamePicture, OnlyWhatChangesThePictureCountsAsAChange) {
     EXPECT_EQ(showsSamePicture(turned, frame), !blinks) << name;
     turned.number = 15;
     EXPECT_TRUE(showsSamePicture(turned, frame)) << name << ", within the phase";
+  }
+}
+
+// The verdict against the renderer's pixels: a frame and the next across a
+// blink turn, with the cursor in one shape and a cell blinking or not. Where
+// the verdict is "the same picture" the pixels must be equal, and where they
+// are equal a front end should not draw again.
+TEST(SamePicture, TheVerdictAcrossABlinkTurnIsWhatTheRendererDraws) {
+  struct Case {
+    const char* screen;
+    std::uint8_t start_line;
+    std::uint8_t end_line;
+    std::uint8_t attribute;
+  };
+  const Case cases[] = {
+      {"the usual underline cursor", 0x0D, 0x0E, 0x07},
+      {"the full-cell cursor", 0x00, 0x0F, 0x07},
+      {"end above start: no line", 0x0E, 0x0D, 0x07},
+      {"start past the cell", 0x10, 0x12, 0x07},
+      {"end past the cell: lines to the cell's last", 0x0F, 0x1F, 0x07},
+      {"bits above the 5-bit end ignored", 0x0D, 0xEE, 0x07},
+      {"bits above the 5-bit start ignored", 0x4D, 0x0E, 0x07},
+      {"bit 5 hides the cursor", 0x2D, 0x0E, 0x07},
+      {"hidden cursor, a blinking cell", 0x2D, 0x0E, 0x8E},
+      {"cursor filling nothing, a blinking cell", 0x0E, 0x0D, 0x8E},
+  };
+  auto image = std::make_unique<render::FrameImage>();
+  auto turned_image = std::make_unique<render::FrameImage>();
+  for (const Case& c : cases) {
+    pc::Frame frame = testing::blankFrame();
+    testing::putText(frame, 10, 20, "blink", c.attribute);
+    frame.cursor = {10, 21, c.start_line, c.end_line};
+    frame.number = 15;
+    pc::Frame turned = frame;
+    turned.number = 16;
+    ASSERT_NE(frame.blinkVisible(), turned.blinkVisible());
+    render::renderFrame(frame, *image);
+    render::renderFrame(turned, *turned_image);
+    const bool same_pixels = image->pixels == turned_image->pixels;
+    EXPECT_EQ(showsSamePicture(turned, frame), same_pixels) << c.screen;
   }
 }
 
