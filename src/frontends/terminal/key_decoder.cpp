@@ -181,8 +181,8 @@ Decoded decodeSs3(std::string_view in, bool quiet) {
   }
 }
 
-// Ctrl with the keys of ASCII 1Ch..1Fh: \ ] 6 -.
-constexpr std::array<pc::Keystroke, 4> kCtrlPunctuation = {{{0x1C, 0x2B}, {0x1D, 0x1B}, {0x1E, 0x07}, {0x1F, 0x0C}}};
+// Ctrl with the keys of ASCII 1Ch..1Fh: \ ] 6 -, with the scan codes of those keys.
+constexpr std::string_view kCtrlPunctuationKeys = "\\]6-";
 
 Decoded decodeControl(char c) {
   switch (c) {
@@ -196,7 +196,10 @@ Decoded decodeControl(char c) {
     default: break;
   }
   if (c >= 0x01 && c <= 0x1A) return key(1, ctrlLetterKeystroke(static_cast<char>('a' + c - 1)));
-  if (c >= 0x1C && c <= 0x1F) return key(1, kCtrlPunctuation[static_cast<std::size_t>(c - 0x1C)]);
+  if (c >= 0x1C && c <= 0x1F) {
+    const char plain = kCtrlPunctuationKeys[static_cast<std::size_t>(c - 0x1C)];
+    return key(1, pc::Keystroke{static_cast<std::uint8_t>(c), pc::printableKeystroke(plain)->scan});
+  }
   return {1, std::nullopt};  // NUL (Ctrl+Space): the keyboard has no such keystroke
 }
 
