@@ -6,8 +6,9 @@
 // which the window's SDL scan codes (USB HID usages) map onto one for one.
 //
 // The keys that type a character take their scan code from that character's
-// US keystroke (pc/pc_keys.h); the numeric keypad's digits sit where the
-// 84-key keyboard's cursor block is, so they share its scan codes.
+// US keystroke (pc/pc_keys.h). On the 84-key keyboard the cursor keys are
+// the numeric keypad's, so Numpad7 has Home's scan code, Numpad8 Up's, and
+// so on.
 #pragma once
 
 #include <cstdint>
