@@ -6,19 +6,17 @@
 #include <cstddef>
 
 #include "pc/front_end.h"
+#include "pc/vga_text.h"
+#include "render/renderer.h"
 
 namespace frontends {
 
 // Whether anything on the screen follows the blink phase: the cursor when it
-// fills at least one of its cell's 16 lines (the CRTC compares the 5-bit
-// start and end lines with the cell's row counter), or a cell whose
-// attribute has bit 7 set.
+// fills at least one line of its cell, or a cell whose attribute blinks.
 inline bool somethingBlinks(const pc::Frame& frame) {
-  const int start = frame.cursor.start_line & 0x1F;
-  const int end = frame.cursor.end_line & 0x1F;
-  if (!frame.cursor.hidden() && start <= end && start < 16) return true;
+  if (render::cursorLines(frame.cursor).any()) return true;
   for (std::size_t attribute = 1; attribute < frame.text.size(); attribute += 2) {
-    if ((frame.text[attribute] & 0x80) != 0) return true;
+    if (pc::blinks(frame.text[attribute])) return true;
   }
   return false;
 }

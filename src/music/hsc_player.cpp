@@ -14,26 +14,25 @@ constexpr int kBlockUnit = 4;  // the block's lowest bit in B0h+c
 // Notes 1..96 sound (eight octaves); 0 is no note, the others pause.
 constexpr int kHighestNote = 96;
 
-// Where each of the twelve instrument bytes goes, relative to the channel's
-// modulator operator (bytes 0..7, 9, 10) or to C0h+c (byte 8); byte 11 is
-// the fine tune. This is also the order in which an instrument is loaded,
-// after the note-off: C0h+c first, the levels last.
+// Where each instrument byte but the fine tune and C0h+c's goes, relative to
+// the channel's modulator operator, in the order in which an instrument is
+// loaded after the note-off and C0h+c: the levels last.
 struct InstrumentRegister {
-  int byte;
+  InstrumentByte byte;
   int base;
 };
 constexpr int kCarrier = pc::kOplCarrierAfterModulator;
 constexpr std::array<InstrumentRegister, 10> kOperatorBytes = {{
-    {0, pc::kOplTremoloVibratoMultiple + kCarrier},
-    {1, pc::kOplTremoloVibratoMultiple},
-    {4, pc::kOplAttackDecay + kCarrier},
-    {5, pc::kOplAttackDecay},
-    {6, pc::kOplSustainRelease + kCarrier},
-    {7, pc::kOplSustainRelease},
-    {9, pc::kOplWaveform + kCarrier},
-    {10, pc::kOplWaveform},
-    {2, pc::kOplLevel + kCarrier},
-    {3, pc::kOplLevel},
+    {InstrumentByte::carrierTremoloVibratoMultiple, pc::kOplTremoloVibratoMultiple + kCarrier},
+    {InstrumentByte::modulatorTremoloVibratoMultiple, pc::kOplTremoloVibratoMultiple},
+    {InstrumentByte::carrierAttackDecay, pc::kOplAttackDecay + kCarrier},
+    {InstrumentByte::modulatorAttackDecay, pc::kOplAttackDecay},
+    {InstrumentByte::carrierSustainRelease, pc::kOplSustainRelease + kCarrier},
+    {InstrumentByte::modulatorSustainRelease, pc::kOplSustainRelease},
+    {InstrumentByte::carrierWaveform, pc::kOplWaveform + kCarrier},
+    {InstrumentByte::modulatorWaveform, pc::kOplWaveform},
+    {InstrumentByte::carrierLevel, pc::kOplLevel + kCarrier},
+    {InstrumentByte::modulatorLevel, pc::kOplLevel},
 }};
 
 bool isLevelRegister(int reg) { return pc::isOperatorOffset(reg - pc::kOplLevel); }
@@ -57,29 +56,45 @@ void writeTune(HscPlayerState& p, const ChipWriter& chip, int reg, int value) {
   writeChip(p, chip, reg, faded ? fadedLevel(byte, p.fadeOutStep) : byte);
 }
 
-std::uint8_t ins(const HscPlayerState& p, int channel, int index) {
-  return instrumentByte(p.module, p.channels[static_cast<std::size_t>(channel)].instrument, index);
+// The loaded bytes of a channel's instrument, named as their registers are.
+std::uint8_t channelInstrumentByte(const HscPlayerState& p, int channel, InstrumentByte byte) {
+  return instrumentByte(p.module, p.channels[static_cast<std::size_t>(channel)].instrument, byte);
+}
+std::uint8_t feedbackConnection(const HscPlayerState& p, int channel) {
+  return channelInstrumentByte(p, channel, InstrumentByte::feedbackConnection);
+}
+std::uint8_t carrierLevel(const HscPlayerState& p, int channel) {
+  return channelInstrumentByte(p, channel, InstrumentByte::carrierLevel);
+}
+std::uint8_t modulatorLevel(const HscPlayerState& p, int channel) {
+  return channelInstrumentByte(p, channel, InstrumentByte::modulatorLevel);
+}
+std::uint8_t fineTune(const HscPlayerState& p, int channel) {
+  return channelInstrumentByte(p, channel, InstrumentByte::fineTune);
 }
 
-bool isAdditive(const HscPlayerState& p, int channel) { return (ins(p, channel, 8) & pc::kOplAdditive) != 0; }
+bool isAdditive(const HscPlayerState& p, int channel) {
+  return (feedbackConnection(p, channel) & pc::kOplAdditive) != 0;
+}
 
 int op(int channel) { return pc::kOplModulatorOffset[static_cast<std::size_t>(channel)]; }
 
 void loadInstrument(HscPlayerState& p, const ChipWriter& chip, int channel, int number) {
   p.channels[static_cast<std::size_t>(channel)].instrument = static_cast<std::uint8_t>(number);
   writeTune(p, chip, pc::kOplKeyBlock + channel, 0);
-  writeTune(p, chip, pc::kOplFeedbackConnection + channel, ins(p, channel, 8));
+  writeTune(p, chip, pc::kOplFeedbackConnection + channel, feedbackConnection(p, channel));
   for (const InstrumentRegister& r : kOperatorBytes) {
-    writeTune(p, chip, r.base + op(channel), ins(p, channel, r.byte));
+    writeTune(p, chip, r.base + op(channel), channelInstrumentByte(p, channel, r.byte));
   }
 }
 
 void setCarrierLevel(HscPlayerState& p, const ChipWriter& chip, int channel, int level) {
-  writeTune(p, chip, pc::kOplLevel + kCarrier + op(channel), level | (ins(p, channel, 2) & pc::kOplKeyScaleLevelBits));
+  writeTune(p, chip, pc::kOplLevel + kCarrier + op(channel),
+            level | (carrierLevel(p, channel) & pc::kOplKeyScaleLevelBits));
 }
 
 void setModulatorLevel(HscPlayerState& p, const ChipWriter& chip, int channel, int level) {
-  writeTune(p, chip, pc::kOplLevel + op(channel), level | (ins(p, channel, 3) & pc::kOplKeyScaleLevelBits));
+  writeTune(p, chip, pc::kOplLevel + op(channel), level | (modulatorLevel(p, channel) & pc::kOplKeyScaleLevelBits));
 }
 
 // The fade-in's volume: the carrier, and the modulator when it is heard too;
@@ -89,7 +104,7 @@ void setFadeInVolume(HscPlayerState& p, const ChipWriter& chip, int channel, int
   if (isAdditive(p, channel)) {
     setModulatorLevel(p, chip, channel, level);
   } else {
-    writeTune(p, chip, pc::kOplLevel + op(channel), ins(p, channel, 3));
+    writeTune(p, chip, pc::kOplLevel + op(channel), modulatorLevel(p, channel));
   }
 }
 
@@ -132,7 +147,7 @@ void playNote(HscPlayerState& p, const ChipWriter& chip, int channel, int note) 
   const int key = note - 1;
   const int block = key / 12;
   ch.frequency =
-      static_cast<std::uint16_t>(kNoteFrequency[static_cast<std::size_t>(key % 12)] + ins(p, channel, 11) + ch.slide);
+      static_cast<std::uint16_t>(kNoteFrequency[static_cast<std::size_t>(key % 12)] + fineTune(p, channel) + ch.slide);
   ch.keyBlock = static_cast<std::uint8_t>(block * kBlockUnit + (drum ? 0 : pc::kOplKeyOn));
   writeTune(p, chip, pc::kOplKeyBlock + channel, 0);
   setFrequency(p, chip, channel, ch.frequency);
@@ -160,7 +175,8 @@ void runEffect(HscPlayerState& p, const ChipWriter& chip, int channel, int note,
     case 0x1: slide(p, chip, channel, x, note != 0); break;
     case 0x2: slide(p, chip, channel, -x, note != 0); break;
     case 0x6:
-      writeTune(p, chip, pc::kOplFeedbackConnection + channel, (ins(p, channel, 8) & pc::kOplAdditive) + 2 * x);
+      writeTune(p, chip, pc::kOplFeedbackConnection + channel,
+                (feedbackConnection(p, channel) & pc::kOplAdditive) + 2 * x);
       break;
     case 0xA: setCarrierLevel(p, chip, channel, 4 * x); break;
     case 0xB: setModulatorLevel(p, chip, channel, 4 * x); break;
@@ -296,10 +312,12 @@ int patternCountOf(std::size_t module_size) {
   return static_cast<int>(std::min<std::size_t>(kMaxPatterns, (module_size - kPatternsOffset) / kPatternSize));
 }
 
-std::uint8_t instrumentByte(std::span<const std::uint8_t> module, int number, int index) {
-  const std::uint8_t stored = module[static_cast<std::size_t>(number * kInstrumentSize + index)];
-  if (index == 2 || index == 3) return (stored & 0x40) ? static_cast<std::uint8_t>(stored ^ 0x80) : stored;
-  if (index == 11) return static_cast<std::uint8_t>(stored >> 4);
+std::uint8_t instrumentByte(std::span<const std::uint8_t> module, int number, InstrumentByte byte) {
+  const std::uint8_t stored = module[static_cast<std::size_t>(number * kInstrumentSize + static_cast<int>(byte))];
+  if (byte == InstrumentByte::carrierLevel || byte == InstrumentByte::modulatorLevel) {
+    return (stored & 0x40) ? static_cast<std::uint8_t>(stored ^ 0x80) : stored;
+  }
+  if (byte == InstrumentByte::fineTune) return static_cast<std::uint8_t>(stored >> 4);
   return stored;
 }
 

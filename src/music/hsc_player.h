@@ -56,10 +56,30 @@ std::string_view moduleProblem(std::span<const std::uint8_t> bytes);
 // Whole patterns in a module of this size, at most 50.
 int patternCountOf(std::size_t module_size);
 
-// The loaded view of instrument byte `index` (0..11) of instrument `number`
-// (0..127): bytes 2 and 3 with bit 7 flipped where bit 6 is set, byte 11
-// reduced to its high nibble, the others as stored.
-std::uint8_t instrumentByte(std::span<const std::uint8_t> module, int number, int index);
+// The twelve bytes of an instrument in the order they are stored, each named
+// after the OPL2 register it is loaded into, of the channel's carrier or
+// modulator operator; the last is the fine tune added to the F-number.
+enum class InstrumentByte {
+  carrierTremoloVibratoMultiple,    // 20h+op
+  modulatorTremoloVibratoMultiple,  // 20h+op
+  carrierLevel,                     // 40h+op
+  modulatorLevel,                   // 40h+op
+  carrierAttackDecay,               // 60h+op
+  modulatorAttackDecay,             // 60h+op
+  carrierSustainRelease,            // 80h+op
+  modulatorSustainRelease,          // 80h+op
+  feedbackConnection,               // C0h+c
+  carrierWaveform,                  // E0h+op
+  modulatorWaveform,                // E0h+op
+  fineTune,
+};
+static_assert(static_cast<int>(InstrumentByte::fineTune) + 1 == kInstrumentSize);
+
+// The loaded view of one byte of instrument `number` (0..127): the two
+// levels with bit 7 flipped where bit 6 is set (the format stores the
+// key-scale bits swapped), the fine tune reduced to its high nibble, the
+// others as stored.
+std::uint8_t instrumentByte(std::span<const std::uint8_t> module, int number, InstrumentByte byte);
 
 struct ChipWriter {
   void* context = nullptr;

@@ -12,6 +12,7 @@ namespace pc {
 inline constexpr Keystroke kKeyEscape{0x1B, 0x01};
 inline constexpr Keystroke kKeyBackspace{0x08, 0x0E};
 inline constexpr Keystroke kKeyTab{0x09, 0x0F};
+inline constexpr Keystroke kKeyShiftTab{0, kKeyTab.scan};  // extended: the Tab key's scan code alone
 inline constexpr Keystroke kKeyEnter{0x0D, 0x1C};
 inline constexpr Keystroke kKeySpace{0x20, 0x39};
 inline constexpr Keystroke kKeyHome{0, 0x47};

@@ -84,23 +84,18 @@ class WriteStream {
   std::size_t next_ = 0;
 };
 
-// The rows of the cursor's cell that it fills this frame. The CRTC compares
-// the 5-bit start (0Ah bits 0-4) and end (0Bh bits 0-4) with the cell's row
-// counter, so an end above the start, or a start past the cell, fills none.
+// The cell the cursor is in and the lines of it that it fills this frame.
 struct CursorCells {
   int row = -1;
   int column = -1;
-  int first_line = 0;
-  int last_line = -1;
+  CursorLines lines;
 
-  bool fills(int text_row, int glyph_line) const {
-    return text_row == row && glyph_line >= first_line && glyph_line <= last_line;
-  }
+  bool fills(int text_row, int glyph_line) const { return text_row == row && lines.contains(glyph_line); }
 };
 
 CursorCells cursorCells(const pc::CursorState& cursor, bool blink_visible) {
-  if (cursor.hidden() || !blink_visible) return {};
-  return {cursor.row, cursor.column, cursor.start_line & 0x1F, cursor.end_line & 0x1F};
+  if (!blink_visible) return {};
+  return {cursor.row, cursor.column, cursorLines(cursor)};
 }
 
 void drawCellRow(std::uint32_t* out, std::uint16_t row_bits, std::uint32_t foreground, std::uint32_t background) {

@@ -21,11 +21,30 @@
 #include <cstdint>
 
 #include "pc/front_end.h"
+#include "render/vga_font.h"
 
 namespace render {
 
 inline constexpr int kFrameWidth = 720;
 inline constexpr int kFrameHeight = 400;
+
+// The lines of its cell (0..15) the hardware cursor fills while the blink
+// phase shows it. The CRTC compares the 5-bit start (0Ah bits 0-4) and end
+// (0Bh bits 0-4) with the cell's row counter, so an end above the start, or
+// a start past the cell, fills none; bit 5 of the start hides the cursor.
+// What the renderer draws and what a front end counts as blinking.
+struct CursorLines {
+  int first = 0;
+  int last = -1;
+  constexpr bool any() const { return first <= last; }
+  constexpr bool contains(int line) const { return line >= first && line <= last; }
+};
+
+inline CursorLines cursorLines(const pc::CursorState& cursor) {
+  if (cursor.hidden()) return {};
+  const int last = cursor.end_line & 0x1F;
+  return {cursor.start_line & 0x1F, last < kGlyphRows ? last : kGlyphRows - 1};
+}
 
 struct FrameImage {
   std::array<std::uint32_t, kFrameWidth * kFrameHeight> pixels;  // 0x00RRGGBB, row by row

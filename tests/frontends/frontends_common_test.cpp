@@ -6,12 +6,17 @@
 #include <unistd.h>
 
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "frontends/bios_key_forms.h"
+#include "frontends/key_places.h"
 #include "frontends/real_time_pacer.h"
 #include "frontends/same_picture.h"
 #include "pc/vga_timing.h"
+#include "render/renderer.h"
 #include "test_frames.h"
 
 namespace frontends {
@@ -106,6 +111,46 @@ TEST(SamePicture, OnlyWhatChangesThePictureCountsAsAChange) {
   }
 }
 
+// The verdict against the renderer's pixels: a frame and the next across a
+// blink turn, with the cursor in one shape and a cell blinking or not. Where
+// the verdict is "the same picture" the pixels must be equal, and where they
+// are equal a front end should not draw again.
+TEST(SamePicture, TheVerdictAcrossABlinkTurnIsWhatTheRendererDraws) {
+  struct Case {
+    const char* screen;
+    std::uint8_t start_line;
+    std::uint8_t end_line;
+    std::uint8_t attribute;
+  };
+  const Case cases[] = {
+      {"the usual underline cursor", 0x0D, 0x0E, 0x07},
+      {"the full-cell cursor", 0x00, 0x0F, 0x07},
+      {"end above start: no line", 0x0E, 0x0D, 0x07},
+      {"start past the cell", 0x10, 0x12, 0x07},
+      {"end past the cell: lines to the cell's last", 0x0F, 0x1F, 0x07},
+      {"bits above the 5-bit end ignored", 0x0D, 0xEE, 0x07},
+      {"bits above the 5-bit start ignored", 0x4D, 0x0E, 0x07},
+      {"bit 5 hides the cursor", 0x2D, 0x0E, 0x07},
+      {"hidden cursor, a blinking cell", 0x2D, 0x0E, 0x8E},
+      {"cursor filling nothing, a blinking cell", 0x0E, 0x0D, 0x8E},
+  };
+  auto image = std::make_unique<render::FrameImage>();
+  auto turned_image = std::make_unique<render::FrameImage>();
+  for (const Case& c : cases) {
+    pc::Frame frame = testing::blankFrame();
+    testing::putText(frame, 10, 20, "blink", c.attribute);
+    frame.cursor = {10, 21, c.start_line, c.end_line};
+    frame.number = 15;
+    pc::Frame turned = frame;
+    turned.number = 16;
+    ASSERT_NE(frame.blinkVisible(), turned.blinkVisible());
+    render::renderFrame(frame, *image);
+    render::renderFrame(turned, *turned_image);
+    const bool same_pixels = image->pixels == turned_image->pixels;
+    EXPECT_EQ(showsSamePicture(turned, frame), same_pixels) << c.screen;
+  }
+}
+
 TEST(BiosKeyForms, ModifiedKeysAsThe84KeyKeyboardStoresThem) {
   using pc::KeyModifier;
   EXPECT_EQ(cursorKeystroke(CursorKey::home, KeyModifier::ctrl), (pc::Keystroke{0, 0x77}));
@@ -122,5 +167,29 @@ TEST(BiosKeyForms, ModifiedKeysAsThe84KeyKeyboardStoresThem) {
   EXPECT_EQ(strongestModifier(true, true, false), KeyModifier::ctrl);
   EXPECT_EQ(strongestModifier(true, true, true), KeyModifier::alt);
 }
+TEST(KeyPlaces, NamedAsThePageNamesThemAndNothingElse) {
+  EXPECT_EQ(keyPlaceNamed("KeyQ"), KeyPlace::keyQ);
+  EXPECT_EQ(keyPlaceNamed("Digit0"), KeyPlace::digit0);
+  EXPECT_EQ(keyPlaceNamed("Numpad7"), KeyPlace::numpad7);
+  EXPECT_EQ(keyPlaceNamed("BracketLeft"), KeyPlace::bracketLeft);
+  for (const std::string_view not_a_place : {"", "keyq", "Key", "KeyQQ", "F13", "ArrowUp", "ShiftLeft"}) {
+    EXPECT_EQ(keyPlaceNamed(not_a_place), std::nullopt) << not_a_place;
+  }
+  EXPECT_EQ(pcScanCode(std::nullopt), 0);
+  // Every place has a scan code, and two places share one only where the
+  // 84-key keyboard has one key for both.
+  std::map<std::uint8_t, int> places_at;
+  for (int place = 0; place <= static_cast<int>(KeyPlace::numpadDecimal); ++place) {
+    const std::uint8_t scan = pcScanCode(static_cast<KeyPlace>(place));
+    EXPECT_NE(scan, 0) << "place " << place;
+    ++places_at[scan];
+  }
+  for (const auto& [scan, count] : places_at) {
+    const bool shared = scan == pcScanCode(KeyPlace::backslash) || scan == pcScanCode(KeyPlace::slash) ||
+                        scan == pcScanCode(KeyPlace::enter);
+    EXPECT_EQ(count, shared ? 2 : 1) << "scan code " << int{scan};
+  }
+}
+
 }  // namespace
 }  // namespace frontends

@@ -6,8 +6,12 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <map>
 #include <memory>
+#include <optional>
+#include <string_view>
 #include <thread>
+#include <utility>
 
 #include "frontends/window/renderer_choice.h"
 #include "frontends/window/sdl_keys.h"
@@ -392,6 +396,40 @@ TEST(SdlKeys, KeyPressesGiveTheBiosKeystrokes) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(keyPressFor(c.key), c.press) << SDL_GetKeyName(c.key.sym) << " mod " << c.key.mod;
+  }
+}
+
+// SDL's scan codes and the page's `code` names reach the one place table:
+// each place from exactly one SDL scan code, and the same place as its name.
+TEST(SdlKeys, EachPlaceHasOneScanCodeAndTheNameThePageGivesIt) {
+  std::map<KeyPlace, int> reached;
+  for (int scancode = 0; scancode < SDL_NUM_SCANCODES; ++scancode) {
+    if (const std::optional<KeyPlace> place = keyPlaceAt(static_cast<SDL_Scancode>(scancode))) ++reached[*place];
+  }
+  for (int place = 0; place <= static_cast<int>(KeyPlace::numpadDecimal); ++place) {
+    EXPECT_EQ(reached[static_cast<KeyPlace>(place)], 1) << "place " << place;
+  }
+  const std::pair<SDL_Scancode, std::string_view> kSamePlace[] = {
+      {SDL_SCANCODE_A, "KeyA"},
+      {SDL_SCANCODE_Z, "KeyZ"},
+      {SDL_SCANCODE_1, "Digit1"},
+      {SDL_SCANCODE_0, "Digit0"},
+      {SDL_SCANCODE_GRAVE, "Backquote"},
+      {SDL_SCANCODE_APOSTROPHE, "Quote"},
+      {SDL_SCANCODE_NONUSHASH, "IntlHash"},
+      {SDL_SCANCODE_NONUSBACKSLASH, "IntlBackslash"},
+      {SDL_SCANCODE_KP_MINUS, "NumpadSubtract"},
+      {SDL_SCANCODE_KP_PERIOD, "NumpadDecimal"},
+      {SDL_SCANCODE_KP_0, "Numpad0"},
+  };
+  for (const auto& [scancode, code] : kSamePlace) {
+    EXPECT_EQ(keyPlaceAt(scancode), keyPlaceNamed(code)) << code;
+    EXPECT_NE(pcScanCode(scancode), 0) << code;
+  }
+  for (int i = 0; i < 26; ++i) {
+    const char letter = static_cast<char>('a' + i);
+    EXPECT_EQ(pcScanCode(static_cast<SDL_Scancode>(SDL_SCANCODE_A + i)), pc::printableKeystroke(letter)->scan)
+        << letter;
   }
 }
 

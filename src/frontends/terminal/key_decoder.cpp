@@ -20,13 +20,13 @@ constexpr std::size_t kLongestSequence = 32;
 // are the start of a sequence that has not fully arrived.
 struct Decoded {
   std::size_t consumed = 0;
-  std::optional<TerminalKey> key;
+  std::optional<HostKey> key;
 };
 
 constexpr Decoded needMore() { return {}; }
 Decoded key(std::size_t consumed, std::optional<pc::Keystroke> keystroke) {
   if (!keystroke) return {consumed, std::nullopt};
-  return {consumed, TerminalKey{TerminalKey::Kind::keystroke, *keystroke}};
+  return {consumed, HostKey{HostKey::Kind::keystroke, *keystroke}};
 }
 
 // xterm's modifier parameter: 1 + (Shift 1, Alt 2, Ctrl 4, Meta 8).
@@ -138,7 +138,7 @@ Decoded decodeCsi(std::string_view in, bool quiet) {
     case 'Q':
     case 'R':
     case 'S': return key(consumed, functionKeystroke(final_byte - 'P' + 1, second));
-    case 'Z': return key(consumed, pc::Keystroke{0, 0x0F});  // Shift+Tab
+    case 'Z': return key(consumed, pc::kKeyShiftTab);
     case '~': return key(consumed, tildeKey(first, second));
     case '^': return key(consumed, tildeKey(first, pc::KeyModifier::ctrl));
     case '@': return key(consumed, tildeKey(first, pc::KeyModifier::ctrl));
@@ -181,13 +181,13 @@ Decoded decodeSs3(std::string_view in, bool quiet) {
   }
 }
 
-// Ctrl with the keys of ASCII 1Ch..1Fh: \ ] 6 -.
-constexpr std::array<pc::Keystroke, 4> kCtrlPunctuation = {{{0x1C, 0x2B}, {0x1D, 0x1B}, {0x1E, 0x07}, {0x1F, 0x0C}}};
+// Ctrl with the keys of ASCII 1Ch..1Fh: \ ] 6 -, with the scan codes of those keys.
+constexpr std::string_view kCtrlPunctuationKeys = "\\]6-";
 
 Decoded decodeControl(char c) {
   switch (c) {
-    case 0x03: return {1, TerminalKey{TerminalKey::Kind::breakKey, {}}};
-    case 0x1A: return {1, TerminalKey{TerminalKey::Kind::suspendKey, {}}};
+    case 0x03: return {1, HostKey{HostKey::Kind::breakKey, {}}};
+    case 0x1A: return {1, HostKey{HostKey::Kind::suspendKey, {}}};
     case '\r':
     case '\n': return key(1, pc::kKeyEnter);
     case 0x08:
@@ -196,7 +196,10 @@ Decoded decodeControl(char c) {
     default: break;
   }
   if (c >= 0x01 && c <= 0x1A) return key(1, ctrlLetterKeystroke(static_cast<char>('a' + c - 1)));
-  if (c >= 0x1C && c <= 0x1F) return key(1, kCtrlPunctuation[static_cast<std::size_t>(c - 0x1C)]);
+  if (c >= 0x1C && c <= 0x1F) {
+    const char plain = kCtrlPunctuationKeys[static_cast<std::size_t>(c - 0x1C)];
+    return key(1, pc::Keystroke{static_cast<std::uint8_t>(c), pc::printableKeystroke(plain)->scan});
+  }
   return {1, std::nullopt};  // NUL (Ctrl+Space): the keyboard has no such keystroke
 }
 
@@ -271,7 +274,7 @@ std::size_t KeyDecoder::swallow(std::size_t start) {
   return in(0x40, 0x7E) ? i + 1 : i;
 }
 
-void KeyDecoder::decode(bool quiet, std::vector<TerminalKey>& keys) {
+void KeyDecoder::decode(bool quiet, std::vector<HostKey>& keys) {
   std::size_t start = 0;
   while (start < pending_.size()) {
     if (swallowing_ != Swallowing::nothing) {
@@ -301,11 +304,11 @@ void KeyDecoder::decode(bool quiet, std::vector<TerminalKey>& keys) {
   if (quiet) swallowing_ = Swallowing::nothing;  // a quiet spell ends any sequence
 }
 
-void KeyDecoder::feed(std::string_view bytes, std::vector<TerminalKey>& keys) {
+void KeyDecoder::feed(std::string_view bytes, std::vector<HostKey>& keys) {
   pending_.append(bytes);
   decode(false, keys);
 }
 
-void KeyDecoder::inputQuiet(std::vector<TerminalKey>& keys) { decode(true, keys); }
+void KeyDecoder::inputQuiet(std::vector<HostKey>& keys) { decode(true, keys); }
 
 }  // namespace frontends::terminal

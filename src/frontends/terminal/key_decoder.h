@@ -29,29 +29,26 @@
 #include <string_view>
 #include <vector>
 
-#include "pc/bios_keyboard.h"
+#include "frontends/host_key.h"
 
 namespace frontends::terminal {
 
-struct TerminalKey {
-  enum class Kind { keystroke, breakKey, suspendKey };
-  Kind kind = Kind::keystroke;
-  pc::Keystroke keystroke;
-  friend bool operator==(const TerminalKey&, const TerminalKey&) = default;
-};
+// The terminal's keys are host keys; Ctrl+Z, the shell's suspend key, is its
+// one action. The decoder never hands out `nothing`.
+using TerminalKey = HostKey;
 
 class KeyDecoder {
  public:
   // Decodes the bytes, appending each completed key to `keys`; a sequence cut
   // off at the end waits for the next bytes.
-  void feed(std::string_view bytes, std::vector<TerminalKey>& keys);
+  void feed(std::string_view bytes, std::vector<HostKey>& keys);
   // No byte has come for a while: what waits is complete as it stands (an
   // ESC alone is the Esc key; a cut-off sequence is dropped).
-  void inputQuiet(std::vector<TerminalKey>& keys);
+  void inputQuiet(std::vector<HostKey>& keys);
   bool waiting() const { return !pending_.empty(); }
 
  private:
-  void decode(bool quiet, std::vector<TerminalKey>& keys);
+  void decode(bool quiet, std::vector<HostKey>& keys);
   std::size_t swallow(std::size_t start);
 
   // The rest of a sequence too long to be a key is swallowed as it arrives,

@@ -5,9 +5,10 @@ Module.noInitialRun = true;
 
 (function () {
   'use strict';
-  var kWidth = 720, kHeight = 400;
-  var kSampleRate = 44100;
   var canvas = document.getElementById('screen');
+  // The frame's size and the sample rate, as the module gives them once it
+  // is ready; until then the canvas keeps the size the page gives it.
+  var frameWidth = canvas.width, frameHeight = canvas.height, sampleRate = 0;
   var context = canvas.getContext('2d', { alpha: false });
   var startScreen = document.getElementById('start');
   var statusLine = document.getElementById('status');
@@ -22,14 +23,14 @@ Module.noInitialRun = true;
                 underruns: 0, audio: 'none', audioLatencyMs: -1 };
   window.zuvStats = stats;
 
-  // Whole multiples of 720x400 that fit the window (720x540 each with the
-  // 4:3 shape of a VGA monitor); the backing store stays the renderer's frame.
+  // Whole multiples of the frame that fit the window (each 4:3, the shape of
+  // a VGA monitor, when asked); the backing store stays the renderer's frame.
   function layout() {
-    var frameHeight = aspect.checked ? 540 : kHeight;
+    var shownHeight = aspect.checked ? frameWidth * 3 / 4 : frameHeight;
     var room = { width: window.innerWidth - 16, height: window.innerHeight - 120 };
-    var scale = Math.max(1, Math.floor(Math.min(room.width / kWidth, room.height / frameHeight)));
-    canvas.style.width = (kWidth * scale) + 'px';
-    canvas.style.height = (frameHeight * scale) + 'px';
+    var scale = Math.max(1, Math.floor(Math.min(room.width / frameWidth, room.height / shownHeight)));
+    canvas.style.width = (frameWidth * scale) + 'px';
+    canvas.style.height = (shownHeight * scale) + 'px';
   }
   window.addEventListener('resize', layout);
   aspect.addEventListener('change', layout);
@@ -48,7 +49,7 @@ Module.noInitialRun = true;
     '    this.port.onmessage = (event) => {',
     '      if (event.data === "stop") { this.expecting = false; return; }',
     '      this.chunks.push(event.data); this.queued += event.data.length; this.expecting = true;',
-    '      while (this.queued > 4410 && this.chunks.length > 1) {',
+    '      while (this.queued > sampleRate / 10 && this.chunks.length > 1) {',
     '        this.queued -= this.chunks[0].length - this.offset; this.chunks.shift(); this.offset = 0;',
     '      }',
     '    };',
@@ -69,7 +70,7 @@ Module.noInitialRun = true;
     '      this.playing = false;',
     '      if (this.expecting) this.underruns++;',
     '    }',
-    '    if (currentFrame % 44100 < out.length) this.port.postMessage({ underruns: this.underruns, played: this.played });',
+    '    if (currentFrame % sampleRate < out.length) this.port.postMessage({ underruns: this.underruns, played: this.played });',
     '    return true;',
     '  }',
     '}',
@@ -80,7 +81,7 @@ Module.noInitialRun = true;
     var Context = window.AudioContext || window.webkitAudioContext;
     if (!Context || !window.AudioWorkletNode) return;
     try {
-      audio = new Context({ sampleRate: kSampleRate, latencyHint: 'interactive' });
+      audio = new Context({ sampleRate: sampleRate, latencyHint: 'interactive' });
     } catch (error) {
       return;
     }
@@ -95,14 +96,14 @@ Module.noInitialRun = true;
         stats.samplesPlayed = event.data.played;
       };
       audioNode.connect(audio.destination);
-      stats.audioLatencyMs = 1000 * ((audio.baseLatency || 0) + (audio.outputLatency || 0)) + 2048 / kSampleRate * 1000;
+      stats.audioLatencyMs = 1000 * ((audio.baseLatency || 0) + (audio.outputLatency || 0)) + 2048 / sampleRate * 1000;
     }, function () { audio = null; });
   }
 
   Module.zuvPage = {
     showFrame: function (rgba) {
-      var pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, kWidth * kHeight * 4);
-      context.putImageData(new ImageData(pixels, kWidth, kHeight), 0, 0);
+      var pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, frameWidth * frameHeight * 4);
+      context.putImageData(new ImageData(pixels, frameWidth, frameHeight), 0, 0);
       stats.framesShown++;
       if (stats.firstFrameMs < 0 && stats.startMs >= 0) stats.firstFrameMs = performance.now() - stats.startMs;
     },
@@ -137,6 +138,10 @@ Module.noInitialRun = true;
   }
 
   Module.onRuntimeInitialized = function () {
+    frameWidth = canvas.width = Module.ccall('zuv_frame_width', 'number', [], []);
+    frameHeight = canvas.height = Module.ccall('zuv_frame_height', 'number', [], []);
+    sampleRate = Module.ccall('zuv_sample_rate', 'number', [], []);
+    layout();
     ready = true;
     stats.ready = true;
   };

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "frontends/bios_key_forms.h"
+#include "frontends/key_places.h"
 #include "pc/cp437.h"
 #include "pc/pc_keys.h"
 
@@ -12,9 +13,9 @@ namespace frontends::web {
 
 namespace {
 
-PageKey pressOf(std::optional<pc::Keystroke> keystroke) {
+HostKey pressOf(std::optional<pc::Keystroke> keystroke) {
   if (!keystroke) return {};
-  return {PageKey::Kind::keystroke, *keystroke};
+  return {HostKey::Kind::keystroke, *keystroke};
 }
 
 // The cursor block by meaning: the numeric keypad with Num Lock off reports
@@ -66,42 +67,18 @@ std::optional<char> plainKeyCharacter(std::string_view key, std::string_view cod
 
 }  // namespace
 
-std::uint8_t pcScanCodeAt(std::string_view code) {
-  static constexpr std::array<std::uint8_t, 26> kLetters{0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
-                                                         0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
-                                                         0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
-  if (code.size() == 4 && code.starts_with("Key") && code[3] >= 'A' && code[3] <= 'Z') return kLetters[code[3] - 'A'];
-  if (code.size() == 6 && code.starts_with("Digit") && code[5] >= '0' && code[5] <= '9') {
-    // Digit1..Digit9 are 02h..0Ah, Digit0 0Bh.
-    return code[5] == '0' ? 0x0B : static_cast<std::uint8_t>(0x02 + (code[5] - '1'));
-  }
-  static constexpr std::array<std::pair<std::string_view, std::uint8_t>, 34> kPlaces{{
-      {"Enter", 0x1C},          {"Escape", 0x01},        {"Backspace", 0x0E},     {"Tab", 0x0F},
-      {"Space", 0x39},          {"Minus", 0x0C},         {"Equal", 0x0D},         {"BracketLeft", 0x1A},
-      {"BracketRight", 0x1B},   {"Backslash", 0x2B},     {"IntlHash", 0x2B},      {"Semicolon", 0x27},
-      {"Quote", 0x28},          {"Backquote", 0x29},     {"Comma", 0x33},         {"Period", 0x34},
-      {"Slash", 0x35},          {"NumpadDivide", 0x35},  {"IntlBackslash", 0x56}, {"NumpadMultiply", 0x37},
-      {"NumpadSubtract", 0x4A}, {"NumpadAdd", 0x4E},     {"NumpadEnter", 0x1C},   {"Numpad7", 0x47},
-      {"Numpad8", 0x48},        {"Numpad9", 0x49},       {"Numpad4", 0x4B},       {"Numpad5", 0x4C},
-      {"Numpad6", 0x4D},        {"Numpad1", 0x4F},       {"Numpad2", 0x50},       {"Numpad3", 0x51},
-      {"Numpad0", 0x52},        {"NumpadDecimal", 0x53},
-  }};
-  for (const auto& [place, scan] : kPlaces) {
-    if (code == place) return scan;
-  }
-  return 0;
-}
+std::uint8_t pcScanCodeAt(std::string_view code) { return pcScanCode(keyPlaceNamed(code)); }
 
-PageKey pageKeyFor(std::string_view key, std::string_view code, KeyEventModifiers modifiers) {
+HostKey pageKeyFor(std::string_view key, std::string_view code, KeyEventModifiers modifiers) {
   const pc::KeyModifier modifier = strongestModifier(modifiers.shift, modifiers.ctrl, modifiers.alt);
   // Ctrl+Pause reports the key "Cancel" (Ctrl+Break, as on a PC keyboard).
-  if (key == "Cancel" || (modifiers.ctrl && (code == "Pause" || code == "KeyC"))) return {PageKey::Kind::breakKey, {}};
+  if (key == "Cancel" || (modifiers.ctrl && (code == "Pause" || code == "KeyC"))) return {HostKey::Kind::breakKey, {}};
   if (const std::optional<CursorKey> cursor = cursorKeyOf(key)) return pressOf(cursorKeystroke(*cursor, modifier));
   if (const int n = functionKeyNumber(key); n > 0) return pressOf(functionKeystroke(n, modifier));
   if (key == "Enter") return pressOf(pc::kKeyEnter);
   if (key == "Escape") return pressOf(pc::kKeyEscape);
   if (key == "Backspace") return pressOf(pc::kKeyBackspace);
-  if (key == "Tab") return pressOf(modifiers.shift ? pc::Keystroke{0, 0x0F} : pc::kKeyTab);
+  if (key == "Tab") return pressOf(modifiers.shift ? pc::kKeyShiftTab : pc::kKeyTab);
   if (modifiers.alt || modifiers.ctrl) {
     const std::optional<char> c = plainKeyCharacter(key, code);
     if (!c) return {};

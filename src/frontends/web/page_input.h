@@ -15,16 +15,12 @@
 #include <string>
 #include <string_view>
 
-#include "pc/bios_keyboard.h"
+#include "frontends/host_key.h"
 
 namespace frontends::web {
 
-struct PageKey {
-  enum class Kind { nothing, keystroke, breakKey };
-  Kind kind = Kind::nothing;
-  pc::Keystroke keystroke;
-  friend bool operator==(const PageKey&, const PageKey&) = default;
-};
+// The page's keys are host keys; it has no action of its own.
+using PageKey = HostKey;
 
 struct KeyEventModifiers {
   bool shift = false;
@@ -34,7 +30,7 @@ struct KeyEventModifiers {
 
 // The keystroke for one keydown event; `nothing` for keys the PC keyboard
 // lacks or whose character code page 437 does not hold.
-PageKey pageKeyFor(std::string_view key, std::string_view code, KeyEventModifiers modifiers);
+HostKey pageKeyFor(std::string_view key, std::string_view code, KeyEventModifiers modifiers);
 
 // The PC keyboard's scan code (set 1) of the key at a DOM `code` place, 0 for
 // keys it lacks.

@@ -11,6 +11,12 @@ extern "C" {
 void zuv_page_show_frame(const std::uint8_t* rgba);
 void zuv_page_play_audio(const std::int16_t* samples, int count);
 void zuv_page_program_ended(const char* status_line);
+
+// The page's questions once the module is ready (page.js): the size of the
+// frames it is handed and the rate of the samples.
+EMSCRIPTEN_KEEPALIVE int zuv_frame_width() { return render::kFrameWidth; }
+EMSCRIPTEN_KEEPALIVE int zuv_frame_height() { return render::kFrameHeight; }
+EMSCRIPTEN_KEEPALIVE int zuv_sample_rate() { return static_cast<int>(pc::kAudioSampleRate); }
 }
 
 namespace frontends::web {

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "frontends/bios_key_forms.h"
+#include "frontends/key_places.h"
 #include "pc/cp437.h"
 #include "pc/pc_keys.h"
 
@@ -10,9 +11,9 @@ namespace frontends::window {
 
 namespace {
 
-KeyPress pressOf(std::optional<pc::Keystroke> keystroke) {
+HostKey pressOf(std::optional<pc::Keystroke> keystroke) {
   if (!keystroke) return {};
-  return {KeyPress::Kind::keystroke, *keystroke};
+  return {HostKey::Kind::keystroke, *keystroke};
 }
 
 std::optional<CursorKey> cursorKeyOf(SDL_Keycode sym, bool num_lock) {
@@ -54,54 +55,51 @@ int functionKeyNumber(SDL_Keycode sym) {
 
 }  // namespace
 
-std::uint8_t pcScanCode(SDL_Scancode scancode) {
+std::optional<KeyPlace> keyPlaceAt(SDL_Scancode scancode) {
   // SDL scan codes are USB HID usages: letters 04h..1Dh in alphabetical
-  // order, then the top row, then Enter, Esc and so on.
-  static constexpr std::uint8_t kLetters[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
-                                                0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
-                                                0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
-  if (scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z) return kLetters[scancode - SDL_SCANCODE_A];
-  if (scancode >= SDL_SCANCODE_1 && scancode <= SDL_SCANCODE_0) {
-    return static_cast<std::uint8_t>(0x02 + (scancode - SDL_SCANCODE_1));
-  }
+  // order, then the digit row, then Enter, Esc and so on.
+  if (scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z) return letterPlace(scancode - SDL_SCANCODE_A);
+  if (scancode >= SDL_SCANCODE_1 && scancode <= SDL_SCANCODE_0) return digitRowPlace(scancode - SDL_SCANCODE_1);
   switch (scancode) {
-    case SDL_SCANCODE_RETURN: return 0x1C;
-    case SDL_SCANCODE_ESCAPE: return 0x01;
-    case SDL_SCANCODE_BACKSPACE: return 0x0E;
-    case SDL_SCANCODE_TAB: return 0x0F;
-    case SDL_SCANCODE_SPACE: return 0x39;
-    case SDL_SCANCODE_MINUS: return 0x0C;
-    case SDL_SCANCODE_EQUALS: return 0x0D;
-    case SDL_SCANCODE_LEFTBRACKET: return 0x1A;
-    case SDL_SCANCODE_RIGHTBRACKET: return 0x1B;
-    case SDL_SCANCODE_BACKSLASH:
-    case SDL_SCANCODE_NONUSHASH: return 0x2B;
-    case SDL_SCANCODE_SEMICOLON: return 0x27;
-    case SDL_SCANCODE_APOSTROPHE: return 0x28;
-    case SDL_SCANCODE_GRAVE: return 0x29;
-    case SDL_SCANCODE_COMMA: return 0x33;
-    case SDL_SCANCODE_PERIOD: return 0x34;
-    case SDL_SCANCODE_SLASH:
-    case SDL_SCANCODE_KP_DIVIDE: return 0x35;
-    case SDL_SCANCODE_NONUSBACKSLASH: return 0x56;
-    case SDL_SCANCODE_KP_MULTIPLY: return 0x37;
-    case SDL_SCANCODE_KP_MINUS: return 0x4A;
-    case SDL_SCANCODE_KP_PLUS: return 0x4E;
-    case SDL_SCANCODE_KP_ENTER: return 0x1C;
-    case SDL_SCANCODE_KP_7: return 0x47;
-    case SDL_SCANCODE_KP_8: return 0x48;
-    case SDL_SCANCODE_KP_9: return 0x49;
-    case SDL_SCANCODE_KP_4: return 0x4B;
-    case SDL_SCANCODE_KP_5: return 0x4C;
-    case SDL_SCANCODE_KP_6: return 0x4D;
-    case SDL_SCANCODE_KP_1: return 0x4F;
-    case SDL_SCANCODE_KP_2: return 0x50;
-    case SDL_SCANCODE_KP_3: return 0x51;
-    case SDL_SCANCODE_KP_0: return 0x52;
-    case SDL_SCANCODE_KP_PERIOD: return 0x53;
-    default: return 0;
+    case SDL_SCANCODE_RETURN: return KeyPlace::enter;
+    case SDL_SCANCODE_ESCAPE: return KeyPlace::escape;
+    case SDL_SCANCODE_BACKSPACE: return KeyPlace::backspace;
+    case SDL_SCANCODE_TAB: return KeyPlace::tab;
+    case SDL_SCANCODE_SPACE: return KeyPlace::space;
+    case SDL_SCANCODE_MINUS: return KeyPlace::minus;
+    case SDL_SCANCODE_EQUALS: return KeyPlace::equal;
+    case SDL_SCANCODE_LEFTBRACKET: return KeyPlace::bracketLeft;
+    case SDL_SCANCODE_RIGHTBRACKET: return KeyPlace::bracketRight;
+    case SDL_SCANCODE_BACKSLASH: return KeyPlace::backslash;
+    case SDL_SCANCODE_NONUSHASH: return KeyPlace::intlHash;
+    case SDL_SCANCODE_SEMICOLON: return KeyPlace::semicolon;
+    case SDL_SCANCODE_APOSTROPHE: return KeyPlace::quote;
+    case SDL_SCANCODE_GRAVE: return KeyPlace::backquote;
+    case SDL_SCANCODE_COMMA: return KeyPlace::comma;
+    case SDL_SCANCODE_PERIOD: return KeyPlace::period;
+    case SDL_SCANCODE_SLASH: return KeyPlace::slash;
+    case SDL_SCANCODE_NONUSBACKSLASH: return KeyPlace::intlBackslash;
+    case SDL_SCANCODE_KP_DIVIDE: return KeyPlace::numpadDivide;
+    case SDL_SCANCODE_KP_MULTIPLY: return KeyPlace::numpadMultiply;
+    case SDL_SCANCODE_KP_MINUS: return KeyPlace::numpadSubtract;
+    case SDL_SCANCODE_KP_PLUS: return KeyPlace::numpadAdd;
+    case SDL_SCANCODE_KP_ENTER: return KeyPlace::numpadEnter;
+    case SDL_SCANCODE_KP_1: return KeyPlace::numpad1;
+    case SDL_SCANCODE_KP_2: return KeyPlace::numpad2;
+    case SDL_SCANCODE_KP_3: return KeyPlace::numpad3;
+    case SDL_SCANCODE_KP_4: return KeyPlace::numpad4;
+    case SDL_SCANCODE_KP_5: return KeyPlace::numpad5;
+    case SDL_SCANCODE_KP_6: return KeyPlace::numpad6;
+    case SDL_SCANCODE_KP_7: return KeyPlace::numpad7;
+    case SDL_SCANCODE_KP_8: return KeyPlace::numpad8;
+    case SDL_SCANCODE_KP_9: return KeyPlace::numpad9;
+    case SDL_SCANCODE_KP_0: return KeyPlace::numpad0;
+    case SDL_SCANCODE_KP_PERIOD: return KeyPlace::numpadDecimal;
+    default: return std::nullopt;
   }
 }
+
+std::uint8_t pcScanCode(SDL_Scancode scancode) { return frontends::pcScanCode(keyPlaceAt(scancode)); }
 
 bool suppressesText(const SDL_Keysym& key) { return (key.mod & KMOD_LALT) != 0; }
 
@@ -123,7 +121,7 @@ bool isModifierKey(SDL_Keycode key) {
   }
 }
 
-KeyPress keyPressFor(const SDL_Keysym& key) {
+HostKey keyPressFor(const SDL_Keysym& key) {
   const bool shift = (key.mod & KMOD_SHIFT) != 0;
   const bool ctrl = (key.mod & KMOD_CTRL) != 0;
   // The right Alt key is AltGr on many layouts: it types characters.
@@ -131,8 +129,8 @@ KeyPress keyPressFor(const SDL_Keysym& key) {
   const pc::KeyModifier modifier = strongestModifier(shift, ctrl, alt);
   const SDL_Keycode sym = key.sym;
 
-  if (sym == SDLK_RETURN && alt) return {KeyPress::Kind::toggleFullScreen, {}};
-  if ((ctrl && (sym == SDLK_c || sym == SDLK_PAUSE)) || sym == SDLK_CANCEL) return {KeyPress::Kind::breakKey, {}};
+  if (sym == SDLK_RETURN && alt) return {HostKey::Kind::toggleFullScreen, {}};
+  if ((ctrl && (sym == SDLK_c || sym == SDLK_PAUSE)) || sym == SDLK_CANCEL) return {HostKey::Kind::breakKey, {}};
   if (const std::optional<CursorKey> cursor = cursorKeyOf(sym, (key.mod & KMOD_NUM) != 0)) {
     return pressOf(cursorKeystroke(*cursor, modifier));
   }
@@ -142,7 +140,7 @@ KeyPress keyPressFor(const SDL_Keysym& key) {
     case SDLK_KP_ENTER: return pressOf(pc::kKeyEnter);
     case SDLK_ESCAPE: return pressOf(pc::kKeyEscape);
     case SDLK_BACKSPACE: return pressOf(pc::kKeyBackspace);
-    case SDLK_TAB: return pressOf(shift ? pc::Keystroke{0, 0x0F} : pc::kKeyTab);
+    case SDLK_TAB: return pressOf(shift ? pc::kKeyShiftTab : pc::kKeyTab);
     default: break;
   }
   // Letters and digits with Alt or Ctrl type no text; the key's character in

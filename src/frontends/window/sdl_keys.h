@@ -13,26 +13,26 @@
 #include <SDL2/SDL.h>
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
+#include "frontends/host_key.h"
+#include "frontends/key_places.h"
 #include "pc/bios_keyboard.h"
 
 namespace frontends::window {
 
-struct KeyPress {
-  enum class Kind { nothing, keystroke, breakKey, toggleFullScreen };
-  Kind kind = Kind::nothing;
-  pc::Keystroke keystroke;
-  friend bool operator==(const KeyPress&, const KeyPress&) = default;
-};
+// The window's key presses are host keys; Alt+Enter is its one action.
+using KeyPress = HostKey;
 
 // What a key press means; `nothing` for keys that type text (their
 // character comes as text input) or that the PC keyboard lacks.
-KeyPress keyPressFor(const SDL_Keysym& key);
+HostKey keyPressFor(const SDL_Keysym& key);
 
-// The PC keyboard's scan code (set 1) of the key at a physical position,
-// 0 for keys it lacks.
+// The PC keyboard's place at an SDL scan code (a physical position), none
+// for keys it lacks; and that place's scan code (set 1), 0 for none.
+std::optional<KeyPlace> keyPlaceAt(SDL_Scancode scancode);
 std::uint8_t pcScanCode(SDL_Scancode scancode);
 
 // Shift, Ctrl, Alt, the Windows keys and the lock keys: pressed alone they

@@ -245,7 +245,8 @@ void WindowFrontEnd::pollInput(pc::EmulatedTime, pc::HostInput& input) {
           case KeyPress::Kind::keystroke: input.pressKey(press.keystroke); break;
           case KeyPress::Kind::breakKey: input.pressBreak(); break;
           case KeyPress::Kind::toggleFullScreen: toggleFullScreen(); break;
-          case KeyPress::Kind::nothing: break;
+          case KeyPress::Kind::nothing:
+          case KeyPress::Kind::suspendKey: break;  // the terminal's action: no SDL key gives it
         }
         break;
       }

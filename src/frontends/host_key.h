@@ -1,0 +1,24 @@
+// What one host key press means to a front end: a keystroke for the PC's
+// keyboard buffer, the break key, or an action of the front end itself. The
+// window, terminal and page translators each turn their host's key events
+// into these.
+#pragma once
+
+#include "pc/bios_keyboard.h"
+
+namespace frontends {
+
+struct HostKey {
+  enum class Kind {
+    nothing,           // a key the PC keyboard lacks, or one whose character comes as text
+    keystroke,         // `keystroke` goes to the keyboard buffer
+    breakKey,          // Ctrl+Break: the program's stop
+    toggleFullScreen,  // the window's Alt+Enter
+    suspendKey,        // the terminal's Ctrl+Z: the shell's job control
+  };
+  Kind kind = Kind::nothing;
+  pc::Keystroke keystroke;
+  friend bool operator==(const HostKey&, const HostKey&) = default;
+};
+
+}  // namespace frontends
