@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "frontends/headless/capture_script.h"
+#include "frontends/places/place_front_end.h"
 #include "pc/pc_keys.h"
 #include "run_viewer.h"
 #include "virtual_terminal.h"
@@ -56,6 +57,36 @@ TEST(ReadingScript, KeysAndTimesReadBackAsTheyWere) {
   EXPECT_EQ(script.until, pc::EmulatedTime{20'000'000'007});
   EXPECT_EQ(headless::keyName({pc::Keystroke{0x01, 0x1E}}), "01:1E");
   EXPECT_EQ(headless::secondsText(pc::EmulatedTime{5'200'000'000}), "5.2");
+}
+
+TEST(ReadingText, KeepsTheKeysAndTheirSyncPointsInAFewCharacters) {
+  const std::vector<headless::KeyEvent> reading = {
+      {pc::EmulatedTime{4'224'567'891}, {{pc::kKeyRight}}},
+      {pc::EmulatedTime{5'400'000'000}, {{pc::kKeyDown}, {pc::kKeyDown}}},
+      {pc::EmulatedTime{3'600'000'000'000}, {{pc::Keystroke{'Q', 0x10}}, {pc::Keystroke{}, true}}},
+  };
+  const std::string text = readingAsText(reading);
+  EXPECT_EQ(text, "39c~004d.wo~0050~0050.251m0~5110~b");
+  const auto read = readingFromText(text);
+  ASSERT_TRUE(read.has_value());
+  ASSERT_EQ(read->size(), reading.size());
+  for (std::size_t i = 0; i < reading.size(); ++i) {
+    // Cut to the millisecond: after the sync point before, at or before its own.
+    EXPECT_LE((*read)[i].time, reading[i].time);
+    EXPECT_GT((*read)[i].time.ns, reading[i].time.ns - pc::kNsPerMs);
+    ASSERT_EQ((*read)[i].keys.size(), reading[i].keys.size());
+    for (std::size_t k = 0; k < reading[i].keys.size(); ++k) {
+      EXPECT_EQ((*read)[i].keys[k].keystroke, reading[i].keys[k].keystroke);
+      EXPECT_EQ((*read)[i].keys[k].is_break, reading[i].keys[k].is_break);
+    }
+  }
+  const auto nothing = readingFromText("");
+  ASSERT_TRUE(nothing.has_value());
+  EXPECT_TRUE(nothing->empty());
+  for (const char* broken :
+       {"39c", "39c~004", "39c~00g0", "~004d", "39c~004d.", "-1~004d", "39c~004dx", "zzzzzzzz~0050"}) {
+    EXPECT_FALSE(readingFromText(broken).has_value()) << broken;
+  }
 }
 
 // zuv on a pseudo-terminal of 80x25 in a folder of the test's own, its

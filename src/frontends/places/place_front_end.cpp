@@ -1,5 +1,7 @@
 #include "frontends/places/place_front_end.h"
 
+#include <algorithm>
+#include <charconv>
 #include <utility>
 
 namespace frontends::places {
@@ -56,6 +58,7 @@ void PlaceFrontEnd::pollInput(pc::EmulatedTime now, pc::HostInput& input) {
 void PlaceFrontEnd::keep(headless::ScriptKey key) {
   if (reading_.empty() || reading_.back().time != now_) reading_.push_back({now_, {}});
   reading_.back().keys.push_back(key);
+  if (!replaying_ && options_.reading_grew) options_.reading_grew();
 }
 
 void PlaceFrontEnd::pressKey(pc::Keystroke key) {
@@ -82,6 +85,68 @@ std::string PlaceFrontEnd::script() const {
   // A reading the reader closed stops at the sync point where they closed
   // it; one the program ended goes on to that end.
   return headless::readingScript(reading_, closed_at_.value_or(ended_at_));
+}
+
+std::string readingAsText(const std::vector<headless::KeyEvent>& reading) {
+  std::string text;
+  std::int64_t last_ms = 0;
+  for (const headless::KeyEvent& event : reading) {
+    const std::int64_t ms = event.time.ns / pc::kNsPerMs;
+    if (!text.empty()) text += '.';
+    char digits[16];
+    const auto written = std::to_chars(digits, digits + sizeof digits, ms - last_ms, 36);
+    text.append(digits, written.ptr);
+    last_ms = ms;
+    for (const headless::ScriptKey& key : event.keys) {
+      if (key.is_break) {
+        text += "~b";
+        continue;
+      }
+      static constexpr char kHex[] = "0123456789abcdef";
+      text += '~';
+      for (const std::uint8_t byte : {key.keystroke.ascii, key.keystroke.scan}) {
+        text += kHex[byte >> 4];
+        text += kHex[byte & 0x0F];
+      }
+    }
+  }
+  return text;
+}
+
+std::optional<std::vector<headless::KeyEvent>> readingFromText(std::string_view text) {
+  std::vector<headless::KeyEvent> reading;
+  std::int64_t ms = 0;
+  bool more = !text.empty();
+  while (more) {
+    const std::size_t end = std::min(text.find('.'), text.size());
+    std::string_view event = text.substr(0, end);
+    more = end < text.size();
+    text.remove_prefix(std::min(end + 1, text.size()));
+    std::int64_t delta = 0;
+    const auto [after_delta, error] = std::from_chars(event.data(), event.data() + event.size(), delta, 36);
+    if (error != std::errc{} || delta < 0 || delta > 1'000'000'000) return std::nullopt;
+    ms += delta;
+    event.remove_prefix(static_cast<std::size_t>(after_delta - event.data()));
+    headless::KeyEvent kept{pc::EmulatedTime{ms * pc::kNsPerMs}, {}};
+    while (!event.empty()) {
+      if (event[0] != '~') return std::nullopt;
+      event.remove_prefix(1);
+      if (event.starts_with('b')) {
+        kept.keys.push_back({pc::Keystroke{}, true});
+        event.remove_prefix(1);
+        continue;
+      }
+      unsigned codes = 0;
+      if (event.size() < 4) return std::nullopt;
+      const auto [after_codes, bad] = std::from_chars(event.data(), event.data() + 4, codes, 16);
+      if (bad != std::errc{} || after_codes != event.data() + 4) return std::nullopt;
+      kept.keys.push_back({pc::Keystroke{static_cast<std::uint8_t>(codes >> 8), static_cast<std::uint8_t>(codes)}});
+      event.remove_prefix(4);
+    }
+    if (kept.keys.empty()) return std::nullopt;
+    reading.push_back(std::move(kept));
+  }
+  return reading;
 }
 
 }  // namespace frontends::places

@@ -34,7 +34,19 @@ struct PlaceOptions {
   // Asked at each sync point while the reader reads: true ends the run, so
   // that a new one can take the reading on.
   std::function<bool()> restart_wanted;
+  // Told each time the reader's keys have made the reading longer.
+  std::function<void()> reading_grew;
 };
+
+// A reading in a few characters, for a page's address: each key event as
+// the milliseconds since the one before (base 36), then its keys, each four
+// hex digits (ASCII code, scan code) or `b` for the break key, all after
+// `~`; events joined by `.`. Milliseconds are enough: a time cut down to
+// the millisecond still falls after the sync point before the key's, so the
+// key goes in at its own sync point again.
+std::string readingAsText(const std::vector<headless::KeyEvent>& reading);
+// The reading such a text holds; nothing when it is not one.
+std::optional<std::vector<headless::KeyEvent>> readingFromText(std::string_view text);
 
 class PlaceFrontEnd final : public pc::FrontEnd, private pc::HostInput {
  public:

@@ -17,6 +17,7 @@ Module.noInitialRun = true;
   var ready = false, started = false;
   var audio = null, audioNode = null;
   var chosenArticle = null;
+  var articleCheck = document.getElementById('article-check');
 
   // What the benchmark and the tests read.
   var stats = { ready: false, startMs: -1, firstFrameMs: -1, framesShown: 0, samplesSent: 0, samplesPlayed: 0,
@@ -117,6 +118,24 @@ Module.noInitialRun = true;
     programEnded: function (line) {
       if (audioNode) audioNode.port.postMessage('stop');
       statusLine.textContent = line;
+    },
+    // The page's address links to the place being read: the reading so far
+    // in its fragment, kept as the reader reads, adding no history entry.
+    place: function () {
+      var found = /(?:^#|&)reading=([0-9a-z.~]*)/.exec(location.hash);
+      return found ? found[1] : '';
+    },
+    readingChanged: function (reading) {
+      var address = location.href.split('#')[0] + (reading ? '#reading=' + reading : '');
+      try { history.replaceState(history.state, '', address); } catch (error) { /* an address the page may not set */ }
+    },
+    // What zuv-check says of the article read (as text, never as markup).
+    articleChecked: function (conversion, report, fit) {
+      document.getElementById('conversion').textContent = conversion;
+      document.getElementById('verdict').textContent = fit ? 'The article is fit to publish.'
+        : 'The article is not fit to publish: the checker\'s findings, by line.';
+      document.getElementById('findings').textContent = report;
+      articleCheck.hidden = false;
     },
     prepareRun: function () {
       statusLine.textContent = '';

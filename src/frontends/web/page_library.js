@@ -13,4 +13,17 @@ mergeInto(LibraryManager.library, {
   zuv_page_prepare_run: function () {
     Module.zuvPage.prepareRun();
   },
+  zuv_page_place: function () {
+    var text = Module.zuvPage.place();
+    var size = lengthBytesUTF8(text) + 1;
+    var copy = _malloc(size);
+    stringToUTF8(text, copy, size);
+    return copy;
+  },
+  zuv_page_reading_changed: function (reading) {
+    Module.zuvPage.readingChanged(UTF8ToString(reading));
+  },
+  zuv_page_article_checked: function (conversion, report, fit) {
+    Module.zuvPage.articleChecked(UTF8ToString(conversion), UTF8ToString(report), fit !== 0);
+  },
 });

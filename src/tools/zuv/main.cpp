@@ -140,7 +140,7 @@ int main(int argc, char** argv) {
         }
         break;
       }
-      place = {reading.reading(), reading.now(), {}};
+      place = {reading.reading(), reading.now(), {}, {}};
     }
     status = record_failed ? kStatusCannotStart : tools::zuv::processStatus(*chosen, status);
   }

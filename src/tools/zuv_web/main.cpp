@@ -1,23 +1,49 @@
 // The page's program: the viewer on the machine, run again whenever the
 // reader hands the page an article of their own. The page's script starts
 // it on the first key or click (browsers start sound only after one).
+//
+// The page's address is a link to the place being read: its fragment holds
+// the reading so far (frontends/places), and a page opened on such an
+// address runs that reading again at host speed before the reader goes on.
+// An article the page watches and that changes is read again at the same
+// place. Each article is checked as zuv-check checks it, and one saved as
+// UTF-8 is first made into the CP437 bytes the viewer shows.
 #include <emscripten.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "article/article.h"
 #include "driver/program.h"
+#include "frontends/places/place_front_end.h"
 #include "frontends/web/page_input.h"
 #include "frontends/web/web_front_end.h"
 #include "pc/machine.h"
+#include "tools/zuv_check/article_check.h"
+#include "tools/zuv_check/cp437_conversion.h"
 
 namespace {
 
 frontends::web::WebFrontEnd* page_front_end = nullptr;
+bool keep_place = false;
 
 }  // namespace
 
 extern "C" {
-// The page's side (page_library.js): writes the article the reader chose
-// into the program's folder, if any.
+// The page's side (page_library.js).
+// Writes the article the reader chose into the program's folder, if any.
 void zuv_page_prepare_run();
+// The reading kept in the page's address (readingAsText), or "".
+char* zuv_page_place();
+// The reading so far, for the page's address.
+void zuv_page_reading_changed(const char* reading);
+// What the page says of the article it reads: the conversion's word, and the
+// checker's report.
+void zuv_page_article_checked(const char* conversion, const char* report, int fit);
 
 // The page's calls into the program (page.js).
 
@@ -31,24 +57,96 @@ EMSCRIPTEN_KEEPALIVE int zuv_key_event(const char* key, const char* code, int sh
   }
   return press.kind != frontends::web::PageKey::Kind::nothing;
 }
+// A new article: the reading starts over.
 EMSCRIPTEN_KEEPALIVE void zuv_restart() {
   if (page_front_end) page_front_end->requestRestart();
 }
+// The same article changed: the reading goes on from where it stands.
+EMSCRIPTEN_KEEPALIVE void zuv_restart_at_place() {
+  keep_place = true;
+  zuv_restart();
 }
+}
+
+namespace {
+
+std::vector<std::uint8_t> readArticleFile() {
+  std::ifstream file(article::kArticleFileName, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// An article saved as UTF-8 becomes CP437 when it converts; one that is not
+// UTF-8 (a byte from 80h up outside a valid sequence) is CP437 already and
+// stays as it is. What the page should say of it.
+std::string convertIfUtf8(std::vector<std::uint8_t>& article) {
+  const tools::Cp437Conversion conversion = tools::convertUtf8ToCp437(article);
+  for (const tools::Cp437Refusal& refusal : conversion.refusals) {
+    if (refusal.kind == tools::RefusalKind::notUtf8) return "";
+  }
+  if (!conversion.converted()) {
+    std::string refused = "The article is UTF-8, and some of its characters have no CP437 form; it is shown as saved.";
+    for (const tools::Cp437Refusal& refusal : conversion.refusals) {
+      refused += "\nline " + std::to_string(refusal.line) + ", column " + std::to_string(refusal.column) + ": " +
+                 tools::describeRefusal(refusal);
+    }
+    return refused;
+  }
+  if (conversion.changed == 0) return "";
+  article = conversion.bytes;
+  std::ofstream(article::kArticleFileName, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(article.data()), static_cast<std::streamsize>(article.size()));
+  return "The article was saved as UTF-8: " + std::to_string(conversion.changed) +
+         (conversion.changed == 1 ? " character was" : " characters were") + " made into CP437, as zuv-check --to-cp437 does.";
+}
+
+void checkArticle() {
+  std::vector<std::uint8_t> article = readArticleFile();
+  const std::string conversion = convertIfUtf8(article);
+  const tools::ArticleReport report = tools::checkArticle(article, article::kArticleFileName);
+  zuv_page_article_checked(conversion.c_str(), tools::formatReport(report, article::kArticleFileName).c_str(),
+                           report.fitToPublish() ? 1 : 0);
+}
+
+// The reading the page's address holds, if it holds one.
+std::vector<frontends::headless::KeyEvent> readingInAddress() {
+  char* text = zuv_page_place();
+  const auto reading = frontends::places::readingFromText(text);
+  std::free(text);
+  return reading.value_or(std::vector<frontends::headless::KeyEvent>{});
+}
+
+}  // namespace
 
 int main() {
   frontends::web::WebFrontEnd front_end;
   page_front_end = &front_end;
   pc::MachineConfig config;
   config.sound = true;
+  frontends::places::PlaceOptions place;
+  place.replay = readingInAddress();
+  if (!place.replay.empty()) place.replay_until = place.replay.back().time;
   for (;;) {
     zuv_page_prepare_run();
+    checkArticle();
     front_end.startRun();
+    frontends::places::PlaceFrontEnd* reading_now = nullptr;
+    place.reading_grew = [&reading_now] {
+      zuv_page_reading_changed(frontends::places::readingAsText(reading_now->reading()).c_str());
+    };
+    frontends::places::PlaceFrontEnd reading(front_end, std::move(place));
+    reading_now = &reading;
     {
-      pc::Machine machine(config, front_end);
+      pc::Machine machine(config, reading);
       const int status = driver::runProgram(machine, {});
       machine.programEnded(status);
     }
     front_end.waitForRestart();
+    place = {};
+    if (keep_place) {
+      place.replay = reading.reading();
+      place.replay_until = reading.now();
+    }
+    keep_place = false;
+    zuv_page_reading_changed(frontends::places::readingAsText(place.replay).c_str());
   }
 }

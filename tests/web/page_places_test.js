@@ -1,0 +1,156 @@
+// The page's places and its editor's help, in Debian's headless Chromium:
+// the address is a link to the place being read (a tab opened on it shows
+// the same screen), an article saved as UTF-8 is shown in CP437 as the
+// native viewer shows its converted form, and the checker's findings for
+// the article read are listed under the canvas.
+// usage: node page_places_test.js CHROMIUM ZUV_05_HTML NATIVE_ZUV_CAPTURE ISSUE_TXT
+// Exit 77 (skipped) when the web build is not there.
+'use strict';
+const { execFileSync } = require('child_process');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const { Browser, sleep } = require('./cdp');
+
+const [chromium, pagePath, nativeCapture, issue] = process.argv.slice(2).map((arg, i) => (i === 0 ? arg : path.resolve(arg)));
+if (!fs.existsSync(pagePath)) {
+  console.log(`no web build at ${pagePath} (scripts/web makes it): skipped`);
+  process.exit(77);
+}
+
+const keys = {
+  Space: { key: ' ', code: 'Space', keyCode: 32, text: ' ' },
+  Right: { key: 'ArrowRight', code: 'ArrowRight', keyCode: 39 },
+  Down: { key: 'ArrowDown', code: 'ArrowDown', keyCode: 40 },
+};
+
+// The native renderer's frame after `script`'s keys, as a PNG data URL.
+function nativeFrame(work, name, article, script) {
+  const dir = path.join(work, name);
+  fs.mkdirSync(dir);
+  fs.writeFileSync(path.join(dir, 'zuv-05.txt'), article);
+  fs.writeFileSync(path.join(dir, 'script.txt'), script.join('\n') + '\n');
+  try {
+    execFileSync(nativeCapture, ['script.txt'], { cwd: dir, stdio: 'ignore' });
+  } catch (error) {
+    if (error.status !== 124) throw error;  // stopped by `until`
+  }
+  return 'data:image/png;base64,' + fs.readFileSync(path.join(dir, 'frame.png')).toString('base64');
+}
+
+const compareInPage = `async (url) => {
+  const image = new Image();
+  image.src = url;
+  await image.decode();
+  const scratch = document.createElement('canvas');
+  scratch.width = 720; scratch.height = 400;
+  const context = scratch.getContext('2d');
+  context.drawImage(image, 0, 0);
+  const want = context.getImageData(0, 0, 720, 400).data;
+  const have = document.getElementById('screen').getContext('2d').getImageData(0, 0, 720, 400).data;
+  let differing = 0;
+  for (let i = 0; i < want.length; i += 4) {
+    if (want[i] !== have[i] || want[i + 1] !== have[i + 1] || want[i + 2] !== have[i + 2]) differing++;
+  }
+  return differing;
+}`;
+
+let failures = 0;
+function check(ok, what) {
+  console.log(`${ok ? 'ok' : 'FAILED'}: ${what}`);
+  if (!ok) failures++;
+}
+
+async function openPage(browser, address) {
+  const page = await browser.newPage();
+  await page.send('Page.enable');
+  const loaded = new Promise((resolve) => page.onEvent(({ method }) => { if (method === 'Page.loadEventFired') resolve(); }));
+  await page.send('Page.navigate', { url: address });
+  await loaded;
+  for (let i = 0; i < 100 && !(await page.evaluate('window.zuvStats.ready')); i++) await sleep(100);
+  page.waitForFrame = async (frame, seconds) => {
+    let differing;
+    for (const end = Date.now() + seconds * 1000; Date.now() < end; await sleep(100)) {
+      differing = await page.evaluate(`(${compareInPage})(${JSON.stringify(frame)})`);
+      if (differing === 0) break;
+    }
+    return differing;
+  };
+  page.choose = async (file) => {
+    const { root } = await page.send('DOM.getDocument');
+    const { nodeId } = await page.send('DOM.querySelector', { nodeId: root.nodeId, selector: '#article' });
+    await page.send('DOM.setFileInputFiles', { nodeId, files: [file] });
+  };
+  page.text = (id) => page.evaluate(`document.getElementById(${JSON.stringify(id)}).textContent`);
+  return page;
+}
+
+async function main() {
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'zuv-page-places-'));
+  const browser = new Browser(chromium);
+  try {
+    const article = fs.readFileSync(issue);
+    const section3 = nativeFrame(work, 'section3', article, ['at 8.5 key Right', 'at 10.5 key Right', 'at 13 png frame.png']);
+    const scrolled = nativeFrame(work, 'scrolled', article, [
+      'at 8.5 key Right', 'at 10.5 key Right', 'at 13 key Down', 'at 13.2 key Down', 'at 13.4 key Down',
+      'at 13.6 key Down', 'at 13.8 key Down', 'at 15 png frame.png']);
+
+    // A reading: Right, Right, Down x5; the address then holds it.
+    const page = await openPage(browser, 'file://' + pagePath);
+    const historyAtStart = await page.evaluate('history.length');
+    await page.pressKey(keys.Space);
+    await sleep(5000);
+    await page.pressKey(keys.Right);
+    await sleep(1800);
+    await page.pressKey(keys.Right);
+    check(await page.waitForFrame(section3, 5) === 0, 'Right, Right shows section 3');
+    for (let i = 0; i < 5; i++) {
+      await page.pressKey(keys.Down);
+      await sleep(200);
+    }
+    check(await page.waitForFrame(scrolled, 5) === 0, 'Down x5 scrolls section 3 as natively');
+    const address = await page.evaluate('location.href');
+    const history = await page.evaluate('history.length');
+    check(/#reading=[0-9a-z.~]+$/.test(address), `the address links to the place (${address.split('#')[1]})`);
+    check(history === historyAtStart, `keeping the place adds no history entry (${historyAtStart} then ${history})`);
+
+    // Opened in another tab, it comes to the same screen on its own.
+    const linked = await openPage(browser, address);
+    await linked.pressKey(keys.Space);
+    check(await linked.waitForFrame(scrolled, 15) === 0, 'a tab opened on the link shows the same screen');
+
+    // An article saved as UTF-8: the page shows its CP437 form.
+    const utf8 = article.toString('latin1').replace('Hello again, and welcome', 'Caf\u00e9 again, and welcome');
+    const utf8Path = path.join(work, 'utf8.txt');
+    fs.writeFileSync(utf8Path, Buffer.from(utf8, 'utf8'));
+    const cafe = nativeFrame(work, 'cafe', Buffer.from(utf8.replace('\u00e9', '\x82'), 'latin1'), ['at 8 png frame.png']);
+    await page.choose(utf8Path);
+    check(await page.waitForFrame(cafe, 15) === 0, 'a chosen UTF-8 article shows \u00e9 as \u00e9 in CP437');
+    const conversion = await page.text('conversion');
+    check(/1 character was made into CP437/.test(conversion), `the page says what it changed ("${conversion}")`);
+    check(!/#reading=/.test(await page.evaluate('location.href')), 'a new article starts the reading over');
+
+    // Four lines inserted in section 1: the findings name the moved sections.
+    const lines = article.toString('latin1').split('\r\n');
+    lines.splice(20, 0, '  One more line.', '  And another.', '  And a third.', '  And a fourth.');
+    const insertedPath = path.join(work, 'inserted.txt');
+    fs.writeFileSync(insertedPath, Buffer.from(lines.join('\r\n'), 'latin1'));
+    await page.choose(insertedPath);
+    let findings = '';
+    for (let i = 0; i < 50 && !/moved down 4 lines/.test(findings); i++, await sleep(100)) findings = await page.text('findings');
+    check(/section 2 starts at line \d+, the layout at line \d+: moved down 4 lines/.test(findings),
+      'the findings name section 2 moved down 4 lines');
+    const verdict = await page.text('verdict');
+    check(/not fit to publish/.test(verdict), `the verdict is shown ("${verdict}")`);
+  } finally {
+    await browser.close();
+    fs.rmSync(work, { recursive: true, force: true });
+  }
+  console.log(failures === 0 ? 'the page passed' : `${failures} check(s) failed`);
+  process.exit(failures === 0 ? 0 : 1);
+}
+
+main().catch((error) => {
+  console.error(error);
+  process.exit(1);
+});
