@@ -96,7 +96,8 @@ std::string convertIfUtf8(std::vector<std::uint8_t>& article) {
   std::ofstream(article::kArticleFileName, std::ios::binary | std::ios::trunc)
       .write(reinterpret_cast<const char*>(article.data()), static_cast<std::streamsize>(article.size()));
   return "The article was saved as UTF-8: " + std::to_string(conversion.changed) +
-         (conversion.changed == 1 ? " character was" : " characters were") + " made into CP437, as zuv-check --to-cp437 does.";
+         (conversion.changed == 1 ? " character was" : " characters were") +
+         " made into CP437, as zuv-check --to-cp437 does.";
 }
 
 void checkArticle() {
