@@ -119,6 +119,24 @@ async function main() {
     await linked.pressKey(keys.Space);
     check(await linked.waitForFrame(scrolled, 15) === 0, 'a tab opened on the link shows the same screen');
 
+    // A watched article saved again: read again at the same place. The
+    // handle is one the page would have from a drop, its file changed by
+    // the test.
+    const changed = article.toString('latin1').replace('THE CANVAS', 'THE SCREEN');
+    const changedFrame = nativeFrame(work, 'changed', Buffer.from(changed, 'latin1'), [
+      'at 8.5 key Right', 'at 10.5 key Right', 'at 13 key Down', 'at 13.2 key Down', 'at 13.4 key Down',
+      'at 13.6 key Down', 'at 13.8 key Down', 'at 15 png frame.png']);
+    await linked.evaluate(`(() => {
+      window.savedArticle = new File([${JSON.stringify(article.toString('latin1'))}], 'zuv-05.txt', { lastModified: 1 });
+      Module.zuvPage.watchArticle({ kind: 'file', getFile: async () => window.savedArticle }, window.savedArticle);
+    })()`);
+    await sleep(1500);
+    check(await linked.waitForFrame(scrolled, 1) === 0, 'a watched article that stays as it was is not read again');
+    await linked.evaluate(`window.savedArticle = new File([${JSON.stringify(changed)}], 'zuv-05.txt', { lastModified: 2 })`);
+    check(await linked.waitForFrame(changedFrame, 10) === 0, 'a watched article saved again is read at the same place');
+    const watchStatus = await linked.text('status');
+    check(/has changed: read again at the same place/.test(watchStatus), `the line under the canvas says so ("${watchStatus}")`);
+
     // An article saved as UTF-8: the page shows its CP437 form.
     const utf8 = article.toString('latin1').replace('Hello again, and welcome', 'Caf\u00e9 again, and welcome');
     const utf8Path = path.join(work, 'utf8.txt');

@@ -141,7 +141,8 @@ Module.noInitialRun = true;
       statusLine.textContent = '';
       if (chosenArticle) {
         FS.writeFile('/zuv-05.txt', chosenArticle.bytes);
-        statusLine.textContent = 'Reading ' + chosenArticle.name + ' as the issue.';
+        statusLine.textContent = chosenArticle.again ? chosenArticle.name + ' has changed: read again at the same place.'
+          : 'Reading ' + chosenArticle.name + ' as the issue.';
         chosenArticle = null;
       }
     },
@@ -185,6 +186,33 @@ Module.noInitialRun = true;
   startScreen.addEventListener('click', start);
   canvas.addEventListener('click', start);
 
+  // An article the page can read again (a dropped file's handle, where the
+  // browser gives one) is looked at once a second; when it has changed the
+  // viewer reads it again at the same place, so that an editor sees each
+  // save where they were reading.
+  var watched = null;
+  function versionOf(file) { return file.lastModified + ':' + file.size; }
+  function watchArticle(handle, file) {
+    watched = handle ? { handle: handle, version: versionOf(file) } : null;
+  }
+  setInterval(function () {
+    var now = watched;
+    if (!now || !started) return;
+    now.handle.getFile().then(function (file) {
+      if (watched !== now || versionOf(file) === now.version) return;
+      now.version = versionOf(file);
+      return file.arrayBuffer().then(function (bytes) {
+        if (watched !== now) return;
+        chosenArticle = { name: file.name, bytes: new Uint8Array(bytes), again: true };
+        Module.ccall('zuv_restart_at_place', null, [], []);
+      });
+    }).catch(function () {
+      // Moved away or no longer readable: the page reads what it has.
+      if (watched === now) watched = null;
+    });
+  }, 1000);
+  Module.zuvPage.watchArticle = watchArticle;
+
   // The reader's own article: it replaces zuv-05.txt and the viewer starts
   // again on it.
   function useArticle(file) {
@@ -198,12 +226,24 @@ Module.noInitialRun = true;
       }
     });
   }
-  articleInput.addEventListener('change', function () { useArticle(articleInput.files[0]); articleInput.value = ''; });
+  articleInput.addEventListener('change', function () {
+    watchArticle(null);
+    useArticle(articleInput.files[0]);
+    articleInput.value = '';
+  });
   window.addEventListener('dragover', function (event) { event.preventDefault(); document.body.classList.add('dropping'); });
   window.addEventListener('dragleave', function () { document.body.classList.remove('dropping'); });
   window.addEventListener('drop', function (event) {
     event.preventDefault();
     document.body.classList.remove('dropping');
-    useArticle(event.dataTransfer.files[0]);
+    var file = event.dataTransfer.files[0];
+    var item = event.dataTransfer.items && event.dataTransfer.items[0];
+    watchArticle(null);
+    if (file && item && item.getAsFileSystemHandle) {
+      item.getAsFileSystemHandle().then(function (handle) {
+        if (handle && handle.kind === 'file') watchArticle(handle, file);
+      }, function () {});
+    }
+    useArticle(file);
   });
 })();
