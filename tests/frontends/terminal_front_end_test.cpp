@@ -686,44 +686,54 @@ TEST(TerminalFrontEnd, HoldTimeKeepsEmulatedTimeToRealTime) {
   EXPECT_LT(took_ms, 400);
 }
 
-// A key that arrives while the front end holds time back ends the hold: it
-// is taken at once, not when the frame being slept through is due.
-TEST(TerminalFrontEnd, AKeyEndsTheHoldAndIsTakenAtOnce) {
+// A key that arrives while the front end holds time back ends the hold at
+// once where the machine may go on, and is taken; further ahead of real time
+// the hold sleeps until the machine is one frame ahead, and then the key is
+// taken.
+TEST(TerminalFrontEnd, AKeyEndsTheHoldButNeverRunsTheMachineFarAhead) {
   PtyFrontEnd pty;
   ASSERT_NE(pty.front_end, nullptr) << pty.error;
   TerminalFrontEnd* const front_end = pty.front_end.get();
   front_end->holdTime(pc::EmulatedTime{});  // the pacer's base
-  type(pty.master, "q");
-  const std::int64_t start = hostMonotonicNs();
-  front_end->holdTime(pc::EmulatedTime{5 * pc::kNsPerSecond});  // five seconds ahead of real time
-  EXPECT_LT(hostMonotonicNs() - start, 2 * pc::kNsPerSecond);
+  std::thread typist([&] {
+    usleep(200'000);
+    type(pty.master, "q");
+  });
+  std::int64_t start = hostMonotonicNs();
+  front_end->holdTime(pc::EmulatedTime{pc::kNsPerSecond});  // a second ahead of real time
+  const std::int64_t far_ahead_ns = hostMonotonicNs() - start;
+  typist.join();
+  EXPECT_GE(far_ahead_ns, pc::kNsPerSecond - kMaxLeadNs) << "the key came 200 ms in";
+  EXPECT_LT(far_ahead_ns, pc::kNsPerSecond + 200 * pc::kNsPerMs);
   RecordingInput input;
   front_end->pollInput({}, input);
   EXPECT_EQ(input.keys, (std::vector<pc::Keystroke>{{'q', 0x10}}));
+
+  // Now a frame ahead: a key ends the hold at once.
+  type(pty.master, "w");
+  usleep(1'000);
+  start = hostMonotonicNs();
+  front_end->holdTime(pc::EmulatedTime{pc::kNsPerSecond});
+  EXPECT_LT(hostMonotonicNs() - start, kFrameNs * 2 / 3);
+  input.keys.clear();
+  front_end->pollInput({}, input);
+  EXPECT_EQ(input.keys, (std::vector<pc::Keystroke>{{'w', 0x11}}));
 }
 
 // While the screen stays as it was, the front end sleeps at every other
 // sync point and emulates the next frame at once; after a frame that changed
-// the screen it always sleeps. A sleep is ended here by a key typed 100 ms
-// in, a hold that is skipped returns before that.
+// the screen it always sleeps.
 TEST(TerminalFrontEnd, WhileNothingChangesItSleepsAtEveryOtherSyncPoint) {
   PtyFrontEnd pty;
   ASSERT_NE(pty.front_end, nullptr) << pty.error;
   TerminalFrontEnd* const front_end = pty.front_end.get();
-  front_end->holdTime(pc::EmulatedTime{});  // the pacer's base
+  front_end->holdTime(pc::frameStartTime(0));  // the pacer's base
+  int frame_number = 0;
   const auto holds = [&](const pc::Frame& frame) {
     front_end->presentFrame(frame);
-    std::thread typist([&] {
-      usleep(100'000);
-      type(pty.master, "q");
-    });
     const std::int64_t start = hostMonotonicNs();
-    front_end->holdTime(pc::EmulatedTime{5 * pc::kNsPerSecond});
-    const bool slept = hostMonotonicNs() - start >= 80 * pc::kNsPerMs;
-    typist.join();
-    RecordingInput input;
-    while (input.keys.empty()) front_end->pollInput({}, input);  // the key, whenever the hold ended
-    return slept;
+    front_end->holdTime(pc::frameStartTime(++frame_number));
+    return hostMonotonicNs() - start >= kFrameNs / 2;
   };
   pc::Frame frame = testing::blankFrame();
   testing::putText(frame, 0, 0, "one", 0x07);

@@ -75,8 +75,11 @@ class TerminalSession {
   bool takeResized();
   std::optional<TerminalSize> size() const;
 
-  // Writes all the bytes (a frame at once), retrying after signals. A
-  // terminal that has gone away (SIGHUP) takes nothing further.
+  // Writes all the bytes (a frame at once), waiting while the terminal takes
+  // no more. A terminal that has gone away (SIGHUP) takes nothing further;
+  // after an end signal a terminal that stops reading is waited for only a
+  // short while, then the output still to go is given up, and the restore
+  // is tried once without waiting, so that the end is never held up.
   void write(std::string_view bytes) const;
   // Reads what has arrived without waiting (raw mode: VMIN 0, VTIME 0).
   std::string readAvailable() const;
