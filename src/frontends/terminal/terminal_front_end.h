@@ -13,9 +13,11 @@
 // a larger terminal the screen is shown centred.
 //
 // Ctrl+Z (read as a key in raw mode) and SIGTSTP suspend: the terminal is
-// restored and the process stops; once continued it takes the terminal over
-// again, repaints the whole screen and goes on from where it stopped, the
-// time spent stopped not run through.
+// restored and the whole process group stops (a wrapper that runs the
+// viewer too); once continued it takes the terminal over again, repaints the
+// whole screen and goes on from where it stopped, the time spent stopped
+// not run through. What the front end shows and when it paints follow one
+// state machine (screen_state.h).
 //
 // At the end the terminal is restored. After the program's own ends (status
 // 0, and Ctrl+Break) the final screen is printed on the normal screen, with
