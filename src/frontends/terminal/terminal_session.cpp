@@ -74,7 +74,7 @@ bool g_atexit_registered = false;
 // wait short; after an end the terminal is waited for until the grace has
 // run out, and then false. The end signals are blocked but for the wait
 // itself (ppoll unblocks them), so one that comes just before it still cuts
-// it short. Async-signal-safe: sigprocmask, clock_gettime and ppoll only.
+// it short. Async-signal-safe: pthread_sigmask, clock_gettime and ppoll only.
 bool waitToWrite() {
   sigset_t ends, old;
   sigemptyset(&ends);
