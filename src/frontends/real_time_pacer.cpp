@@ -13,7 +13,7 @@ PacingStep pacingStep(const PacingBase& base, std::int64_t host_now_ns, pc::Emul
 HoldAction holdAction(const PacingStep& step, std::int64_t host_now_ns, bool input_came) {
   if (host_now_ns >= step.due_ns) return {HoldAction::Kind::goOn};
   if (!input_came) return {HoldAction::Kind::waitForInput, step.due_ns};
-  if (host_now_ns >= step.go_on_ns) return {HoldAction::Kind::goOn};
+  if (mayGoOn(step, host_now_ns)) return {HoldAction::Kind::goOn};
   return {HoldAction::Kind::sleep, step.go_on_ns};
 }
 

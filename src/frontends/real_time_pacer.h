@@ -47,6 +47,10 @@ struct PacingStep {
   friend bool operator==(const PacingStep&, const PacingStep&) = default;
 };
 PacingStep pacingStep(const PacingBase& base, std::int64_t host_now_ns, pc::EmulatedTime now);
+// Whether the machine may go on to its next frame at host time
+// `host_now_ns`, input or not: a front end whose frame left the screen as it
+// was may skip the hold there.
+constexpr bool mayGoOn(const PacingStep& step, std::int64_t host_now_ns) { return host_now_ns >= step.go_on_ns; }
 
 // What a hold does next at host time `host_now_ns`; `input_came` says
 // whether host input (or a signal) has come since the hold began.

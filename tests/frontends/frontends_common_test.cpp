@@ -126,7 +126,7 @@ TEST(RealTimePacer, NoPatternOfInputTakesTheMachineMoreThanTwoFramesAhead) {
         const PacingStep step = pacingStep(base, t, now);
         if (step.rebase) base = {t, now};
         most_lead_ns = std::max(most_lead_ns, step.due_ns - t);
-        if (!(host.runs_ahead_when_unchanged && t >= step.go_on_ns)) {
+        if (!(host.runs_ahead_when_unchanged && mayGoOn(step, t))) {
           bool input_came = false;
           for (bool holding = true; holding;) {
             const HoldAction action = holdAction(step, t, input_came);

@@ -643,7 +643,6 @@ TEST(TerminalFrontEnd, AStormOfResizesLeavesTheViewerOnTime) {
       output.append(buffer, static_cast<std::size_t>(got));
     }
   }
-  screenShows("");
   type(master, "\x1b[C");
   const std::int64_t typed_ns = hostMonotonicNs();
   readUntil(

@@ -275,7 +275,7 @@ void TerminalFrontEnd::holdTime(pc::EmulatedTime now) {
   // tens of microseconds, and an idle reader's frames are nearly all
   // unchanged. It then sleeps at every other sync point, and a frame that
   // changed the screen is always held to its time.
-  if (mayRunAhead(shown_) && hostMonotonicNs() >= step.go_on_ns) return;
+  if (mayRunAhead(shown_) && mayGoOn(step, hostMonotonicNs())) return;
   RealTimePacer::hold(step, [this](std::int64_t until_ns) {
     nothing_to_read_ = !session_->waitForInput(until_ns - hostMonotonicNs());
     return !nothing_to_read_;
