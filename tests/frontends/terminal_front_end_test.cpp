@@ -423,6 +423,7 @@ class InteractiveShell {
     shell_ = forkpty(&master_, nullptr, nullptr, &size);
     if (shell_ == 0) {
       setenv("PS1", "prompt> ", 1);
+      setenv("HISTFILE", "", 1);  // no history kept
       setenv("TERM", "xterm-256color", 1);
       setenv("ZUV_FRONTEND", "terminal", 1);
       setenv("ZUV", ZUV_PROGRAM, 1);
