@@ -6,8 +6,15 @@ namespace frontends {
 
 PacingStep pacingStep(const PacingBase& base, std::int64_t host_now_ns, pc::EmulatedTime now) {
   const std::int64_t due_ns = base.host_ns + (now - base.emulated);
-  if (host_now_ns - due_ns > kMaxLagNs) return {host_now_ns, true};
-  return {due_ns, false};
+  if (host_now_ns - due_ns > kMaxLagNs) return {host_now_ns, host_now_ns, true};
+  return {due_ns, due_ns + kFrameNs - kMaxLeadNs, false};
+}
+
+HoldAction holdAction(const PacingStep& step, std::int64_t host_now_ns, bool input_came) {
+  if (host_now_ns >= step.due_ns) return {HoldAction::Kind::goOn};
+  if (!input_came) return {HoldAction::Kind::waitForInput, step.due_ns};
+  if (mayGoOn(step, host_now_ns)) return {HoldAction::Kind::goOn};
+  return {HoldAction::Kind::sleep, step.go_on_ns};
 }
 
 std::int64_t hostMonotonicNs() {
@@ -16,20 +23,15 @@ std::int64_t hostMonotonicNs() {
   return static_cast<std::int64_t>(ts.tv_sec) * pc::kNsPerSecond + ts.tv_nsec;
 }
 
-std::optional<std::int64_t> RealTimePacer::dueHostNs(pc::EmulatedTime now) {
+PacingStep RealTimePacer::step(pc::EmulatedTime now) {
   const std::int64_t host_now_ns = hostMonotonicNs();
-  if (!based_) {
-    base_ = {host_now_ns, now};
-    based_ = true;
-    return std::nullopt;
+  if (based_) {
+    const PacingStep step = pacingStep(base_, host_now_ns, now);
+    if (!step.rebase) return step;
   }
-  const PacingStep step = pacingStep(base_, host_now_ns, now);
-  if (step.rebase) {
-    base_ = {host_now_ns, now};
-    return std::nullopt;
-  }
-  if (step.sleep_until_host_ns <= host_now_ns) return std::nullopt;
-  return step.sleep_until_host_ns;
+  base_ = {host_now_ns, now};
+  based_ = true;
+  return {host_now_ns, host_now_ns, true};
 }
 
 timespec timespecOfNs(std::int64_t ns) {

@@ -1,45 +1,82 @@
 // Holding emulated time to real time, for the interactive front ends.
 //
 // At each sync point the machine's clock says how much emulated time has
-// passed; the pacer sleeps until the host clock has moved on as far since
-// its base, so emulated time never runs ahead of real time by more than the
-// frame that is about to be scanned. When the host has fallen far behind (a
-// stall, a suspended process, a long wait for the terminal to grow) the
+// passed; a hold sleeps until the host clock has moved on as far since the
+// pacer's base. Host input (a key, a window event, a signal) ends a hold at
+// once, so that a key is taken at the next poll rather than at the end of
+// the frame being slept through; but the machine never runs more than two
+// frames ahead of real time: where going on at once would take it further,
+// the hold sleeps until it may go on, the input gathered meanwhile and taken
+// then. So however fast input comes, the next hold never has more than two
+// frames to sleep off, and what moves on screen after a burst of input (a
+// fade, a slide) runs at its own pace. When the host has fallen far behind
+// (a stall, a suspended process, a long wait for the terminal to grow) the
 // pacer takes the present as its new base rather than racing to catch up.
 #pragma once
 
 #include <cstdint>
 #include <ctime>
-#include <optional>
 
 #include "pc/emulated_time.h"
+#include "pc/vga_timing.h"
 
 namespace frontends {
 
-// The decision at one sync point, as a pure function of the two clocks.
+// One display frame of the machine's VGA, 14.27 ms.
+inline constexpr std::int64_t kFrameNs = pc::frameStartTime(1).ns;
+// The furthest emulated time runs ahead of real time at a sync point.
+inline constexpr std::int64_t kMaxLeadNs = 2 * kFrameNs;
+// Behind by more than this (seven frames), the pacer re-bases.
+inline constexpr std::int64_t kMaxLagNs = 100 * pc::kNsPerMs;
+
+// The host time and emulated time that were the same moment.
 struct PacingBase {
   std::int64_t host_ns = 0;
   pc::EmulatedTime emulated{};
 };
 
-// Behind by more than this (seven frames), the pacer re-bases.
-inline constexpr std::int64_t kMaxLagNs = 100 * pc::kNsPerMs;
-
+// The pacing at one sync point, as a pure function of the two clocks.
 struct PacingStep {
-  std::int64_t sleep_until_host_ns;  // no sleep when not after host_now_ns
+  // When real time catches up with the machine's emulated time.
+  std::int64_t due_ns;
+  // From when the machine may go on before it is due: the frame it emulates
+  // next then ends at most kMaxLeadNs ahead of real time.
+  std::int64_t go_on_ns;
+  // The host is far behind: the present becomes the base (due at once).
   bool rebase;
+  friend bool operator==(const PacingStep&, const PacingStep&) = default;
 };
 PacingStep pacingStep(const PacingBase& base, std::int64_t host_now_ns, pc::EmulatedTime now);
+// Whether the machine may go on to its next frame at host time
+// `host_now_ns`, input or not: a front end whose frame left the screen as it
+// was may skip the hold there.
+constexpr bool mayGoOn(const PacingStep& step, std::int64_t host_now_ns) { return host_now_ns >= step.go_on_ns; }
+
+// What a hold does next at host time `host_now_ns`; `input_came` says
+// whether host input (or a signal) has come since the hold began.
+struct HoldAction {
+  enum class Kind {
+    goOn,          // the hold is over
+    waitForInput,  // until `until_ns` or until input comes, whichever is first
+    sleep,         // until `until_ns`, input left waiting for the next poll
+  };
+  Kind kind;
+  std::int64_t until_ns = 0;
+  friend bool operator==(const HoldAction&, const HoldAction&) = default;
+};
+HoldAction holdAction(const PacingStep& step, std::int64_t host_now_ns, bool input_came);
 
 class RealTimePacer {
  public:
-  // The host time at which real time catches up with `now`: the front end
-  // waits until then, or less when host input arrives, so that a key is
-  // taken at once and its frame is emulated up to a frame ahead of real
-  // time (the next wait is the longer for it). Nothing when `now` is already
-  // due or the pacer has just taken a new base.
-  std::optional<std::int64_t> dueHostNs(pc::EmulatedTime now);
-  // Forget the base: the next hold starts afresh from the present.
+  // The pacing for the machine at `now`, taking the present as the base the
+  // first time, after rebase() and when the host has fallen far behind.
+  PacingStep step(pc::EmulatedTime now);
+  // Holds at a sync point as `step` says, by holdAction(): a front end's
+  // `wait_for_input(until_ns)` waits until then or until input or a signal
+  // comes, and says whether one came.
+  template <typename WaitForInput>
+  static void hold(const PacingStep& step, WaitForInput&& wait_for_input);
+  // Forget the base: the next step starts afresh from the present.
   void rebase() { based_ = false; }
 
  private:
@@ -52,8 +89,20 @@ std::int64_t hostMonotonicNs();
 // `ns` nanoseconds (of the host clock, or a span of time) as a timespec.
 timespec timespecOfNs(std::int64_t ns);
 // Sleeps until the monotonic clock reads `host_ns`; a signal (a resize, a
-// request to end) cuts the sleep short, and the next sync point sleeps the
-// rest.
+// request to end) cuts the sleep short.
 void sleepUntilHostNs(std::int64_t host_ns);
+
+template <typename WaitForInput>
+void RealTimePacer::hold(const PacingStep& step, WaitForInput&& wait_for_input) {
+  bool input_came = false;
+  for (;;) {
+    const HoldAction action = holdAction(step, hostMonotonicNs(), input_came);
+    switch (action.kind) {
+      case HoldAction::Kind::goOn: return;
+      case HoldAction::Kind::waitForInput: input_came = wait_for_input(action.until_ns); break;
+      case HoldAction::Kind::sleep: sleepUntilHostNs(action.until_ns); break;
+    }
+  }
+}
 
 }  // namespace frontends

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "output/message_text.h"
+#include "output/write_all.h"
 
 namespace output {
 
@@ -19,20 +20,6 @@ namespace {
 
 constexpr std::size_t kBufferBytes = 64 * 1024;
 constexpr int kMostLinksFollowed = 40;  // as the kernel's own limit (ELOOP)
-
-// Writes all of `bytes` to `fd`; returns 0 or the errno of the failure.
-int writeAll(int fd, const std::uint8_t* bytes, std::size_t size) {
-  while (size > 0) {
-    const ssize_t written = ::write(fd, bytes, size);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    bytes += written;
-    size -= static_cast<std::size_t>(written);
-  }
-  return 0;
-}
 
 std::string folderOf(const std::string& path) {
   const auto slash = path.rfind('/');
@@ -141,7 +128,7 @@ OutputFile::~OutputFile() {
 void OutputFile::write(std::span<const std::uint8_t> bytes) {
   if (buffer_.size() + bytes.size() > kBufferBytes) flushBuffer();
   if (bytes.size() >= kBufferBytes) {
-    if (const int error = writeAll(fd_, bytes.data(), bytes.size())) fail(error);
+    if (const int error = writeAll(fd_, bytes.data(), bytes.size()).error) fail(error);
     return;
   }
   buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
@@ -176,7 +163,7 @@ const std::string& OutputFile::path() const { return path_; }
 
 void OutputFile::flushBuffer() {
   if (buffer_.empty()) return;
-  const int error = writeAll(fd_, buffer_.data(), buffer_.size());
+  const int error = writeAll(fd_, buffer_.data(), buffer_.size()).error;
   buffer_.clear();
   if (error != 0) fail(error);
 }

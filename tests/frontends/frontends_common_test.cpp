@@ -5,11 +5,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <map>
+<<<<<<< HEAD
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+=======
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+>>>>>>> terminal
 
 #include "frontends/bios_key_forms.h"
 #include "frontends/key_places.h"
@@ -29,19 +38,127 @@ TEST(RealTimePacer, SleepsUntilRealTimeCatchesUpAndRebasesWhenFarBehind) {
     std::int64_t emulated_ns;
     PacingStep step;
   };
+  constexpr std::int64_t kGoOnEarly = kMaxLeadNs - kFrameNs;  // one frame
   const Case cases[] = {
-      // Emulated time 14 ms on, host 2 ms on: sleep to host 1.014 s.
-      {1'002'000'000, 5'014'000'000, {1'014'000'000, false}},
-      // Host ahead a little: no sleep (the due time has passed), no rebase.
-      {1'050'000'000, 5'014'000'000, {1'014'000'000, false}},
-      // Host 100 ms or more behind its due time: rebase.
-      {1'114'000'001, 5'014'000'000, {1'114'000'001, true}},
-      {1'114'000'000, 5'014'000'000, {1'014'000'000, false}},
+      // Emulated time 14 ms on, host 2 ms on: due at host 1.014 s, and the
+      // machine may go on from a frame before.
+      {1'002'000'000, 5'014'000'000, {1'014'000'000, 1'014'000'000 - kGoOnEarly, false}},
+      // Host ahead a little: due already (no sleep), no rebase.
+      {1'050'000'000, 5'014'000'000, {1'014'000'000, 1'014'000'000 - kGoOnEarly, false}},
+      // Host 100 ms or more behind its due time: rebase, due at once.
+      {1'114'000'001, 5'014'000'000, {1'114'000'001, 1'114'000'001, true}},
+      {1'114'000'000, 5'014'000'000, {1'014'000'000, 1'014'000'000 - kGoOnEarly, false}},
   };
   for (const Case& c : cases) {
-    const PacingStep step = pacingStep(base, c.host_now_ns, pc::EmulatedTime{c.emulated_ns});
-    EXPECT_EQ(step.sleep_until_host_ns, c.step.sleep_until_host_ns) << c.host_now_ns;
-    EXPECT_EQ(step.rebase, c.step.rebase) << c.host_now_ns;
+    EXPECT_EQ(pacingStep(base, c.host_now_ns, pc::EmulatedTime{c.emulated_ns}), c.step) << c.host_now_ns;
+  }
+}
+
+// Input ends a hold at once where the machine may go on; before that the
+// hold sleeps until it may.
+TEST(RealTimePacer, InputEndsAHoldOnlyWhereTheMachineMayGoOn) {
+  const PacingStep step{1'000, 600, false};
+  using Kind = HoldAction::Kind;
+  struct Case {
+    std::int64_t host_now_ns;
+    bool input_came;
+    HoldAction action;
+  };
+  const Case cases[] = {
+      {100, false, {Kind::waitForInput, 1'000}},
+      {100, true, {Kind::sleep, 600}},
+      {600, false, {Kind::waitForInput, 1'000}},
+      {600, true, {Kind::goOn}},
+      {999, true, {Kind::goOn}},
+      {1'000, false, {Kind::goOn}},
+      {1'500, true, {Kind::goOn}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(holdAction(step, c.host_now_ns, c.input_came), c.action) << c.host_now_ns << " " << c.input_came;
+  }
+}
+
+// The pacing rule run on a simulated host clock against patterns of input:
+// frames emulated one after the other, each costing `frame_cost_ns` of host
+// time, held by pacingStep() and holdAction() as the front ends hold them,
+// input arriving at a steady rate from one second in. At every sync point
+// the machine is at most two frames ahead of real time; every input is
+// taken within two frames of its arrival; and the frames after the input
+// stops (a fade, a slide) are shown at their own pace, none more than two
+// frames early or late against the first of them.
+TEST(RealTimePacer, NoPatternOfInputTakesTheMachineMoreThanTwoFramesAhead) {
+  struct Pattern {
+    const char* name;
+    std::int64_t period_ns;
+    std::int64_t length_ns;
+  };
+  const Pattern patterns[] = {
+      {"30 Hz for 5 s", pc::kNsPerSecond / 30, 5 * pc::kNsPerSecond},
+      {"mouse, 125 Hz for 5 s", pc::kNsPerSecond / 125, 5 * pc::kNsPerSecond},
+      {"200 Hz for 5 s", pc::kNsPerSecond / 200, 5 * pc::kNsPerSecond},
+      {"1000 Hz for 5 s", pc::kNsPerSecond / 1000, 5 * pc::kNsPerSecond},
+      {"a key held, 70 Hz repeat for 10 s", pc::kNsPerSecond / 70, 10 * pc::kNsPerSecond},
+      {"20000 signals in 5 s", 250 * pc::kNsPerUs, 5 * pc::kNsPerSecond},
+      {"a key", pc::kNsPerSecond, 1},
+  };
+  struct Host {
+    const char* name;
+    std::int64_t frame_cost_ns;
+    bool runs_ahead_when_unchanged;  // as the terminal does on an idle screen
+  };
+  const Host hosts[] = {{"fast", 200 * pc::kNsPerUs, false},
+                        {"busy", 9 * pc::kNsPerMs, false},
+                        {"unchanged frames", 200 * pc::kNsPerUs, true}};
+  constexpr std::int64_t kBurstStartNs = pc::kNsPerSecond;
+  for (const Pattern& pattern : patterns) {
+    for (const Host& host : hosts) {
+      SCOPED_TRACE(std::string(pattern.name) + ", " + host.name);
+      std::vector<std::int64_t> arrivals;
+      for (std::int64_t at = kBurstStartNs; at < kBurstStartNs + pattern.length_ns; at += pattern.period_ns) {
+        arrivals.push_back(at);
+      }
+      const std::int64_t last_arrival_ns = arrivals.back();
+      std::size_t taken = 0;  // arrivals taken by a poll so far
+      PacingBase base{0, {}};
+      std::int64_t t = 0;  // the host clock
+      std::int64_t most_lead_ns = 0, most_input_delay_ns = 0, most_pace_error_ns = 0;
+      std::optional<std::pair<std::int64_t, pc::EmulatedTime>> first_after;  // the first frame after the input
+      for (std::int64_t frame = 1; t < last_arrival_ns + 3 * pc::kNsPerSecond; ++frame) {
+        t += host.frame_cost_ns;
+        const pc::EmulatedTime now = pc::frameStartTime(frame);
+        // The frame is shown now, at host time t.
+        if (t > last_arrival_ns) {
+          if (!first_after) first_after.emplace(t, now);
+          const std::int64_t error = (t - first_after->first) - (now - first_after->second);
+          most_pace_error_ns = std::max(most_pace_error_ns, std::abs(error));
+        }
+        const PacingStep step = pacingStep(base, t, now);
+        if (step.rebase) base = {t, now};
+        most_lead_ns = std::max(most_lead_ns, step.due_ns - t);
+        if (!(host.runs_ahead_when_unchanged && mayGoOn(step, t))) {
+          bool input_came = false;
+          for (bool holding = true; holding;) {
+            const HoldAction action = holdAction(step, t, input_came);
+            switch (action.kind) {
+              case HoldAction::Kind::goOn: holding = false; break;
+              case HoldAction::Kind::sleep: t = action.until_ns; break;
+              case HoldAction::Kind::waitForInput:
+                input_came = taken < arrivals.size() && arrivals[taken] <= action.until_ns;
+                t = input_came ? std::max(t, arrivals[taken]) : action.until_ns;
+                break;
+            }
+          }
+        }
+        // The poll.
+        for (; taken < arrivals.size() && arrivals[taken] <= t; ++taken) {
+          most_input_delay_ns = std::max(most_input_delay_ns, t - arrivals[taken]);
+        }
+      }
+      EXPECT_EQ(taken, arrivals.size());
+      EXPECT_LE(most_lead_ns, kMaxLeadNs);
+      EXPECT_LE(most_input_delay_ns, kMaxLeadNs);
+      EXPECT_LE(most_pace_error_ns, kMaxLeadNs);
+    }
   }
 }
 
@@ -51,7 +168,10 @@ TEST(RealTimePacer, IdleFramesSleepInsteadOfSpinning) {
   timespec cpu_start{};
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu_start);
   for (int frame = 0; frame <= 21; ++frame) {
-    if (const auto due_ns = pacer.dueHostNs(pc::frameStartTime(frame))) sleepUntilHostNs(*due_ns);
+    RealTimePacer::hold(pacer.step(pc::frameStartTime(frame)), [](std::int64_t until_ns) {
+      sleepUntilHostNs(until_ns);
+      return false;
+    });
   }
   timespec cpu_end{};
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu_end);

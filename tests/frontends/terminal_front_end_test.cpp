@@ -415,6 +415,70 @@ TEST(TerminalFrontEnd, SuspendRestoresTheTerminalAndContinueRepaintsIt) {
   }
 }
 
+// An interactive job-control shell on a fresh pty, reading what it types.
+class InteractiveShell {
+ public:
+  InteractiveShell() {
+    winsize size = kSize80x25;
+    shell_ = forkpty(&master_, nullptr, nullptr, &size);
+    if (shell_ == 0) {
+      setenv("PS1", "prompt> ", 1);
+      setenv("HISTFILE", "", 1);  // no history kept
+      setenv("TERM", "xterm-256color", 1);
+      setenv("ZUV_FRONTEND", "terminal", 1);
+      setenv("ZUV", ZUV_PROGRAM, 1);
+      setenv("ISSUE", ZUV_ISSUE_DIR, 1);
+      execl("/bin/bash", "bash", "--norc", "--noprofile", "-i", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+  ~InteractiveShell() {
+    kill(shell_, SIGKILL);
+    waitpid(shell_, nullptr, 0);
+    close(master_);
+  }
+  InteractiveShell(const InteractiveShell&) = delete;
+  InteractiveShell& operator=(const InteractiveShell&) = delete;
+
+  int master() const { return master_; }
+  std::string output;
+  // Reads until `text` has come since offset `from`; whether it came.
+  bool readUntilShown(std::string_view text, std::size_t from, int timeout_ms = 10'000) {
+    readUntil(
+        master_, output, [&] { return output.find(text, from) != std::string::npos; }, timeout_ms);
+    return output.find(text, from) != std::string::npos;
+  }
+
+ private:
+  pid_t shell_ = -1;
+  int master_ = -1;
+};
+
+// The viewer run by a wrapper that does not exec it, under a job-control
+// shell: Ctrl+Z stops the whole job, so the shell reports it stopped and
+// gives its prompt; `fg` continues both,
+// the viewer's screen comes back, and the wrapper goes on once it ends.
+TEST(TerminalFrontEnd, CtrlZStopsTheWholeJobAndFgContinuesIt) {
+  InteractiveShell shell;
+  ASSERT_TRUE(shell.readUntilShown("prompt> ", 0));
+  std::size_t from = shell.output.size();
+  type(shell.master(), "cd \"$ISSUE\" && SDL_AUDIODRIVER=dummy sh -c '\"$ZUV\"; echo ended-$((1000 + $?))'\r");
+  ASSERT_TRUE(shell.readUntilShown("\x1b[?1049h", from)) << shell.output;
+  ASSERT_TRUE(shell.readUntilShown("EDITORIAL", from)) << "section 1 shows";
+
+  from = shell.output.size();
+  type(shell.master(), "\x1a");
+  EXPECT_TRUE(shell.readUntilShown("Stopped", from)) << shell.output.substr(from);
+  EXPECT_TRUE(shell.readUntilShown("prompt> ", from)) << shell.output.substr(from);
+
+  from = shell.output.size();
+  type(shell.master(), "fg\r");
+  EXPECT_TRUE(shell.readUntilShown("\x1b[?1049h", from)) << "the viewer takes the terminal again";
+  EXPECT_TRUE(shell.readUntilShown("EDITORIAL", from)) << "and shows its screen whole";
+  type(shell.master(), "\x03");
+  EXPECT_TRUE(shell.readUntilShown("ended-1255", from)) << "the wrapper goes on";
+}
+
 // The article is a FIFO: the program blocks in its open until a writer
 // comes, then in its reads until bytes come. A signal's end wins over the
 // waiting, and the cut-short call is no device error.
@@ -487,6 +551,112 @@ TEST(TerminalFrontEnd, AnEndSignalJustBeforeABlockingOpenStillEndsTheProgram) {
   ASSERT_TRUE(WIFEXITED(run.wait_status));
   EXPECT_EQ(WEXITSTATUS(run.wait_status), 255);
   expectRestored(run);
+}
+
+// A program that repaints the whole screen with new characters and colours
+// every frame, as fast as a terminal may have to take it.
+int floodingProgram(pc::Machine& machine) {
+  try {
+    writeText(machine, 0, 0, "READY", '\x07');
+    for (int frame = 0;; ++frame) {
+      for (int row = 1; row < pc::kTextRows; ++row) {
+        writeText(machine, row, 0, std::string(pc::kTextColumns, static_cast<char>('A' + (frame + row) % 26)),
+                  static_cast<char>(1 + (frame + row) % 15));
+      }
+      machine.wait(15 * pc::kNsPerMs);
+    }
+  } catch (const pc::ProgramExit& exit) {
+    return exit.status;
+  }
+}
+
+// A terminal that stops reading (a stalled remote session) while the
+// viewer paints: the pty fills and the viewer waits to write. SIGTERM still
+// ends it within a second, with the status an end by SIGTERM has, and the
+// terminal's modes are given back.
+TEST(TerminalFrontEnd, AnEndSignalEndsTheViewerWhenTheTerminalStopsReading) {
+  int master = -1;
+  winsize size = kSize80x25;
+  const pid_t child = forkpty(&master, nullptr, nullptr, &size);
+  if (child == 0) runAndExit({}, {}, floodingProgram);
+  std::string output;
+  readUntil(master, output, [&] { return shows(output, "READY"); });
+  ASSERT_TRUE(shows(output, "READY"));
+  usleep(2'000'000);  // nothing read meanwhile
+  const std::int64_t signalled_ns = hostMonotonicNs();
+  kill(child, SIGTERM);
+  int status = 0;
+  bool ended = false;
+  while (!ended && hostMonotonicNs() - signalled_ns < 5 * pc::kNsPerSecond) {
+    ended = waitpid(child, &status, WNOHANG) == child;
+    if (!ended) usleep(5'000);
+  }
+  const std::int64_t took_ns = hostMonotonicNs() - signalled_ns;
+  if (!ended) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+  }
+  EXPECT_TRUE(ended);
+  EXPECT_LT(took_ns, pc::kNsPerSecond);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 255);
+  termios after{};
+  tcgetattr(master, &after);
+  const termios fresh = freshPtyModes();
+  EXPECT_EQ(after.c_lflag, fresh.c_lflag);
+  EXPECT_EQ(after.c_oflag, fresh.c_oflag);
+  close(master);
+}
+
+// A storm of resizes that change nothing, 200 a second for five seconds,
+// while the reader shows section 1; then Right: section 2 is on the screen
+// within two seconds (the switch takes 1.2 s of emulated time), the storm
+// having taken the machine no further ahead of real time than two frames.
+TEST(TerminalFrontEnd, AStormOfResizesLeavesTheViewerOnTime) {
+  pc::MachineConfig config;
+  config.current_directory = ZUV_ISSUE_DIR;
+  const Program viewer = [](pc::Machine& machine) { return driver::runProgram(machine, {}); };
+  int master = -1;
+  winsize size = kSize80x25;
+  const pid_t child = forkpty(&master, nullptr, nullptr, &size);
+  if (child == 0) runAndExit({}, config, viewer);
+  VirtualTerminal terminal(25, 80);
+  std::string output;
+  const auto screenShows = [&](std::string_view text) {
+    terminal.feed(output);
+    output.clear();
+    for (int row = 0; row < 25; ++row) {
+      if (terminal.rowText(row, 80).find(text) != std::string::npos) return true;
+    }
+    return false;
+  };
+  readUntil(master, output, [&] { return screenShows("EDITORIAL"); });
+  ASSERT_TRUE(screenShows("EDITORIAL"));
+  const std::int64_t storm_end_ns = hostMonotonicNs() + 5 * pc::kNsPerSecond;
+  while (hostMonotonicNs() < storm_end_ns) {
+    kill(child, SIGWINCH);
+    usleep(5'000);
+    // What has come meanwhile, without waiting.
+    for (pollfd fd{master, POLLIN, 0}; poll(&fd, 1, 0) > 0;) {
+      char buffer[4096];
+      const ssize_t got = read(master, buffer, sizeof buffer);
+      if (got <= 0) break;
+      output.append(buffer, static_cast<std::size_t>(got));
+    }
+  }
+  type(master, "\x1b[C");
+  const std::int64_t typed_ns = hostMonotonicNs();
+  readUntil(
+      master, output, [&] { return screenShows("IN THIS ISSUE"); }, 5'000);
+  const std::int64_t took_ns = hostMonotonicNs() - typed_ns;
+  EXPECT_TRUE(screenShows("IN THIS ISSUE"));
+  EXPECT_LT(took_ns, 2 * pc::kNsPerSecond);
+  kill(child, SIGTERM);
+  readUntil(master, output, [] { return false; });
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status));
+  close(master);
 }
 
 TEST(TerminalFrontEnd, TooSmallTerminalWaitsForItToGrow) {
@@ -563,6 +733,48 @@ TEST(TerminalFrontEnd, LargerTerminalShowsTheScreenCentred) {
   ASSERT_TRUE(WIFEXITED(run.wait_status));
   EXPECT_EQ(WEXITSTATUS(run.wait_status), 0);
   expectRestored(run);
+}
+
+// The screen's state machine, every state with every event.
+TEST(TerminalFrontEnd, TheScreensStateFollowsItsTable) {
+  using enum Shown;
+  const Shown states[] = {unknown, tooSmall, cleared, changed, same, gaveUp, finished};
+  const ScreenEvent events[] = {ScreenEvent::fits,    ScreenEvent::tooSmall,  ScreenEvent::waitOver,
+                                ScreenEvent::painted, ScreenEvent::unchanged, ScreenEvent::lost,
+                                ScreenEvent::finish};
+  // Rows: the states above; columns: the events above.
+  const Shown next[7][7] = {
+      {cleared, tooSmall, unknown, unknown, unknown, unknown, finished},
+      {cleared, tooSmall, gaveUp, tooSmall, tooSmall, unknown, finished},
+      {cleared, tooSmall, cleared, changed, cleared, unknown, finished},
+      {cleared, tooSmall, changed, changed, same, unknown, finished},
+      {cleared, tooSmall, same, changed, same, unknown, finished},
+      {gaveUp, gaveUp, gaveUp, gaveUp, gaveUp, gaveUp, finished},
+      {finished, finished, finished, finished, finished, finished, finished},
+  };
+  for (std::size_t from = 0; from < 7; ++from) {
+    for (std::size_t event = 0; event < 7; ++event) {
+      EXPECT_EQ(nextShown(states[from], events[event]), next[from][event]) << "state " << from << ", event " << event;
+    }
+  }
+  struct Reading {
+    Shown shown;
+    bool draws, paints, holds_the_screen, runs_ahead, ends;
+  };
+  const Reading readings[] = {
+      {unknown, true, false, true, false, false},   {tooSmall, true, false, false, false, false},
+      {cleared, true, true, true, false, false},    {changed, true, true, true, false, false},
+      {same, true, true, true, true, false},        {gaveUp, false, false, false, false, true},
+      {finished, false, false, true, false, false},
+  };
+  for (const Reading& r : readings) {
+    SCOPED_TRACE(static_cast<int>(r.shown));
+    EXPECT_EQ(drawsOnTerminal(r.shown), r.draws);
+    EXPECT_EQ(paintsFrames(r.shown), r.paints);
+    EXPECT_EQ(holdsTheScreen(r.shown), r.holds_the_screen);
+    EXPECT_EQ(mayRunAhead(r.shown), r.runs_ahead);
+    EXPECT_EQ(endsTheProgram(r.shown), r.ends);
+  }
 }
 
 TEST(TerminalFrontEnd, TooSmallMessageBreaksBetweenWords) {
@@ -686,44 +898,54 @@ TEST(TerminalFrontEnd, HoldTimeKeepsEmulatedTimeToRealTime) {
   EXPECT_LT(took_ms, 400);
 }
 
-// A key that arrives while the front end holds time back ends the hold: it
-// is taken at once, not when the frame being slept through is due.
-TEST(TerminalFrontEnd, AKeyEndsTheHoldAndIsTakenAtOnce) {
+// A key that arrives while the front end holds time back ends the hold at
+// once where the machine may go on, and is taken; further ahead of real time
+// the hold sleeps until the machine is one frame ahead, and then the key is
+// taken.
+TEST(TerminalFrontEnd, AKeyEndsTheHoldButNeverRunsTheMachineFarAhead) {
   PtyFrontEnd pty;
   ASSERT_NE(pty.front_end, nullptr) << pty.error;
   TerminalFrontEnd* const front_end = pty.front_end.get();
   front_end->holdTime(pc::EmulatedTime{});  // the pacer's base
-  type(pty.master, "q");
-  const std::int64_t start = hostMonotonicNs();
-  front_end->holdTime(pc::EmulatedTime{5 * pc::kNsPerSecond});  // five seconds ahead of real time
-  EXPECT_LT(hostMonotonicNs() - start, 2 * pc::kNsPerSecond);
+  std::thread typist([&] {
+    usleep(200'000);
+    type(pty.master, "q");
+  });
+  std::int64_t start = hostMonotonicNs();
+  front_end->holdTime(pc::EmulatedTime{pc::kNsPerSecond});  // a second ahead of real time
+  const std::int64_t far_ahead_ns = hostMonotonicNs() - start;
+  typist.join();
+  EXPECT_GE(far_ahead_ns, pc::kNsPerSecond - kMaxLeadNs) << "the key came 200 ms in";
+  EXPECT_LT(far_ahead_ns, pc::kNsPerSecond + 200 * pc::kNsPerMs);
   RecordingInput input;
   front_end->pollInput({}, input);
   EXPECT_EQ(input.keys, (std::vector<pc::Keystroke>{{'q', 0x10}}));
+
+  // Now a frame ahead: a key ends the hold at once.
+  type(pty.master, "w");
+  usleep(1'000);
+  start = hostMonotonicNs();
+  front_end->holdTime(pc::EmulatedTime{pc::kNsPerSecond});
+  EXPECT_LT(hostMonotonicNs() - start, kFrameNs * 2 / 3);
+  input.keys.clear();
+  front_end->pollInput({}, input);
+  EXPECT_EQ(input.keys, (std::vector<pc::Keystroke>{{'w', 0x11}}));
 }
 
 // While the screen stays as it was, the front end sleeps at every other
 // sync point and emulates the next frame at once; after a frame that changed
-// the screen it always sleeps. A sleep is ended here by a key typed 100 ms
-// in, a hold that is skipped returns before that.
+// the screen it always sleeps.
 TEST(TerminalFrontEnd, WhileNothingChangesItSleepsAtEveryOtherSyncPoint) {
   PtyFrontEnd pty;
   ASSERT_NE(pty.front_end, nullptr) << pty.error;
   TerminalFrontEnd* const front_end = pty.front_end.get();
-  front_end->holdTime(pc::EmulatedTime{});  // the pacer's base
+  front_end->holdTime(pc::frameStartTime(0));  // the pacer's base
+  int frame_number = 0;
   const auto holds = [&](const pc::Frame& frame) {
     front_end->presentFrame(frame);
-    std::thread typist([&] {
-      usleep(100'000);
-      type(pty.master, "q");
-    });
     const std::int64_t start = hostMonotonicNs();
-    front_end->holdTime(pc::EmulatedTime{5 * pc::kNsPerSecond});
-    const bool slept = hostMonotonicNs() - start >= 80 * pc::kNsPerMs;
-    typist.join();
-    RecordingInput input;
-    while (input.keys.empty()) front_end->pollInput({}, input);  // the key, whenever the hold ended
-    return slept;
+    front_end->holdTime(pc::frameStartTime(++frame_number));
+    return hostMonotonicNs() - start >= kFrameNs / 2;
   };
   pc::Frame frame = testing::blankFrame();
   testing::putText(frame, 0, 0, "one", 0x07);

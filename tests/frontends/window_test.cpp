@@ -312,19 +312,30 @@ TEST_F(WindowFrontEndTest, KeysAndTextBecomeKeystrokesAndClosingEndsTheProgram) 
   EXPECT_EQ(input.closes, 1);
 }
 
-// A key that arrives while the window holds time back ends the hold: it is
-// taken at once, not when the frame being slept through is due.
-TEST_F(WindowFrontEndTest, AKeyEndsTheHoldAndIsTakenAtOnce) {
+// A key that arrives while the window holds time back ends the hold at once
+// where the machine may go on, and is taken; further ahead of real time the
+// hold sleeps until the machine is one frame ahead, and then the key is
+// taken.
+TEST_F(WindowFrontEndTest, AKeyEndsTheHoldButNeverRunsTheMachineFarAhead) {
   auto window = open({Aspect::squarePixels, 1, false});
   ASSERT_NE(window, nullptr);
   SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
   window->holdTime(pc::EmulatedTime{});  // the pacer's base
   SDL_Event down = keyDown(SDLK_DOWN, SDL_SCANCODE_DOWN, KMOD_NONE);
   SDL_PushEvent(&down);
-  const std::int64_t start = hostMonotonicNs();
-  window->holdTime(pc::EmulatedTime{5 * pc::kNsPerSecond});  // five seconds ahead of real time
-  EXPECT_LT(hostMonotonicNs() - start, 2 * pc::kNsPerSecond);
+  std::int64_t start = hostMonotonicNs();
+  window->holdTime(pc::EmulatedTime{pc::kNsPerSecond});  // a second ahead of real time
+  EXPECT_GE(hostMonotonicNs() - start, pc::kNsPerSecond - kMaxLeadNs);
   RecordingInput input;
+  window->pollInput({}, input);
+  EXPECT_EQ(input.keys, std::vector<pc::Keystroke>{pc::kKeyDown});
+
+  // Now a frame ahead: the key ends the hold at once.
+  SDL_PushEvent(&down);
+  start = hostMonotonicNs();
+  window->holdTime(pc::EmulatedTime{pc::kNsPerSecond});
+  EXPECT_LT(hostMonotonicNs() - start, kFrameNs * 2 / 3);
+  input.keys.clear();
   window->pollInput({}, input);
   EXPECT_EQ(input.keys, std::vector<pc::Keystroke>{pc::kKeyDown});
 }

@@ -161,36 +161,34 @@ int TerminalFrontEnd::exitStatus(int program_status) const {
   return end_signal == 0 ? program_status : endStatusFor(end_signal);
 }
 
-bool TerminalFrontEnd::fits(bool ask_again) {
-  if (size_known_ && !session_->takeResized() && !ask_again) return fits_;
+void TerminalFrontEnd::lookAtSize(bool ask_again) {
+  if (!drawsOnTerminal(shown_)) return;
+  if (shown_ != Shown::unknown && !session_->takeResized() && !ask_again) return;
   const std::optional<TerminalSize> size = session_->size();
-  const bool changed = !size_known_ || size.has_value() != size_.has_value() ||
-                       (size && (size->columns != size_->columns || size->rows != size_->rows));
-  size_known_ = true;
-  if (!changed) return fits_;
+  const bool changed =
+      size.has_value() != size_.has_value() || (size && (size->columns != size_->columns || size->rows != size_->rows));
+  if (shown_ != Shown::unknown && !changed) return;
   size_ = size;
   // A terminal that does not say its size is taken to be large enough.
-  fits_ = !size_ || (size_->columns >= pc::kTextColumns && size_->rows >= pc::kTextRows);
+  const bool fits = !size_ || (size_->columns >= pc::kTextColumns && size_->rows >= pc::kTextRows);
+  shown_ = nextShown(shown_, fits ? ScreenEvent::fits : ScreenEvent::tooSmall);
   // After a change of size the terminal may have moved or cut what it
   // showed: start again from a clear screen, the 80x25 screen centred on a
   // larger terminal.
   std::string bytes(kClearScreen);
-  if (!fits_) bytes += tooSmallScreen(*size_);
+  if (!fits) bytes += tooSmallScreen(*size_);
   session_->write(bytes);
   if (size_) {
     painter_.setOrigin(std::max(size_->rows - pc::kTextRows, 0) / 2,
                        std::max(size_->columns - pc::kTextColumns, 0) / 2);
   }
   painter_.invalidate();
-  painted_since_resize_ = false;
-  return fits_;
 }
 
 void TerminalFrontEnd::takeInput() {
   // After a hold that ran out with nothing to read there is nothing to read.
-  const bool may_wait = input_may_wait_;
-  input_may_wait_ = true;
-  const std::string bytes = may_wait ? session_->readAvailable() : std::string();
+  const std::string bytes = nothing_to_read_ ? std::string() : session_->readAvailable();
+  nothing_to_read_ = false;
   if (!bytes.empty()) {
     last_input_ns_ = hostMonotonicNs();
     decoder_.feed(bytes, keys_);
@@ -198,7 +196,7 @@ void TerminalFrontEnd::takeInput() {
   if (decoder_.waiting() && hostMonotonicNs() - last_input_ns_ >= kInputQuietNs) decoder_.inputQuiet(keys_);
   if (std::any_of(keys_.begin(), keys_.end(),
                   [](const TerminalKey& k) { return k.kind == TerminalKey::Kind::breakKey; })) {
-    break_pressed_ = true;
+    break_typed_ = true;
   }
 }
 
@@ -218,11 +216,9 @@ void TerminalFrontEnd::suspendIfAsked() {
   }
   // Whatever the terminal showed is gone; the time spent stopped is not run
   // through.
-  size_known_ = false;
-  fits();
-  painter_.invalidate();
-  painted_since_resize_ = false;
-  if (fits_ && has_painted_) paint(last_frame_);
+  shown_ = nextShown(shown_, ScreenEvent::lost);
+  lookAtSize();
+  if (paintsFrames(shown_) && last_frame_) paint(*last_frame_);
   pacer_.rebase();
 }
 
@@ -230,31 +226,33 @@ void TerminalFrontEnd::waitToGrow() {
   const std::int64_t deadline_ns = hostMonotonicNs() + settings_.grow_wait_ms * pc::kNsPerMs;
   // Terminals send SIGWINCH when they are resized; look anyway, in case one
   // does not.
-  while (!fits(true)) {
+  while (shown_ == Shown::tooSmall) {
     // The program is ending anyway: waiting would only hold up its end.
-    if (break_pressed_ || session_->endSignal() != 0) return;
+    if (break_typed_ || session_->endSignal() != 0) return;
     const std::int64_t left_ns = deadline_ns - hostMonotonicNs();
     if (left_ns <= 0) {
-      gave_up_on_size_ = true;
+      shown_ = nextShown(shown_, ScreenEvent::waitOver);
       return;
     }
-    input_may_wait_ = session_->waitForInput(std::min<std::int64_t>(kGrowPollMs * pc::kNsPerMs, left_ns));
+    nothing_to_read_ = !session_->waitForInput(std::min<std::int64_t>(kGrowPollMs * pc::kNsPerMs, left_ns));
     takeInput();
     suspendIfAsked();
+    lookAtSize(true);
   }
   // Real time went on while emulated time stood still.
   pacer_.rebase();
 }
 
 void TerminalFrontEnd::presentFrame(const pc::Frame& frame) {
-  if (finished_) return;
-  if (!fits() && !gave_up_on_size_) waitToGrow();
-  if (!fits()) return;
-  frame_changed_ = !painted_since_resize_ || !showsSamePicture(frame, last_frame_);
-  if (!frame_changed_) return;
+  lookAtSize();
+  if (shown_ == Shown::tooSmall) waitToGrow();
+  if (!paintsFrames(shown_)) return;
+  if (shown_ != Shown::cleared && last_frame_ && showsSamePicture(frame, *last_frame_)) {
+    shown_ = nextShown(shown_, ScreenEvent::unchanged);
+    return;
+  }
   paint(frame);
   last_frame_ = frame;
-  has_painted_ = true;
 }
 
 void TerminalFrontEnd::paint(const pc::Frame& frame) {
@@ -263,27 +261,25 @@ void TerminalFrontEnd::paint(const pc::Frame& frame) {
   frame_bytes_.clear();
   painter_.paint(frame, frame_bytes_);
   if (!frame_bytes_.empty()) session_->write(frame_bytes_);
-  painted_since_resize_ = true;
+  shown_ = nextShown(shown_, ScreenEvent::painted);
 }
 
 void TerminalFrontEnd::playAudio(std::span<const std::int16_t> samples) { audio_->push(samples); }
 
 void TerminalFrontEnd::holdTime(pc::EmulatedTime now) {
-  input_may_wait_ = true;
-  const std::optional<std::int64_t> due_ns = pacer_.dueHostNs(now);
-  if (!due_ns) return;
+  nothing_to_read_ = false;
+  const PacingStep step = pacer_.step(now);
   // A frame that left the screen as it was is not late if the next one is
-  // emulated at once, so while nothing changes the front end sleeps at every
-  // other sync point: each wake-up costs the host tens of microseconds, and
-  // an idle reader's frames are nearly all unchanged. Emulated time then
-  // runs at most two frames ahead of real time, and a frame that changed
-  // the screen is always held to its time.
-  if (!frame_changed_ && !skipped_hold_) {
-    skipped_hold_ = true;
-    return;
-  }
-  skipped_hold_ = false;
-  input_may_wait_ = session_->waitForInput(*due_ns - hostMonotonicNs());
+  // emulated at once, so while nothing changes the front end goes on without
+  // sleeping wherever the pacer lets it go on: each wake-up costs the host
+  // tens of microseconds, and an idle reader's frames are nearly all
+  // unchanged. It then sleeps at every other sync point, and a frame that
+  // changed the screen is always held to its time.
+  if (mayRunAhead(shown_) && mayGoOn(step, hostMonotonicNs())) return;
+  RealTimePacer::hold(step, [this](std::int64_t until_ns) {
+    nothing_to_read_ = !session_->waitForInput(until_ns - hostMonotonicNs());
+    return !nothing_to_read_;
+  });
 }
 
 void TerminalFrontEnd::pollInput(pc::EmulatedTime, pc::HostInput& input) {
@@ -297,22 +293,24 @@ void TerminalFrontEnd::pollInput(pc::EmulatedTime, pc::HostInput& input) {
     }
   }
   keys_.clear();
-  if (session_->endSignal() != 0 || gave_up_on_size_) input.requestClose();
+  if (session_->endSignal() != 0 || endsTheProgram(shown_)) input.requestClose();
 }
 
 void TerminalFrontEnd::programEnded(const pc::Frame& final_state, int status) { finish(&final_state, status); }
 
 void TerminalFrontEnd::finish(const pc::Frame* final_state, int status) {
-  if (finished_) return;
-  finished_ = true;
+  if (shown_ == Shown::finished) return;
+  const Shown before = shown_;
+  shown_ = nextShown(shown_, ScreenEvent::finish);
   session_->restore();
   std::string after;
-  if (gave_up_on_size_ && size_) after += tooSmallMessage(*size_) + "\r\n";
+  if (before == Shown::gaveUp && size_) after += tooSmallMessage(*size_) + "\r\n";
   after += standardOutputText(standard_output_);
   // The screen the program left stays for the prompt after its own ends:
   // Esc, and Ctrl+Break with its "^C". Not after an end from outside.
-  const bool own_end = status == 0 || (status == kBreakStatus && break_pressed_ && session_->endSignal() == 0);
-  if (final_state != nullptr && own_end && fits_) after += endScreenText(*final_state, painter_.mode());
+  const bool own_end = status == 0 || (status == kBreakStatus && break_typed_ && session_->endSignal() == 0);
+  if (final_state != nullptr && own_end && holdsTheScreen(before))
+    after += endScreenText(*final_state, painter_.mode());
   session_->write(after);
 }
 

@@ -13,9 +13,11 @@
 // a larger terminal the screen is shown centred.
 //
 // Ctrl+Z (read as a key in raw mode) and SIGTSTP suspend: the terminal is
-// restored and the process stops; once continued it takes the terminal over
-// again, repaints the whole screen and goes on from where it stopped, the
-// time spent stopped not run through.
+// restored and the whole process group stops (a wrapper that runs the
+// viewer too); once continued it takes the terminal over again, repaints the
+// whole screen and goes on from where it stopped, the time spent stopped
+// not run through. What the front end shows and when it paints follow one
+// state machine (screen_state.h).
 //
 // At the end the terminal is restored. After the program's own ends (status
 // 0, and Ctrl+Break) the final screen is printed on the normal screen, with
@@ -37,6 +39,7 @@
 #include "frontends/real_time_pacer.h"
 #include "frontends/terminal/key_decoder.h"
 #include "frontends/terminal/screen_painter.h"
+#include "frontends/terminal/screen_state.h"
 #include "frontends/terminal/terminal_session.h"
 #include "pc/front_end.h"
 
@@ -87,7 +90,8 @@ class TerminalFrontEnd final : public pc::FrontEnd {
   void playAudio(std::span<const std::int16_t> samples) override;
   void pollInput(pc::EmulatedTime now, pc::HostInput& input) override;
   // Sleeps until real time catches up, or until a key arrives: a key is
-  // taken at once, not at the end of the frame being slept through.
+  // taken at once, not at the end of the frame being slept through, unless
+  // that would take the machine more than two frames ahead of real time.
   void holdTime(pc::EmulatedTime now) override;
   void standardOutput(std::string_view bytes) override { standard_output_.append(bytes); }
   bool wantsAudio() const override { return audio_->hasDevice(); }
@@ -100,10 +104,11 @@ class TerminalFrontEnd final : public pc::FrontEnd {
  private:
   TerminalFrontEnd(std::unique_ptr<TerminalSession> session, const TerminalSettings& settings,
                    const ScreenPainter& painter);
-  // Whether the terminal holds 80x25, looking at its size again after a
-  // resize or when `ask_again`; a change clears it and shows the message
-  // or, once it fits, lets the next frame paint every cell.
-  bool fits(bool ask_again = false);
+  // Looks at the terminal's size where it may have changed: at the start,
+  // after a stop, after a resize, or when `ask_again`. A change clears the
+  // screen and shows the message or, once it fits, lets the next frame paint
+  // every cell.
+  void lookAtSize(bool ask_again = false);
   void waitToGrow();
   void takeInput();
   // Suspends on the suspend key or SIGTSTP, and after a continue takes the
@@ -118,22 +123,15 @@ class TerminalFrontEnd final : public pc::FrontEnd {
   KeyDecoder decoder_;
   std::vector<TerminalKey> keys_;
   std::int64_t last_input_ns_ = 0;
-  bool size_known_ = false;
-  bool fits_ = true;
-  std::optional<TerminalSize> size_;
-  bool gave_up_on_size_ = false;
-  bool break_pressed_ = false;
+  Shown shown_ = Shown::unknown;
+  std::optional<TerminalSize> size_;  // as last looked at
+  bool break_typed_ = false;          // the break key has been typed
+  bool nothing_to_read_ = false;      // the last hold waited its time out with no input
   std::string standard_output_;
   std::string frame_bytes_;
-  pc::Frame last_frame_;        // the last frame painted
-  bool frame_changed_ = true;   // the last frame presented changed the screen
-  bool skipped_hold_ = false;   // the last sync point went on without sleeping
-  bool input_may_wait_ = true;  // false after a hold that saw no input
-  bool has_painted_ = false;
-  bool painted_since_resize_ = false;
+  std::optional<pc::Frame> last_frame_;  // the last frame painted
   RealTimePacer pacer_;
   std::unique_ptr<AudioOutput> audio_;
-  bool finished_ = false;
 };
 
 }  // namespace frontends::terminal

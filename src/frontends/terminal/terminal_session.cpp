@@ -1,5 +1,6 @@
 #include "frontends/terminal/terminal_session.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/ioctl.h>
@@ -8,12 +9,15 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 
 #include "frontends/real_time_pacer.h"
+#include "output/write_all.h"
 
 namespace frontends::terminal {
 
@@ -24,6 +28,13 @@ namespace {
 // screen cleared.
 constexpr std::string_view kTakeOverBytes = "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b[0m\x1b[2J";
 constexpr std::string_view kRestoreBytes = "\x1b[0m\x1b[?25h\x1b[?7h\x1b[?1049l";
+// The same after output was given up: CAN first ends whatever escape
+// sequence the cut-off output left half-written.
+constexpr std::string_view kCancelAndRestoreBytes = "\x18\x1b[0m\x1b[?25h\x1b[?7h\x1b[?1049l";
+
+// After an end is asked for, how long the terminal may take to read what is
+// still to go before the output is given up.
+constexpr std::int64_t kEndOutputGraceNs = 300 * pc::kNsPerMs;
 
 constexpr std::size_t kMostInputPerRead = 4096;
 
@@ -39,6 +50,7 @@ constexpr std::array<int, 3> kNotedSignals = {SIGWINCH, SIGTSTP, SIGCONT};
 struct Saved {
   int in_fd = -1;
   int out_fd = -1;
+  int write_fd = -1;  // out_fd, or a description of its terminal that does not block
   pthread_t main_thread{};
   termios modes{};
   struct sigaction end_actions[kEndSignals.size()]{};
@@ -51,24 +63,86 @@ volatile std::sig_atomic_t g_end_signal = 0;
 volatile std::sig_atomic_t g_resized = 0;
 volatile std::sig_atomic_t g_suspend_asked = 0;
 volatile std::sig_atomic_t g_continued = 0;
+// The terminal stopped reading after an end was asked for: nothing more is
+// written but one try of the restore.
+volatile std::sig_atomic_t g_output_given_up = 0;
+// When output is given up if the terminal has not taken it; 0 before an end.
+std::atomic<std::int64_t> g_give_up_output_ns = 0;
 bool g_atexit_registered = false;
 
-// Async-signal-safe: write(2) only.
-void writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(written));
+// Waits until the terminal takes output again, an end signal cutting the
+// wait short; after an end the terminal is waited for until the grace has
+// run out, and then false. The end signals are blocked but for the wait
+// itself (ppoll unblocks them), so one that comes just before it still cuts
+// it short. Async-signal-safe: pthread_sigmask, clock_gettime and ppoll only.
+bool waitToWrite() {
+  sigset_t ends, old;
+  sigemptyset(&ends);
+  for (const int signal_number : kEndSignals) sigaddset(&ends, signal_number);
+  pthread_sigmask(SIG_BLOCK, &ends, &old);
+  timespec grace{};
+  bool waits = true;
+  if (g_end_signal != 0) {
+    std::int64_t give_up_ns = g_give_up_output_ns;
+    if (give_up_ns == 0) g_give_up_output_ns = give_up_ns = hostMonotonicNs() + kEndOutputGraceNs;
+    const std::int64_t left_ns = give_up_ns - hostMonotonicNs();
+    waits = left_ns > 0;
+    grace = timespecOfNs(std::max<std::int64_t>(left_ns, 0));
+  }
+  if (waits) {
+    pollfd fd{g_saved.write_fd, POLLOUT, 0};
+    ppoll(&fd, 1, g_end_signal != 0 ? &grace : nullptr, &old);
+  }
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  return waits;
+}
+
+// Writes all the bytes, waiting while the terminal takes no more, until the
+// output is given up. Async-signal-safe, as waitToWrite().
+void sendToTerminal(std::string_view bytes) {
+  while (!bytes.empty() && g_output_given_up == 0) {
+    const output::WriteResult result = output::writeAll(g_saved.write_fd, bytes.data(), bytes.size());
+    if (result.error != EAGAIN && result.error != EWOULDBLOCK) return;  // all written, or the terminal has gone
+    bytes.remove_prefix(result.written);
+    if (!waitToWrite()) g_output_given_up = 1;
   }
 }
 
-// Async-signal-safe: write(2) and tcsetattr(3) only.
+// The saved modes, once what was written has gone out (so that the terminal
+// reads it under raw mode's output settings); at once when the terminal is
+// not reading, or when a signal cuts the wait short.
+void setSavedModes() {
+  if (g_output_given_up != 0 || tcsetattr(g_saved.in_fd, TCSADRAIN, &g_saved.modes) != 0) {
+    tcsetattr(g_saved.in_fd, TCSANOW, &g_saved.modes);
+  }
+}
+
+// Async-signal-safe, as sendToTerminal(), with tcsetattr(3).
 void restoreTerminal() {
   if (!g_active) return;
   g_active = 0;
-  writeAll(g_saved.out_fd, kRestoreBytes);
-  tcsetattr(g_saved.in_fd, TCSADRAIN, &g_saved.modes);
+  sendToTerminal(kRestoreBytes);
+  // Tried once, without waiting: the end is not held up any longer.
+  if (g_output_given_up != 0) {
+    output::writeAll(g_saved.write_fd, kCancelAndRestoreBytes.data(), kCancelAndRestoreBytes.size());
+  }
+  setSavedModes();
+}
+
+// A description of the terminal on `fd` of its own, that does not block: a
+// terminal that stops reading then holds up a write only as long as the
+// session chooses to wait, while the description shared with the shell
+// stays as it was. `fd` itself where the terminal cannot be opened again.
+int nonBlockingDescription(int fd) {
+  char path[32];
+  std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+  const int reopened = ::open(path, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (reopened < 0) return fd;
+  if (!isatty(reopened)) {
+    ::close(reopened);
+    return fd;
+  }
+  return reopened;
 }
 
 // Raw mode: bytes as typed, no echo, no line editing, no signals from
@@ -147,12 +221,15 @@ std::unique_ptr<TerminalSession> TerminalSession::open(int in_fd, int out_fd, st
   }
   g_saved.in_fd = in_fd;
   g_saved.out_fd = out_fd;
+  g_saved.write_fd = nonBlockingDescription(out_fd);
   g_saved.modes = modes;
   g_saved.main_thread = pthread_self();
   g_end_signal = 0;
   g_resized = 0;
   g_suspend_asked = 0;
   g_continued = 0;
+  g_output_given_up = 0;
+  g_give_up_output_ns = 0;
 
   // Without SA_RESTART: an end cuts short a call that might block for ever
   // (the read of a FIFO nobody writes).
@@ -179,7 +256,11 @@ std::unique_ptr<TerminalSession> TerminalSession::open(int in_fd, int out_fd, st
   return session;
 }
 
-TerminalSession::~TerminalSession() { restore(); }
+TerminalSession::~TerminalSession() {
+  restore();
+  if (g_saved.write_fd != out_fd_) ::close(g_saved.write_fd);
+  g_saved.write_fd = -1;
+}
 
 void TerminalSession::restore() {
   if (!g_active) return;
@@ -216,18 +297,24 @@ bool TerminalSession::takeContinued() {
 void TerminalSession::suspend() {
   if (!g_active) return;
   restoreTerminal();
-  // Stop as the shell's suspend key would have stopped the process: with
-  // SIGTSTP's default action, so the shell reports the job as stopped.
-  // Execution goes on here after SIGCONT.
+  // Stop the whole job as the shell's suspend key does, so that a wrapper
+  // that runs the viewer (a script, make) stops with it and the shell
+  // reports a stopped job: first the rest of the process group, SIGTSTP
+  // ignored here meanwhile, then this process by SIGTSTP's default action,
+  // which takes effect before raise() returns. Execution goes on here after
+  // SIGCONT (`fg` continues the whole group).
   struct sigaction ours {};
-  struct sigaction stop {};
-  stop.sa_handler = SIG_DFL;
-  sigemptyset(&stop.sa_mask);
-  sigaction(SIGTSTP, &stop, &ours);
+  struct sigaction action {};
+  sigemptyset(&action.sa_mask);
+  action.sa_handler = SIG_IGN;
+  sigaction(SIGTSTP, &action, &ours);
+  kill(0, SIGTSTP);
+  action.sa_handler = SIG_DFL;
+  sigaction(SIGTSTP, &action, nullptr);
   sigset_t tstp;
   sigemptyset(&tstp);
   sigaddset(&tstp, SIGTSTP);
-  sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
+  pthread_sigmask(SIG_UNBLOCK, &tstp, nullptr);
   std::raise(SIGTSTP);
   sigaction(SIGTSTP, &ours, nullptr);
   takeOver();
@@ -256,7 +343,7 @@ std::optional<TerminalSize> TerminalSession::size() const {
   return TerminalSize{ws.ws_col, ws.ws_row};
 }
 
-void TerminalSession::write(std::string_view bytes) const { writeAll(out_fd_, bytes); }
+void TerminalSession::write(std::string_view bytes) const { sendToTerminal(bytes); }
 
 std::string TerminalSession::readAvailable() const {
   std::string bytes;

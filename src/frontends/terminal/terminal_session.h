@@ -8,8 +8,8 @@
 //     while an exception unwinds);
 //   - exit() without unwinding (an atexit hook);
 //   - a crash: SIGSEGV, SIGBUS, SIGFPE, SIGILL and SIGABRT restore with
-//     async-signal-safe calls only (write, tcsetattr), then re-raise the
-//     signal with its default action, so the process still dies of it.
+//     async-signal-safe calls only (write, ppoll, tcsetattr), then re-raise
+//     the signal with its default action, so the process still dies of it.
 // The signals that end a process (SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1,
 // SIGUSR2, SIGALRM, SIGPIPE, SIGXCPU) do not end it here: they are noted,
 // and the front end asks the machine to end the program, which unwinds and
@@ -18,6 +18,14 @@
 // end, a SIGALRM each second cuts short one made later); every other
 // handler restarts the calls it interrupts. SIGWINCH is noted for the size
 // check, SIGTSTP and SIGCONT for suspending and resuming.
+//
+// Output goes through a description of the terminal of the session's own
+// that does not block (the one shared with the shell stays as it was): a
+// write that the terminal cannot take yet waits on the terminal and on the
+// end signals together. After an end the terminal has a short grace to take
+// what is still to go; then that output is given up, the restore is tried
+// once without waiting and the modes put back at once, so that an end is
+// never held up by a terminal that stopped reading.
 //
 // Only one session exists at a time: the signal handlers need one place to
 // find the saved modes. It is opened on the thread that runs the machine:
@@ -62,7 +70,7 @@ class TerminalSession {
   int endSignal() const;
   // Whether SIGTSTP has come since the last call.
   bool takeSuspendAsked();
-  // Gives the terminal back as it was found, stops the process as the
+  // Gives the terminal back as it was found, stops the process group as the
   // shell's suspend key does, and after it is continued takes the terminal
   // over again (the screen is then blank: the caller repaints it).
   void suspend();
@@ -75,8 +83,9 @@ class TerminalSession {
   bool takeResized();
   std::optional<TerminalSize> size() const;
 
-  // Writes all the bytes (a frame at once), retrying after signals. A
-  // terminal that has gone away (SIGHUP) takes nothing further.
+  // Writes all the bytes (a frame at once), waiting while the terminal takes
+  // no more, until the output is given up (above). A terminal that has gone
+  // away (SIGHUP) takes nothing further.
   void write(std::string_view bytes) const;
   // Reads what has arrived without waiting (raw mode: VMIN 0, VTIME 0).
   std::string readAvailable() const;

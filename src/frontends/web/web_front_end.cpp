@@ -41,7 +41,8 @@ void WebFrontEnd::startRun() {
   restart_requested_ = false;
   break_sent_ = false;
   standard_output_.clear();
-  paced_ = false;
+  pacer_.rebase();
+  last_yield_ns_ = hostMonotonicNs();
 }
 
 void WebFrontEnd::draw(const pc::Frame& frame) {
@@ -86,21 +87,18 @@ void WebFrontEnd::pollInput(pc::EmulatedTime, pc::HostInput& input) {
 }
 
 void WebFrontEnd::holdTime(pc::EmulatedTime now) {
-  const std::int64_t host_now_ns = hostMonotonicNs();
-  if (!paced_) {
-    pacing_base_ = {host_now_ns, now};
-    last_yield_ns_ = host_now_ns;
-    paced_ = true;
-  }
-  const PacingStep step = pacingStep(pacing_base_, host_now_ns, now);
-  if (step.rebase) pacing_base_ = {host_now_ns, now};
-  if (!step.rebase && step.sleep_until_host_ns > host_now_ns) {
-    emscripten_sleep(static_cast<unsigned>((step.sleep_until_host_ns - host_now_ns + 999'999) / 1'000'000));
-  } else if (host_now_ns - last_yield_ns_ > kMaxBusyNs) {
+  bool slept = false;
+  RealTimePacer::hold(pacer_.step(now), [&slept](std::int64_t until_ns) {
+    // The page's keys do not cut the sleep short: they wait in the queue for
+    // the next poll.
+    emscripten_sleep(static_cast<unsigned>((until_ns - hostMonotonicNs() + pc::kNsPerMs - 1) / pc::kNsPerMs));
+    slept = true;
+    return false;
+  });
+  if (!slept) {
     // A host too slow to keep up still lets the browser paint and take keys.
+    if (hostMonotonicNs() - last_yield_ns_ <= kMaxBusyNs) return;
     emscripten_sleep(0);
-  } else {
-    return;
   }
   last_yield_ns_ = hostMonotonicNs();
 }

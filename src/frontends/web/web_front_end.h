@@ -67,8 +67,7 @@ class WebFrontEnd final : public pc::FrontEnd {
   bool restart_requested_ = false;
   bool break_sent_ = false;
   std::string standard_output_;
-  PacingBase pacing_base_;
-  bool paced_ = false;
+  RealTimePacer pacer_;
   std::int64_t last_yield_ns_ = 0;
 };
 

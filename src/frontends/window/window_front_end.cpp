@@ -6,6 +6,7 @@
 
 #include "frontends/same_picture.h"
 #include "frontends/window/sdl_keys.h"
+#include "output/write_all.h"
 #include "pc/vga_timing.h"
 
 namespace frontends::window {
@@ -267,13 +268,14 @@ void WindowFrontEnd::pollInput(pc::EmulatedTime, pc::HostInput& input) {
 }
 
 void WindowFrontEnd::holdTime(pc::EmulatedTime now) {
-  const std::optional<std::int64_t> due_ns = pacer_.dueHostNs(now);
-  if (!due_ns) return;
-  // SDL waits in whole milliseconds: the wait for events takes those, a
-  // sleep the rest.
-  const std::int64_t wait_ms = (*due_ns - hostMonotonicNs()) / pc::kNsPerMs;
-  if (wait_ms > 0 && SDL_WaitEventTimeout(nullptr, static_cast<int>(wait_ms)) == 1) return;
-  sleepUntilHostNs(*due_ns);
+  RealTimePacer::hold(pacer_.step(now), [](std::int64_t until_ns) {
+    // SDL waits in whole milliseconds: the wait for events takes those, a
+    // sleep the rest. Any event counts as input, a mouse move too.
+    const std::int64_t wait_ms = (until_ns - hostMonotonicNs()) / pc::kNsPerMs;
+    if (wait_ms > 0 && SDL_WaitEventTimeout(nullptr, static_cast<int>(wait_ms)) == 1) return true;
+    sleepUntilHostNs(until_ns);
+    return false;
+  });
 }
 
 void WindowFrontEnd::playAudio(std::span<const std::int16_t> samples) {
@@ -281,11 +283,7 @@ void WindowFrontEnd::playAudio(std::span<const std::int16_t> samples) {
 }
 
 void WindowFrontEnd::standardOutput(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
-    if (written <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
+  output::writeAll(STDOUT_FILENO, bytes.data(), bytes.size());
 }
 
 void WindowFrontEnd::programEnded(const pc::Frame& final_state, int) {
