@@ -8,17 +8,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
-<<<<<<< HEAD
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-=======
-#include <optional>
-#include <string>
 #include <utility>
 #include <vector>
->>>>>>> terminal
 
 #include "frontends/bios_key_forms.h"
 #include "frontends/key_places.h"
