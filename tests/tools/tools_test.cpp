@@ -172,6 +172,10 @@ TEST(ToolInputs, ScriptErrorsEscapeControlBytes) {
   const ToolRun r = run(kCapture, {"bad\x1b[2J.txt"}, dir.path());
   EXPECT_EQ(r.status, 125);
   EXPECT_EQ(r.errors, "bad\\x1B[2J.txt:1: unknown key '\\x1B[31mUp'\n");
+  // A C1 control (9Bh, CSI to an 8-bit terminal) is escaped; an accented name is shown as it is.
+  writeFile(dir / "caf\xC3\xA9.txt", "at 1 key \x9B" "31mUp\n");
+  const ToolRun c1 = run(kCapture, {"caf\xC3\xA9.txt"}, dir.path());
+  EXPECT_EQ(c1.errors, "caf\xC3\xA9.txt:1: unknown key '\\x9B31mUp'\n");
 }
 
 // The runtime error report to a standard output nobody reads: the program's
