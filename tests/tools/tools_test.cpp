@@ -173,9 +173,64 @@ TEST(ToolInputs, ScriptErrorsEscapeControlBytes) {
   EXPECT_EQ(r.status, 125);
   EXPECT_EQ(r.errors, "bad\\x1B[2J.txt:1: unknown key '\\x1B[31mUp'\n");
   // A C1 control (9Bh, CSI to an 8-bit terminal) is escaped; an accented name is shown as it is.
-  writeFile(dir / "caf\xC3\xA9.txt", "at 1 key \x9B" "31mUp\n");
+  writeFile(dir / "caf\xC3\xA9.txt",
+            "at 1 key \x9B"
+            "31mUp\n");
   const ToolRun c1 = run(kCapture, {"caf\xC3\xA9.txt"}, dir.path());
   EXPECT_EQ(c1.errors, "caf\xC3\xA9.txt:1: unknown key '\\x9B31mUp'\n");
+}
+
+// Script mistakes that would lose an output are refused before the run,
+// naming the lines involved; nothing is written.
+TEST(ToolInputs, CaptureScriptMistakesAreRefusedBeforeTheRunWithTheirLines) {
+  struct Case {
+    const char* script;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"video x.mkv\nat 1 video x.mkv\nat 2 stop\n",
+       "script:2: 'x.mkv' is also written by line 1; a wav or video output needs a path of its own\n"},
+      {"wav x.wav\n\nat 1 png ./x.wav\n",
+       "script:3: './x.wav' is also written by line 1; a wav or video output needs a path of its own\n"},
+      {"at end png x.mkv\nvideo x.mkv\n",
+       "script:2: 'x.mkv' is also written by line 1; a wav or video output needs a path of its own\n"},
+      {"until 3\nat 5 video x.webp\n", "script:2: this video starts after `until 3` on line 1\n"},
+      {"at 5 png x.png\n# the end\nuntil 4.5\n", "script:1: this capture's time is after `until 4.5` on line 3\n"},
+      {"at 601 screen x.txt\n", "script:1: this capture's time is after the run's default end at 600 s\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    TempDir dir;
+    writeFile(dir / "script", c.script);
+    const ToolRun r = run(kCapture, {"script"}, dir.path());
+    EXPECT_EQ(r.status, 125);
+    EXPECT_EQ(r.errors, c.message);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+  }
+  // Two snapshots of one path are no mistake: the later replaces the earlier.
+  TempDir dir;
+  fs::copy_file(ZUV_ISSUE_DIR "/zuv-05.txt", dir / "zuv-05.txt");
+  writeFile(dir / "script", "at 0.2 screen x.txt\nat end screen x.txt\nuntil 0.5\n");
+  EXPECT_EQ(run(kCapture, {"script"}, dir.path()).status, 124);
+}
+
+// A capture whose time the program never reaches is an error at its line
+// once the run is over; `until` is reported as the script wrote it.
+TEST(ToolOutputs, ACaptureAfterTheProgramsEndFailsWithItsLine) {
+  TempDir dir;
+  fs::copy_file(ZUV_ISSUE_DIR "/zuv-05.txt", dir / "zuv-05.txt");
+  writeFile(dir / "script", "at 12 key Esc\nat 40 png late.png\nat end png end.png\nuntil 60\n");
+  const ToolRun late = run(kCapture, {"script"}, dir.path());
+  EXPECT_EQ(late.status, 125);
+  EXPECT_THAT(late.errors, testing::MatchesRegex("script:2: the program ended at [0-9.]+ s, before this capture's "
+                                                 "time \\(`at end` takes the end screen\\)\n"));
+  EXPECT_FALSE(fs::exists(dir / "late.png"));
+  EXPECT_TRUE(fs::exists(dir / "end.png"));
+
+  writeFile(dir / "script", "until 2.75\n");
+  const ToolRun stopped = run(kCapture, {"script"}, dir.path());
+  EXPECT_EQ(stopped.status, 124);
+  EXPECT_EQ(stopped.errors, "zuv-capture: the program was still running at 2.75 s of emulated time; stopped\n");
 }
 
 // The runtime error report to a standard output nobody reads: the program's

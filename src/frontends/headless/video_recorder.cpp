@@ -149,16 +149,48 @@ void VideoRecorder::samples(std::span<const std::int16_t> samples) {
   }
 }
 
-void VideoRecorder::finish() {
+std::vector<const VideoStretch*> VideoRecorder::finish(const pc::Frame& final_state, std::int64_t end_hold_ns) {
+  std::vector<const VideoStretch*> never_started;
   for (Recording& recording : recordings_) {
     if (!recording.file) continue;
     if (recording.started) {
-      complete(recording);
+      if (!recording.frames_done && end_hold_ns > 0)
+        holdEndScreen(recording, final_state, final_state.start + end_hold_ns);
+      if (recording.file) complete(recording);
     } else {
+      never_started.push_back(&recording.stretch);
       recording.file.reset();
     }
   }
   if (options_.show_progress) std::fputs("\r\033[K", stderr);
+  return never_started;
+}
+
+// The frames after the program's end show its end screen as the machine
+// would scan it out, the cursor and blinking text keeping their 16-frame
+// rhythm; the sound is silence to the end of the last frame.
+void VideoRecorder::holdEndScreen(Recording& recording, const pc::Frame& final_state, pc::EmulatedTime hold_until) {
+  pc::Frame shown = final_state;
+  shown.dac_writes.clear();
+  shown.dac_at_start = final_state.dacAtEnd();
+  try {
+    for (pc::EmulatedTime t = instant(recording, recording.frames); t < hold_until && t < recording.stop();
+         t = instant(recording, recording.frames)) {
+      shown.number = pc::beamAt(t).frame;
+      shown.start = t;
+      render::renderFrame(shown, *image_);
+      recording.file->addFrame(*image_);
+      ++recording.frames;
+    }
+    const std::int64_t end_sample = samplesBy(instant(recording, recording.frames));
+    const std::int64_t from = std::max(recording.first_sample, samples_seen_);
+    if (end_sample > from) {
+      const std::vector<std::int16_t> silence(static_cast<std::size_t>(end_sample - from), 0);
+      recording.file->addSamples(silence);
+    }
+  } catch (const std::exception& error) {
+    fail(recording, error.what());
+  }
 }
 
 void VideoRecorder::fail(Recording& recording, const std::string& message) {

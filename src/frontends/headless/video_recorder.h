@@ -9,7 +9,8 @@
 // never blended. Either way a stretch holds the frames whose instants fall
 // before its stop, and the samples from its time 0 to the end of its last
 // frame, so sound and picture stay aligned to the sample. A recording of the
-// whole run from time 0 holds exactly the samples of the `wav` output.
+// whole run from time 0 holds the samples of the `wav` output, then the end
+// hold: the end screen (blinking on the frame clock) over silence.
 #pragma once
 
 #include <chrono>
@@ -58,9 +59,12 @@ class VideoRecorder {
   // same sync point.
   void frame(const pc::Frame& frame);
   void samples(std::span<const std::int16_t> samples);
-  // The run has ended: completes every stretch that began; one whose start
-  // never came is not written.
-  void finish();
+  // The program has ended in `final_state` (its end screen, at
+  // final_state.start): every stretch still recording goes on showing the
+  // end screen, with silence, until `end_hold` after the end or its stop,
+  // and is completed. Returns the stretches whose start never came, which
+  // are not written.
+  std::vector<const VideoStretch*> finish(const pc::Frame& final_state, std::int64_t end_hold_ns);
 
   // "PATH: reason" for each recording that failed.
   const std::vector<std::string>& errors() const { return errors_; }
@@ -70,6 +74,7 @@ class VideoRecorder {
   pc::EmulatedTime instant(const Recording& recording, std::int64_t j) const;
   void fail(Recording& recording, const std::string& message);
   void complete(Recording& recording);
+  void holdEndScreen(Recording& recording, const pc::Frame& final_state, pc::EmulatedTime hold_until);
   void showProgress(pc::EmulatedTime now);
 
   VideoOptions options_;

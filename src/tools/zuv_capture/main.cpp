@@ -95,14 +95,18 @@ int main(int argc, char** argv) {
     std::cerr << "zuv-capture: " << output::escaped(script_path) << ": the script is empty\n";
     return kStatusUsage;
   }
-  auto parsed = frontends::headless::parseCaptureScript(
-      std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
-  if (const auto* error = std::get_if<frontends::headless::ScriptError>(&parsed)) {
-    std::cerr << output::escaped(script_path) << ":" << error->line << ": " << error->message << "\n";
+  const auto script_error = [&script_path](const frontends::headless::ScriptError& error) {
+    std::cerr << output::escaped(script_path) << ":" << error.line() << ": " << error.what() << "\n";
+  };
+  frontends::headless::CaptureScript script;
+  try {
+    script = frontends::headless::parseCaptureScript(
+        std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
+  } catch (const frontends::headless::ScriptError& error) {
+    script_error(error);
     return kStatusUsage;
   }
-  frontends::headless::CaptureScript& script = std::get<frontends::headless::CaptureScript>(parsed);
-  const std::string until_seconds = std::to_string(script.until.ns / pc::kNsPerSecond);
+  const std::string until_seconds = script.until_text;
 
   std::string setting_error;
   const auto speed = tools::speedModelSetting(&setting_error);
@@ -133,10 +137,11 @@ int main(int argc, char** argv) {
   machine.programEnded(status);
 
   for (const std::string& error : front_end.outputErrors()) std::cerr << "zuv-capture: " << error << "\n";
+  for (const frontends::headless::ScriptError& missed : front_end.missedOutputs()) script_error(missed);
   if (front_end.timedOut()) {
     std::cerr << "zuv-capture: the program was still running at " << until_seconds << " s of emulated time; stopped\n";
   }
   // An output lost weighs more than a run stopped by its script.
-  if (!front_end.outputErrors().empty()) return kStatusUsage;
+  if (!front_end.outputErrors().empty() || !front_end.missedOutputs().empty()) return kStatusUsage;
   return front_end.timedOut() ? kStatusTimedOut : status;
 }
