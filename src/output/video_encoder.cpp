@@ -535,7 +535,8 @@ bool finishVideo(void* encoder, const VideoFailureSink* failure) {
 // The encoder openVideo released.
 void closeVideo(void* encoder) { delete static_cast<Encoder*>(encoder); }
 
-constexpr VideoEncoderCalls kCalls{kVideoEncoderVersion, &openVideo, &addFrame, &addSamples, &finishVideo, &closeVideo};
+constexpr VideoEncoderCalls kCalls{kVideoEncoderVersion, &openVideo,           &addFrame, &addSamples, &finishVideo,
+                                   &closeVideo,          &removeTemporaryFiles};
 
 }  // namespace
 

@@ -3,8 +3,12 @@
 // memory a long output takes.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -323,6 +327,83 @@ TEST(ToolOutputs, ACaptureThroughALinkReplacesTheFileItNames) {
   EXPECT_EQ(r.status, 124) << r.errors;
   EXPECT_EQ(fs::read_symlink(dir / "latest.png"), "shot.png");
   EXPECT_EQ(readFile(dir / "shot.png").substr(1, 3), "PNG");
+}
+
+// An ending signal in the middle of long outputs: the process ends by the
+// signal, every temporary file beside a target is gone (the video encoder
+// module's too) and the targets hold what they held before.
+TEST(ToolOutputs, AnEndingSignalLeavesNoHiddenFileAndKeepsTheOldOutputs) {
+  struct Case {
+    const Tool* tool;
+    std::vector<std::string> arguments;
+    const char* script;  // zuv-capture's
+    std::vector<std::string> outputs;
+  };
+  const Case cases[] = {
+      {&kCapture, {"script"}, "wav out.wav\nvideo out.mkv\nvideo out.webm\n", {"out.wav", "out.mkv", "out.webm"}},
+      {&kMusic, {"wav", "builtin", "86400", "out.wav"}, nullptr, {"out.wav"}},
+  };
+  for (const Case& c : cases) {
+    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+      SCOPED_TRACE(std::string(c.tool->name) + " " + strsignal(signal_number));
+      TempDir dir;
+      fs::copy_file(ZUV_ISSUE_DIR "/zuv-05.txt", dir / "zuv-05.txt");
+      if (c.script) writeFile(dir / "script", c.script);
+      for (const std::string& output : c.outputs) writeFile(dir / output, "old " + output);
+      const std::size_t files_before =
+          static_cast<std::size_t>(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()));
+      // The signal comes once the temporary of the first output has grown
+      // past a megabyte: well inside the run.
+      const auto signal_while_writing = [&](pid_t child) {
+        for (int wait_ms = 0; wait_ms < 30'000; ++wait_ms) {
+          for (const auto& entry : fs::directory_iterator(dir.path())) {
+            std::error_code error;
+            if (entry.path().filename().string().starts_with("." + c.outputs[0] + ".") &&
+                fs::file_size(entry.path(), error) > (1u << 20)) {
+              ::kill(child, signal_number);
+              return;
+            }
+          }
+          ::usleep(1000);
+        }
+        ADD_FAILURE() << "no temporary grew";
+        ::kill(child, SIGKILL);
+      };
+      const ToolRun r =
+          runTool(c.tool->program, c.arguments,
+                  {.directory = dir.path(), .discard_output = true, .while_running = signal_while_writing});
+      EXPECT_EQ(r.status, 128 + signal_number) << r.errors;
+      std::vector<std::string> left;
+      for (const auto& entry : fs::directory_iterator(dir.path())) left.push_back(entry.path().filename().string());
+      EXPECT_EQ(left.size(), files_before) << testing::PrintToString(left);
+      for (const std::string& output : c.outputs) EXPECT_EQ(readFile(dir / output), "old " + output);
+    }
+  }
+}
+
+// A writable file in a folder the user may not write is refused, not
+// replaced: the new contents are made beside it. (Run as an ordinary user:
+// root may write any folder.)
+TEST(ToolOutputs, AFileInAReadOnlyFolderIsRefusedWithWhy) {
+  constexpr unsigned kNobody = 65534;
+  TempDir dir;
+  fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+  fs::copy_file(ZUV_ISSUE_DIR "/zuv-05.txt", dir / "zuv-05.txt");
+  fs::create_directory(dir / "shots");
+  writeFile(dir / "shots/end.png", "old");
+  fs::permissions(dir / "shots/end.png",
+                  fs::perms::all & ~(fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec));
+  fs::permissions(dir / "shots",
+                  fs::perms::all & ~(fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write));
+  writeFile(dir / "script", "at end png shots/end.png\nuntil 0.5\n");
+  const ToolRun r = runTool(kCapture.program, {"script"}, {.directory = dir.path(), .user = kNobody});
+  EXPECT_EQ(r.status, 125);
+  EXPECT_THAT(r.errors,
+              StartsWith("zuv-capture: shots/end.png: cannot make a file in its folder (Permission denied): an output "
+                         "is written beside its path and renamed over it\n"));
+  EXPECT_EQ(readFile(dir / "shots/end.png"), "old");
+  fs::permissions(dir / "shots", fs::perms::owner_all);
 }
 
 // Long outputs stream: ten times the output takes no more memory. (Checked

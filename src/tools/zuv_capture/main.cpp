@@ -20,6 +20,7 @@
 #include "frontends/headless/headless.h"
 #include "frontends/headless/video_recorder.h"
 #include "output/message_text.h"
+#include "output/output_file.h"
 #include "pc/machine.h"
 #include "tools/command_line.h"
 #include "tools/input_file.h"
@@ -60,6 +61,9 @@ int main(int argc, char** argv) {
   // The program's standard output may be a pipe its reader has closed: the
   // write then fails and the run ends as the program does, not by SIGPIPE.
   std::signal(SIGPIPE, SIG_IGN);
+  // An ending signal leaves no half-written output: every temporary file is
+  // removed and each target keeps what it held.
+  output::removeTemporaryFilesOnEndingSignals();
   frontends::headless::VideoOptions video_options;
   video_options.show_progress = ::isatty(STDERR_FILENO) != 0;
   const auto video_option = [&video_options](const char* name) {

@@ -396,6 +396,9 @@ int run(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // An ending signal during wav or export leaves no half-written output
+  // (play sets its own handlers while it plays, and writes no file).
+  output::removeTemporaryFilesOnEndingSignals();
   int first_operand = 0;
   if (const auto status = tools::readCommonOptions(argc, argv, kTool, first_operand)) return *status;
   try {
