@@ -3,7 +3,9 @@
 // memory a long output takes.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -66,23 +68,100 @@ TEST(ToolOptions, HelpAndVersionGoToStandardOutputWithStatus0) {
 
 TEST(ToolOptions, AnUnknownOptionIsOneLinePointingToHelp) {
   TempDir dir;
-  for (const Tool& tool : {kCapture, kCheck, kMusic}) {
+  for (const Tool& tool : {kZuv, kCapture, kCheck, kMusic}) {
     SCOPED_TRACE(tool.name);
-    for (const char* option : {"--bogus", "-q"}) {
+    // The viewer's command line is the DOS program's: only a first argument
+    // starting with -- (or -h) is zuv's own.
+    for (const char* option :
+         tool.name == std::string("zuv") ? std::vector{"--bogus", "--help=x"} : std::vector{"--bogus", "-q"}) {
       const ToolRun bad = run(tool, {option, "x"}, dir.path());
       EXPECT_EQ(bad.status, tool.usage_status);
       EXPECT_EQ(bad.errors,
                 std::string(tool.name) + ": unknown option '" + option + "' (see " + tool.name + " --help)\n");
       EXPECT_EQ(bad.output, "");
     }
-    EXPECT_EQ(run(tool, {"-h"}, dir.path()).status, 0);
+    const ToolRun help = run(tool, {"-h"}, dir.path());
+    EXPECT_EQ(help.status, 0);
+    EXPECT_THAT(help.output, StartsWith(std::string("usage: ") + tool.name + " "));
   }
-  // The viewer's command line is the DOS program's: an option it does not
-  // know is passed on, and the run gets as far as choosing a front end.
-  const ToolRun viewer =
-      runTool(kZuv.program, {"--bogus", "/#"}, {.directory = dir.path(), .environment = {"ZUV_FRONTEND=terminal"}});
-  EXPECT_EQ(viewer.status, 125);
-  EXPECT_EQ(viewer.errors, "zuv: the terminal cannot be used: standard input and output are not a terminal\n");
+  // Any other command line is the program's, /# and -q included, and after
+  // -- even one that starts with --: the run gets as far as choosing a
+  // front end.
+  for (const std::vector<std::string>& arguments :
+       std::vector<std::vector<std::string>>{{"/#"}, {"-q", "--bogus"}, {"/#", "--help"}, {"--", "--help"}}) {
+    SCOPED_TRACE(testing::PrintToString(arguments));
+    const ToolRun viewer =
+        runTool(kZuv.program, arguments, {.directory = dir.path(), .environment = {"ZUV_FRONTEND=terminal"}});
+    EXPECT_EQ(viewer.status, 125);
+    EXPECT_EQ(viewer.errors, "zuv: the terminal cannot be used: standard input and output are not a terminal\n");
+  }
+}
+
+// The installed launcher's zuv speaks as zuv-05: its help, its version.
+TEST(ToolOptions, TheLauncherSpeaksAsItself) {
+  TempDir prefix;
+  fs::create_directories(prefix / "bin");
+  fs::create_directories(prefix / "share/zuv/issue");
+  fs::copy_file(ZUV_LAUNCHER, prefix / "bin/zuv-05");  // as installed: executable
+  fs::permissions(prefix / "bin/zuv-05", fs::perms::owner_exec, fs::perm_options::add);
+  fs::create_symlink(ZUV_PROGRAM, prefix / "bin/zuv");
+  const std::string launcher = (prefix / "bin/zuv-05").string();
+  const ToolRun help = runTool(launcher, {"--help"}, {.directory = prefix.path()});
+  EXPECT_EQ(help.status, 0) << help.errors;
+  EXPECT_THAT(help.output, StartsWith("usage: zuv-05 [ARG...]\nShows the installed issue"));
+  const ToolRun version = runTool(launcher, {"--version"}, {.directory = prefix.path()});
+  EXPECT_EQ(version.output, std::string("zuv-05 ") + ZUV_PROJECT_VERSION + "\n");
+  const ToolRun bad = runTool(launcher, {"--bogus"}, {.directory = prefix.path()});
+  EXPECT_EQ(bad.errors, "zuv-05: unknown option '--bogus' (see zuv-05 --help)\n");
+  EXPECT_EQ(bad.status, 125);
+}
+
+// Runs `program` in `directory` on a terminal of its own (100 x 30) with the
+// terminal front end: what it wrote there, and its exit status.
+ToolRun runOnTerminal(const std::string& program, const fs::path& directory) {
+  ToolRun run;
+  winsize size{};
+  size.ws_row = 30;
+  size.ws_col = 100;
+  int terminal = -1;
+  const pid_t child = ::forkpty(&terminal, nullptr, nullptr, &size);
+  if (child == 0) {
+    if (::chdir(directory.c_str()) != 0) ::_exit(127);
+    ::setenv("ZUV_FRONTEND", "terminal", 1);
+    ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  char buffer[4096];
+  for (ssize_t got; (got = ::read(terminal, buffer, sizeof buffer)) > 0;)
+    run.output.append(buffer, static_cast<std::size_t>(got));
+  ::close(terminal);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return run;
+}
+
+// zuv started where no article lies: the DOS error number, and a line that
+// says where zuv reads the issue from, or where the installed issue is.
+TEST(ToolOptions, ZuvWhereNoArticleLiesSaysWhereTheIssueIs) {
+  TempDir empty;
+  const ToolRun here = runOnTerminal(kZuv.program, empty.path());
+  EXPECT_EQ(here.status, 2);
+  EXPECT_THAT(here.output, HasSubstr("Runtime error 002 at openArticle."));
+  EXPECT_THAT(here.output, HasSubstr("zuv: there is no zuv-05.txt in the current directory, where zuv reads the issue "
+                                     "from\r\n"));
+
+  TempDir prefix;  // an installed tree: bin/zuv and share/zuv/issue/zuv-05.txt
+  fs::create_directories(prefix / "bin");
+  fs::create_directories(prefix / "share/zuv/issue");
+  fs::copy_file(ZUV_PROGRAM, prefix / "bin/zuv");
+  writeFile(prefix / "share/zuv/issue/zuv-05.txt", "");
+  const ToolRun installed = runOnTerminal((prefix / "bin/zuv").string(), empty.path());
+  EXPECT_EQ(installed.status, 2);
+  EXPECT_THAT(installed.output,
+              HasSubstr("zuv: there is no zuv-05.txt in the current directory; the installed issue "
+                        "is in " +
+                        (prefix / "share/zuv/issue").string() + ", and zuv-05 reads it from there\r\n"));
 }
 
 // What each tool says of an input it cannot use, with the status it documents

@@ -112,18 +112,18 @@ int main(int argc, char** argv) {
   }
   const std::string until_seconds = script.until_text;
 
-  std::string setting_error;
-  const auto speed = tools::speedModelSetting(&setting_error);
-  const auto fm_emulator = speed ? tools::fmEmulatorSetting(&setting_error) : std::nullopt;
-  if (!speed || !fm_emulator) {
-    std::cerr << "zuv-capture: " << setting_error << "\n";
+  tools::MachineSettings settings;
+  try {
+    settings = tools::readMachineSettings();
+  } catch (const tools::SettingError& error) {
+    std::cerr << "zuv-capture: " << error.what() << "\n";
     return kStatusUsage;
   }
 
   pc::MachineConfig config;
-  config.speed = *speed;
+  config.speed = settings.speed;
   config.sound = script.wav_file.has_value() || !script.videos.empty();
-  config.fm_emulator = *fm_emulator;
+  config.fm_emulator = settings.fm_emulator;
   // Every video file is opened before the run, so a bad name fails at once.
   std::unique_ptr<frontends::headless::VideoRecorder> recorder;
   if (!script.videos.empty()) {

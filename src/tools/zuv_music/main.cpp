@@ -129,12 +129,13 @@ void printTrace(bool registers, std::span<const std::uint8_t> module, int ticks)
   out.commit();
 }
 
-// The FM emulator ZUV_OPL names, as the viewer's.
+// The FM emulator ZUV_OPL names, as the viewer's (the machine's one row
+// this tool reads); throws tools::SettingError.
 pc::FmEmulator fmEmulator() {
-  std::string error;
-  const auto emulator = tools::fmEmulatorSetting(&error);
-  if (!emulator) throw Failure{1, error};
-  return *emulator;
+  tools::MachineSettings settings;
+  const tools::SettingRow rows[] = {tools::fmEmulatorRow(settings)};
+  tools::readSettings(rows, tools::processEnvironment());
+  return settings.fm_emulator;
 }
 
 // The core with the machine's FM emulator behind it, ticking at the PIT's
@@ -413,6 +414,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "zuv-music: %s\n", failure.message.c_str());
     return failure.status;
   } catch (const output::OutputError& error) {
+    std::fprintf(stderr, "zuv-music: %s\n", error.what());
+    return kStatusUsage;
+  } catch (const tools::SettingError& error) {
     std::fprintf(stderr, "zuv-music: %s\n", error.what());
     return kStatusUsage;
   }
