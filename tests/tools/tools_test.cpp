@@ -485,6 +485,16 @@ TEST(ToolOutputs, AFileInAReadOnlyFolderIsRefusedWithWhy) {
   fs::permissions(dir / "shots", fs::perms::owner_all);
 }
 
+// play's progress line is redrawn with \r: not into a file or a pipe.
+TEST(ToolOutputs, PlayDrawsProgressOnlyToATerminal) {
+  TempDir dir;
+  const ToolRun r = runTool(kMusic.program, {"play", "builtin", "1"},
+                            {.directory = dir.path(), .environment = {"SDL_AUDIODRIVER=dummy"}});
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(r.errors.find('\r'), std::string::npos) << r.errors;
+  EXPECT_EQ(r.errors.find("order"), std::string::npos) << r.errors;
+}
+
 // Long outputs stream: ten times the output takes no more memory. (Checked
 // by peak resident memory, never by time.)
 TEST(ToolMemory, LongOutputsTakeTheMemoryOfShortOnes) {

@@ -255,6 +255,8 @@ void play(const std::vector<std::uint8_t>& module, pc::FmEmulator emulator, std:
   const KeyWatch keys;
   if (!seconds && !keys.watching()) throw Failure{kStatusUsage, "play needs SECONDS when not run from a terminal"};
   const std::int64_t last_tick = seconds ? ticksIn(*seconds) : INT64_MAX;
+  // The progress line is redrawn in place: only a terminal shows it so.
+  const bool show_progress = isatty(STDERR_FILENO) != 0;
   Synth synth(module, emulator);
   std::vector<std::int16_t> samples;
   const auto start = std::chrono::steady_clock::now();
@@ -271,6 +273,7 @@ void play(const std::vector<std::uint8_t>& module, pc::FmEmulator emulator, std:
                                     kLead);
       output->push(std::span(samples).subspan(at, std::min(kSlice, samples.size() - at)));
     }
+    if (!show_progress) continue;
     const music::HscPlayerState& p = synth.player;
     const std::int64_t tenths = pc::tickTime(synth.tick).ns / (pc::kNsPerSecond / 10);
     std::fprintf(stderr, "\rorder %02u  pattern %02u  row %02u  %3lld:%02lld.%lld ", p.playedPosition, p.playedPattern,
@@ -278,7 +281,7 @@ void play(const std::vector<std::uint8_t>& module, pc::FmEmulator emulator, std:
                  static_cast<long long>(tenths % 10));
   }
   std::this_thread::sleep_for(kLead * 2);
-  std::fprintf(stderr, "\n");
+  if (show_progress) std::fprintf(stderr, "\n");
 }
 
 std::string hex2(int value) {
