@@ -28,25 +28,22 @@ constexpr auto kProgressInterval = std::chrono::milliseconds(200);
 
 }  // namespace
 
-std::optional<std::string> setVideoOption(std::string_view name, std::string_view value, VideoOptions& options) {
+void setVideoOption(std::string_view name, std::string_view value, VideoOptions& options) {
   if (name == "fps") {
     const auto fps = wholeNumber(value, 1, kMaxVideoFps);
-    if (!fps) return "--fps takes frames a second, 1 to " + std::to_string(kMaxVideoFps) + ", e.g. 60 or 30";
+    if (!fps)
+      throw VideoOptionError("--fps takes frames a second, 1 to " + std::to_string(kMaxVideoFps) + ", e.g. 60 or 30");
     options.fps = *fps;
-    return std::nullopt;
-  }
-  if (name == "scale") {
+  } else if (name == "scale") {
     const auto scale = wholeNumber(value, 1, kMaxVideoScale);
-    if (!scale) return "--scale takes a whole factor, 1 to " + std::to_string(kMaxVideoScale);
+    if (!scale) throw VideoOptionError("--scale takes a whole factor, 1 to " + std::to_string(kMaxVideoScale));
     options.scale = *scale;
-    return std::nullopt;
-  }
-  if (name == "aspect") {
-    if (value != "4:3" && value != "1:1") return "--aspect takes 4:3 or 1:1";
+  } else if (name == "aspect") {
+    if (value != "4:3" && value != "1:1") throw VideoOptionError("--aspect takes 4:3 or 1:1");
     options.aspect_4_3 = value == "4:3";
-    return std::nullopt;
+  } else {
+    throw VideoOptionError("unknown video option --" + std::string(name));
   }
-  return "unknown video option --" + std::string(name);
 }
 
 output::Rational vgaFramePeriod() {

@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,9 +39,15 @@ struct VideoOptions {
 inline constexpr int kMaxVideoFps = 240;
 inline constexpr int kMaxVideoScale = 8;
 
-// Sets the option `name` (fps, scale or aspect) from `value`; returns what is
-// wrong with it, or nothing.
-std::optional<std::string> setVideoOption(std::string_view name, std::string_view value, VideoOptions& options);
+// "--fps takes frames a second, 1 to 240, e.g. 60 or 30"
+class VideoOptionError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Sets the option `name` (fps, scale or aspect) from `value`; throws
+// VideoOptionError saying what it takes.
+void setVideoOption(std::string_view name, std::string_view value, VideoOptions& options);
 
 // One frame of VGA text mode: 9 dots x 100 x 449 character clocks at
 // 28.322 MHz, 4041/283220 s (70.086 Hz), in lowest terms.

@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
   video_options.show_progress = ::isatty(STDERR_FILENO) != 0;
   const auto video_option = [&video_options](const char* name) {
     return tools::ValueOption{name, [&video_options, name](const char* value) {
-                                return frontends::headless::setVideoOption(name, value, video_options);
+                                frontends::headless::setVideoOption(name, value, video_options);
                               }};
   };
   const std::array<tools::ValueOption, 3> value_options = {video_option("fps"), video_option("scale"),

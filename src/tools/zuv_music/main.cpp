@@ -26,6 +26,7 @@
 #include <optional>
 #include <set>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -71,16 +72,21 @@ constexpr tools::ToolText kTool{
 // A module is at most 59,188 bytes; anything past 64 KB is refused unread.
 constexpr std::size_t kMostModuleBytes = 64 * 1024;
 
-struct Failure {
-  int status;
-  std::string message;
+// What ends a command with `status`: what() is the message.
+class Failure : public std::runtime_error {
+ public:
+  Failure(int status, const std::string& message) : std::runtime_error(message), status_(status) {}
+  int status() const { return status_; }
+
+ private:
+  int status_;
 };
 
 std::vector<std::uint8_t> builtinTune() {
 #ifdef ZUV_MUSIC_BUILTIN
   return {music::kMusicModule.begin(), music::kMusicModule.end()};
 #else
-  throw Failure{kStatusUnreadable, "this zuv-music was built without the program's tune"};
+  throw Failure(kStatusUnreadable, "this zuv-music was built without the program's tune");
 #endif
 }
 
@@ -93,13 +99,13 @@ std::vector<std::uint8_t> readModule(const std::string& name) {
       bytes = tools::readInputFile(
           name, kMostModuleBytes, "an HSC module is at most " + tools::withThousands(music::kMaxModuleSize) + " bytes");
     } catch (const tools::InputError& error) {
-      throw Failure{kStatusUnreadable, error.what()};
+      throw Failure(kStatusUnreadable, error.what());
     }
   }
   const std::string_view problem = music::moduleProblem(bytes);
   if (!problem.empty()) {
-    throw Failure{kStatusUnreadable, output::escaped(name) + ": not an HSC module (" +
-                                         tools::withThousands(bytes.size()) + " bytes): " + std::string(problem)};
+    throw Failure(kStatusUnreadable, output::escaped(name) + ": not an HSC module (" +
+                                         tools::withThousands(bytes.size()) + " bytes): " + std::string(problem));
   }
   return bytes;
 }
@@ -108,8 +114,8 @@ long number(std::string_view text, long low, long high, std::string_view what) {
   long value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (error != std::errc{} || end != text.data() + text.size() || value < low || value > high) {
-    throw Failure{kStatusUsage, std::string(what) + " must be a whole number from " + std::to_string(low) + " to " +
-                                    std::to_string(high) + ", not " + output::quoted(text)};
+    throw Failure(kStatusUsage, std::string(what) + " must be a whole number from " + std::to_string(low) + " to " +
+                                    std::to_string(high) + ", not " + output::quoted(text));
   }
   return value;
 }
@@ -253,7 +259,7 @@ void play(const std::vector<std::uint8_t>& module, pc::FmEmulator emulator, std:
   if (!output->hasDevice()) std::fprintf(stderr, "zuv-music: no sound device; playing silently\n");
   const EndingSignals signals;
   const KeyWatch keys;
-  if (!seconds && !keys.watching()) throw Failure{kStatusUsage, "play needs SECONDS when not run from a terminal"};
+  if (!seconds && !keys.watching()) throw Failure(kStatusUsage, "play needs SECONDS when not run from a terminal");
   const std::int64_t last_tick = seconds ? ticksIn(*seconds) : INT64_MAX;
   // The progress line is redrawn in place: only a terminal shows it so.
   const bool show_progress = isatty(STDERR_FILENO) != 0;
@@ -414,8 +420,8 @@ int main(int argc, char** argv) {
     }
     return status;
   } catch (const Failure& failure) {
-    std::fprintf(stderr, "zuv-music: %s\n", failure.message.c_str());
-    return failure.status;
+    std::fprintf(stderr, "zuv-music: %s\n", failure.what());
+    return failure.status();
   } catch (const output::OutputError& error) {
     std::fprintf(stderr, "zuv-music: %s\n", error.what());
     return kStatusUsage;
