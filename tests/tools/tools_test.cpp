@@ -309,6 +309,14 @@ TEST(ToolOutputs, ACaptureAfterTheProgramsEndFailsWithItsLine) {
                                                  "time \\(`at end` takes the end screen\\)\n"));
   EXPECT_FALSE(fs::exists(dir / "late.png"));
   EXPECT_TRUE(fs::exists(dir / "end.png"));
+  // A video whose start never comes likewise, and leaves no file.
+  writeFile(dir / "script", "at 12 key Esc\n\nat 40 video late.mkv\nuntil 60\n");
+  const ToolRun video = run(kCapture, {"script"}, dir.path());
+  EXPECT_EQ(video.status, 125);
+  EXPECT_THAT(video.errors,
+              testing::MatchesRegex("script:3: the program ended at [0-9.]+ s, before this video's start\n"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()),
+            3);  // article, script, end.png
 
   writeFile(dir / "script", "until 2.75\n");
   const ToolRun stopped = run(kCapture, {"script"}, dir.path());

@@ -2,7 +2,9 @@
 // a headless machine, on emulated time, as fast as the host allows, with
 // ARG... as its command line. Standard output and exit status are the
 // viewer's; 124 when the script's `until` time stopped the run, 125 for a
-// bad script or command line or an output that could not be written.
+// bad script or command line, a capture the program never reached, or an
+// output that could not be written. An ending signal leaves no temporary
+// file of an output behind (output_file.h).
 // The video options (--fps N, --scale N, --aspect 4:3) shape the script's
 // video recordings.
 #include <unistd.h>
@@ -45,6 +47,7 @@ constexpr tools::ToolText kTool{
     "  video FILE                the whole run as video (.mp4, .webm, .mkv, .webp, .apng)\n"
     "  at T video FILE / at T stop   one stretch of it\n"
     "  until T                   stop the run at T seconds (default 600)\n"
+    "  endscreen T               videos hold the end screen T s after the end (default 3)\n"
     "FILE - is standard output. Options:\n"
     "      --fps N        video frames a second (default: the VGA's 70.086 Hz)\n"
     "      --scale N      video pixels a dot, a whole factor\n"
@@ -52,7 +55,8 @@ constexpr tools::ToolText kTool{
     "  -h, --help     this text\n"
     "      --version  the version\n"
     "Exit status: the viewer's; 124 when `until` stopped the run; 125 for a script\n"
-    "or command line that is wrong, or an output that could not be written.\n",
+    "or command line that is wrong, a capture the program never reached, or an\n"
+    "output that could not be written.\n",
     kStatusUsage};
 
 }  // namespace
