@@ -185,18 +185,20 @@ OutputFile::OutputFile(const std::string& path) : path_(path) {
   // between the file's making and its listing.
   auto listed = std::make_unique<TemporaryName>();
   listed->name = folderOf(resolved) + "/." + nameOf(resolved) + ".XXXXXX";
+  int made_error = 0;
   {
     const EndingSignalsHeld held;
     fd_ = ::mkostemp(listed->name.data(), O_CLOEXEC);
+    made_error = errno;
     if (fd_ >= 0) list(*listed);
   }
-  if (fd_ < 0 && (errno == EACCES || errno == EROFS)) {
+  if (fd_ < 0 && (made_error == EACCES || made_error == EROFS)) {
     // The file itself may be writable; what is refused is the new file
     // beside it that would replace it.
-    throw OutputError(escaped(path_) + ": cannot make a file in its folder (" + std::strerror(errno) +
+    throw OutputError(escaped(path_) + ": cannot make a file in its folder (" + std::strerror(made_error) +
                       "): an output is written beside its path and renamed over it");
   }
-  if (fd_ < 0) fail(errno);
+  if (fd_ < 0) fail(made_error);
   owns_fd_ = true;
   listed_ = std::move(listed);
   target_ = resolved;
