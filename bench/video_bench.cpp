@@ -32,7 +32,7 @@ struct Measure {
 Measure record(const std::filesystem::path& dir, const std::string& video) {
   std::string text = kReading;
   if (!video.empty()) text += "video " + video + "\n";
-  auto script = std::get<frontends::headless::CaptureScript>(frontends::headless::parseCaptureScript(text));
+  auto script = frontends::headless::parseCaptureScript(text);
   const double start = processCpuSeconds();
   std::unique_ptr<frontends::headless::VideoRecorder> recorder;
   if (!script.videos.empty())

@@ -26,7 +26,7 @@ namespace {
 // to `observer`.
 void runHeadless(const std::filesystem::path& dir, const std::string& script_text, bool sound,
                  std::function<void(const pc::Frame&)> observer) {
-  auto script = std::get<frontends::headless::CaptureScript>(frontends::headless::parseCaptureScript(script_text));
+  auto script = frontends::headless::parseCaptureScript(script_text);
   frontends::headless::HeadlessFrontEnd front_end(std::move(script), false);
   front_end.setFrameObserver(std::move(observer));
   pc::MachineConfig config;

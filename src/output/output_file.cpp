@@ -1,6 +1,8 @@
 #include "output/output_file.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,6 +34,27 @@ std::string nameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The ending signals removeTemporaryFilesOnEndingSignals() handles: held
+// off while the list of temporaries changes, so that a handler never walks
+// a list half changed.
+constexpr std::array<int, 3> kEndingSignals = {SIGINT, SIGTERM, SIGHUP};
+
+class EndingSignalsHeld {
+ public:
+  EndingSignalsHeld() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (const int signal_number : kEndingSignals) sigaddset(&held, signal_number);
+    pthread_sigmask(SIG_BLOCK, &held, &before_);
+  }
+  ~EndingSignalsHeld() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
+  EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+  EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+
+ private:
+  sigset_t before_{};
+};
+
 mode_t permissionsForNewFile() {
   const mode_t mask = ::umask(0);
   ::umask(mask);
@@ -39,6 +62,70 @@ mode_t permissionsForNewFile() {
 }
 
 }  // namespace
+
+// One uncommitted temporary in the list an ending signal removes: a node of
+// a doubly linked list whose name stays put while it is listed.
+struct TemporaryName {
+  std::string name;
+  TemporaryName* previous = nullptr;
+  TemporaryName* next = nullptr;
+};
+
+namespace {
+
+TemporaryName* g_temporaries = nullptr;  // the list's first node
+constexpr std::size_t kMostRemovers = 4;
+std::array<void (*)() noexcept, kMostRemovers> g_removers{};
+
+// Both with the ending signals held.
+void list(TemporaryName& node) {
+  node.next = g_temporaries;
+  if (g_temporaries != nullptr) g_temporaries->previous = &node;
+  g_temporaries = &node;
+}
+void unlist(TemporaryName& node) {
+  if (node.previous != nullptr) node.previous->next = node.next;
+  if (node.next != nullptr) node.next->previous = node.previous;
+  if (g_temporaries == &node) g_temporaries = node.next;
+}
+
+extern "C" void endBySignal(int signal_number) {
+  removeTemporaryFiles();
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal_number, &action, nullptr);
+  // Held while this handler runs: delivered, with its default, on return.
+  raise(signal_number);
+}
+
+}  // namespace
+
+void removeTemporaryFiles() noexcept {
+  for (const TemporaryName* node = g_temporaries; node != nullptr; node = node->next) ::unlink(node->name.c_str());
+  for (auto* remover : g_removers) {
+    if (remover != nullptr) remover();
+  }
+}
+
+void addTemporaryFileRemover(void (*remover)() noexcept) {
+  const EndingSignalsHeld held;
+  for (auto*& slot : g_removers) {
+    if (slot == remover) return;
+    if (slot == nullptr) {
+      slot = remover;
+      return;
+    }
+  }
+}
+
+void removeTemporaryFilesOnEndingSignals() {
+  struct sigaction action {};
+  action.sa_handler = endBySignal;
+  sigemptyset(&action.sa_mask);
+  for (const int signal_number : kEndingSignals) sigaddset(&action.sa_mask, signal_number);
+  for (const int signal_number : kEndingSignals) sigaction(signal_number, &action, nullptr);
+}
 
 OutputFile::OutputFile(const std::string& path) : path_(path) {
   if (path == "-") {
@@ -81,17 +168,33 @@ OutputFile::OutputFile(const std::string& path) : path_(path) {
   // A file its owner made read-only is not replaced behind their back.
   if (exists && ::access(resolved.c_str(), W_OK) != 0) fail(errno);
 
-  std::string pattern = folderOf(resolved) + "/." + nameOf(resolved) + ".XXXXXX";
-  fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
-  if (fd_ < 0) fail(errno);
+  // Made and listed with the ending signals held, so that no signal comes
+  // between the file's making and its listing.
+  auto listed = std::make_unique<TemporaryName>();
+  listed->name = folderOf(resolved) + "/." + nameOf(resolved) + ".XXXXXX";
+  int made_error = 0;
+  {
+    const EndingSignalsHeld held;
+    fd_ = ::mkostemp(listed->name.data(), O_CLOEXEC);
+    made_error = errno;
+    if (fd_ >= 0) list(*listed);
+  }
+  if (fd_ < 0 && (made_error == EACCES || made_error == EROFS)) {
+    // The file itself may be writable; what is refused is the new file
+    // beside it that would replace it.
+    throw OutputError(escaped(path_) + ": cannot make a file in its folder (" + std::strerror(made_error) +
+                      "): an output is written beside its path and renamed over it");
+  }
+  if (fd_ < 0) fail(made_error);
   owns_fd_ = true;
-  temporary_ = pattern;
+  listed_ = std::move(listed);
   target_ = resolved;
   const mode_t mode = exists ? (status.st_mode & 07777) : permissionsForNewFile();
   if (::fchmod(fd_, mode) != 0) {
     const int error = errno;
     close();
-    ::unlink(temporary_.c_str());
+    ::unlink(listed_->name.c_str());
+    unlistTemporary();
     fail(error);
   }
 }
@@ -99,20 +202,18 @@ OutputFile::OutputFile(const std::string& path) : path_(path) {
 OutputFile::OutputFile(OutputFile&& other) noexcept
     : path_(std::move(other.path_)),
       target_(std::move(other.target_)),
-      temporary_(std::move(other.temporary_)),
+      listed_(std::move(other.listed_)),
       fd_(std::exchange(other.fd_, -1)),
       owns_fd_(std::exchange(other.owns_fd_, false)),
       committed_(std::exchange(other.committed_, true)),
-      buffer_(std::move(other.buffer_)) {
-  other.temporary_.clear();
-}
+      buffer_(std::move(other.buffer_)) {}
 
 OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
   // What this held goes with `taken`: removed unless it was committed.
   OutputFile taken(std::move(other));
   std::swap(path_, taken.path_);
   std::swap(target_, taken.target_);
-  std::swap(temporary_, taken.temporary_);
+  std::swap(listed_, taken.listed_);
   std::swap(fd_, taken.fd_);
   std::swap(owns_fd_, taken.owns_fd_);
   std::swap(committed_, taken.committed_);
@@ -122,7 +223,8 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
 
 OutputFile::~OutputFile() {
   close();
-  if (!committed_ && !temporary_.empty()) ::unlink(temporary_.c_str());
+  if (!committed_ && listed_) ::unlink(listed_->name.c_str());
+  unlistTemporary();
 }
 
 void OutputFile::write(std::span<const std::uint8_t> bytes) {
@@ -138,7 +240,7 @@ void OutputFile::write(std::string_view bytes) {
   write(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }
 
-bool OutputFile::seekable() const { return !temporary_.empty(); }
+bool OutputFile::seekable() const { return listed_ != nullptr; }
 
 void OutputFile::seek(std::uint64_t offset) {
   if (!seekable()) fail(ESPIPE);
@@ -148,15 +250,26 @@ void OutputFile::seek(std::uint64_t offset) {
 
 void OutputFile::commit() {
   flushBuffer();
-  if (temporary_.empty()) {
+  if (!listed_) {
     if (owns_fd_ && ::close(std::exchange(fd_, -1)) != 0) fail(errno);
     committed_ = true;
     return;
   }
   if (::fsync(fd_) != 0) fail(errno);
   if (::close(std::exchange(fd_, -1)) != 0) fail(errno);
-  if (::rename(temporary_.c_str(), target_.c_str()) != 0) fail(errno);
+  if (::rename(listed_->name.c_str(), target_.c_str()) != 0) fail(errno);
   committed_ = true;
+  // A signal between the rename and here removes a name no longer there.
+  unlistTemporary();
+}
+
+void OutputFile::unlistTemporary() noexcept {
+  if (!listed_) return;
+  {
+    const EndingSignalsHeld held;
+    unlist(*listed_);
+  }
+  listed_.reset();
 }
 
 const std::string& OutputFile::path() const { return path_; }

@@ -12,9 +12,16 @@
 // output as "-") is written in place and never unlinked. A failure anywhere leaves what was at the path
 // untouched and throws OutputError "PATH: reason" (the path's control bytes
 // escaped; "standard output" for "-").
+//
+// An ending signal (SIGINT, SIGTERM, SIGHUP) in a program that called
+// removeTemporaryFilesOnEndingSignals() removes the temporary file of every
+// output not yet committed, then ends the process as the signal's default
+// would: each target keeps what it held. (SIGKILL cannot be caught: it
+// leaves the hidden temporary, ".NAME.XXXXXX", beside its target.)
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -28,6 +35,8 @@ class OutputError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+
+struct TemporaryName;  // output_file.cpp
 
 class OutputFile {
  public:
@@ -48,11 +57,14 @@ class OutputFile {
  private:
   void flushBuffer();
   void close() noexcept;
+  void unlistTemporary() noexcept;
   [[noreturn]] void fail(int error_number) const;
 
-  std::string path_;       // as the user gave it, for messages
-  std::string target_;     // the file the temporary replaces (empty: written in place)
-  std::string temporary_;  // the temporary beside target_ (empty: written in place)
+  std::string path_;    // as the user gave it, for messages
+  std::string target_;  // the file the temporary replaces (empty: written in place)
+  // The temporary beside target_, listed for removal by an ending signal
+  // (none: written in place).
+  std::unique_ptr<TemporaryName> listed_;
   int fd_ = -1;
   bool owns_fd_ = false;  // false for standard output
   bool committed_ = false;
@@ -61,5 +73,20 @@ class OutputFile {
 
 // Writes `bytes` to `path` through an OutputFile and commits it.
 void writeOutputFile(const std::string& path, std::string_view bytes);
+
+// Removes the temporary file of every OutputFile not yet committed, and
+// calls the removers added below. Async-signal-safe: for a signal handler.
+void removeTemporaryFiles() noexcept;
+
+// Another copy of this file's code (the video encoder module's) whose
+// temporaries removeTemporaryFiles() removes too: `remover` is that copy's
+// removeTemporaryFiles. A few at most; more are ignored.
+void addTemporaryFileRemover(void (*remover)() noexcept);
+
+// Handlers for SIGINT, SIGTERM and SIGHUP: removeTemporaryFiles(), then the
+// signal's default action (the process ends with 128 + its number to a
+// shell). For the tools that write files; a program with handlers of its
+// own calls removeTemporaryFiles() from them instead.
+void removeTemporaryFilesOnEndingSignals();
 
 }  // namespace output

@@ -17,6 +17,7 @@ extern "C" {
 #include <cstring>
 #include <vector>
 
+#include "output/message_text.h"
 #include "output/output_file.h"
 #include "pc/front_end.h"
 
@@ -53,6 +54,13 @@ struct FormatPlan {
   // codes to the same packet as the one before and is written again as it
   // is rather than coded again: most frames of a reading are unchanged.
   bool repeat_packets = false;
+  // The container keeps the sound encoder's delay as the track's own (a
+  // Matroska CodecDelay): the sound's first packet is then stamped 0, the
+  // delay inside it, and picture and sound start together at 0.
+  bool delay_in_track = false;
+  // The file can say that its pixels are not square (a sample aspect ratio;
+  // PNG's pHYs chunk): WebP cannot, so --aspect 4:3 is refused for it.
+  bool stores_aspect = true;
 };
 
 constexpr int kRate = static_cast<int>(pc::kAudioSampleRate);
@@ -69,11 +77,14 @@ const FormatPlan kFormats[] = {
      CodecPlan{"aac", AV_PIX_FMT_NONE, AV_SAMPLE_FMT_FLTP, kRate, 128'000, ""}},
     {".webm",
      "webm",
-     "",
+     // With the sound's first packet at 0 no stream needs shifting.
+     "avoid_negative_ts=disabled",
      "",
      {"libvpx-vp9", AV_PIX_FMT_YUV444P, AV_SAMPLE_FMT_NONE, 0, 0,
       "deadline=realtime:cpu-used=8:crf=20:b=0:row-mt=1:lag-in-frames=0:tune-content=screen"},
-     CodecPlan{"libopus", AV_PIX_FMT_NONE, AV_SAMPLE_FMT_S16, 48'000, 96'000, ""}},
+     CodecPlan{"libopus", AV_PIX_FMT_NONE, AV_SAMPLE_FMT_S16, 48'000, 96'000, ""},
+     false,
+     true},
     {".mkv",
      "matroska",
      "",
@@ -86,7 +97,10 @@ const FormatPlan kFormats[] = {
      "loop=0",
      "",
      {"libwebp_anim", AV_PIX_FMT_BGRA, AV_SAMPLE_FMT_NONE, 0, 0, "lossless=1:compression_level=4"},
-     std::nullopt},
+     std::nullopt,
+     false,
+     false,
+     false},
     {".apng", "apng", "plays=0", "", {"apng", AV_PIX_FMT_RGB24, AV_SAMPLE_FMT_NONE, 0, 0, ""}, std::nullopt},
 };
 
@@ -151,7 +165,7 @@ struct Encoder {
   [[noreturn]] void fail(const std::string& what, int code) const {
     // A failed write carries its own "PATH: reason".
     if (!write_error.empty()) throw VideoError(write_error);
-    throw VideoError(path + ": " + what + ": " + avError(code));
+    throw VideoError(escaped(path) + ": " + what + ": " + avError(code));
   }
   void check(int code, const std::string& what) const {
     if (code < 0) fail(what, code);
@@ -198,6 +212,7 @@ struct Encoder {
   std::unique_ptr<AVAudioFifo, FifoFree> fifo;
   std::vector<std::uint8_t> converted;
   std::int64_t samples_sent = 0;
+  std::int64_t audio_delay = 0;  // added to the sound's times, in its samples (FormatPlan::delay_in_track)
 };
 
 Encoder::Encoder(const std::string& file_path, const FormatPlan& plan, const VideoSettings& settings)
@@ -236,6 +251,7 @@ Encoder::Encoder(const std::string& file_path, const FormatPlan& plan, const Vid
           "resampler");
     resample.reset(raw_resample);
     check(swr_init(resample.get()), "resampler");
+    if (plan.delay_in_track) audio_delay = audio->initial_padding;
     fifo.reset(av_audio_fifo_alloc(audio->sample_fmt, 1, 4096));
     if (!fifo) fail("out of memory", AVERROR(ENOMEM));
   }
@@ -264,7 +280,7 @@ Encoder::Encoder(const std::string& file_path, const FormatPlan& plan, const Vid
 std::unique_ptr<AVCodecContext, CodecFree> Encoder::openEncoder(const CodecPlan& codec, const VideoSettings& settings) {
   const AVCodec* encoder = avcodec_find_encoder_by_name(codec.encoder);
   if (encoder == nullptr) {
-    throw VideoError(path + ": this FFmpeg has no " + codec.encoder + " encoder");
+    throw VideoError(escaped(path) + ": this FFmpeg has no " + codec.encoder + " encoder");
   }
   std::unique_ptr<AVCodecContext, CodecFree> context(avcodec_alloc_context3(encoder));
   if (!context) fail("out of memory", AVERROR(ENOMEM));
@@ -299,10 +315,10 @@ std::unique_ptr<AVCodecContext, CodecFree> Encoder::openEncoder(const CodecPlan&
   const int opened = avcodec_open2(context.get(), encoder, &raw_options);
   std::unique_ptr<AVDictionary, DictionaryFree> options(raw_options);
   if (opened < 0) {
-    throw VideoError(path + ": cannot open the " + codec.encoder + " encoder: " + avError(opened));
+    throw VideoError(escaped(path) + ": cannot open the " + codec.encoder + " encoder: " + avError(opened));
   }
   if (const AVDictionaryEntry* unused = av_dict_get(options.get(), "", nullptr, AV_DICT_IGNORE_SUFFIX)) {
-    throw VideoError(path + ": the " + codec.encoder + " encoder has no option " + unused->key);
+    throw VideoError(escaped(path) + ": the " + codec.encoder + " encoder has no option " + unused->key);
   }
   return context;
 }
@@ -407,7 +423,7 @@ void Encoder::sendSound(bool final) {
     av_samples_set_silence(frame->data, 0, frame->nb_samples, 1, audio->sample_fmt);
     count = av_audio_fifo_read(fifo.get(), reinterpret_cast<void**>(frame->data), count);
     check(count, "sound buffer");
-    frame->pts = samples_sent;
+    frame->pts = samples_sent + audio_delay;
     samples_sent += frame->nb_samples;
     encode(*audio, *audio_stream, frame.get());
   }
@@ -491,7 +507,11 @@ void* openVideo(const char* path, const VideoSettings* settings, const VideoFail
     av_log_set_level(AV_LOG_QUIET);
     const FormatPlan* plan = planFor(path);
     if (plan == nullptr) {
-      throw VideoError(std::string(path) + ": not a video file name (.mp4, .webm, .mkv, .webp, .apng)");
+      throw VideoError(escaped(path) + ": not a video file name (.mp4, .webm, .mkv, .webp, .apng)");
+    }
+    if (settings->aspect_4_3 && !plan->stores_aspect) {
+      throw VideoError(escaped(path) +
+                       ": a WebP file cannot say it is shown at 4:3 (--aspect 4:3); record .apng, .mkv, .mp4 or .webm");
     }
     encoder = std::make_unique<Encoder>(path, *plan, *settings);
   });
@@ -515,7 +535,8 @@ bool finishVideo(void* encoder, const VideoFailureSink* failure) {
 // The encoder openVideo released.
 void closeVideo(void* encoder) { delete static_cast<Encoder*>(encoder); }
 
-constexpr VideoEncoderCalls kCalls{kVideoEncoderVersion, &openVideo, &addFrame, &addSamples, &finishVideo, &closeVideo};
+constexpr VideoEncoderCalls kCalls{kVideoEncoderVersion, &openVideo,           &addFrame, &addSamples, &finishVideo,
+                                   &closeVideo,          &removeTemporaryFiles};
 
 }  // namespace
 

@@ -23,7 +23,7 @@ namespace output {
 inline constexpr char kVideoEncoderEntry[] = "zuv_video_encoder_calls";
 // Changes with any change to the calls below, so that a module of another
 // build is refused rather than called wrongly.
-inline constexpr std::uint32_t kVideoEncoderVersion = 1;
+inline constexpr std::uint32_t kVideoEncoderVersion = 2;
 
 enum class VideoFailure : int {
   video = 1,   // thrown again as VideoError
@@ -49,6 +49,10 @@ struct VideoEncoderCalls {
   bool (*finish)(void* encoder, const VideoFailureSink* failure);
   // Frees the encoder; without finish, nothing is left at the path.
   void (*close)(void* encoder);
+  // Removes the temporary files of the module's outputs not yet finished
+  // (its own copy of removeTemporaryFiles, output_file.h): async-signal-safe,
+  // for the program's handler of an ending signal.
+  void (*remove_temporary_files)() noexcept;
 };
 
 using VideoEncoderEntry = const VideoEncoderCalls* (*)();

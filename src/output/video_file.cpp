@@ -46,6 +46,7 @@ const VideoEncoderCalls& loadVideoEncoder(const std::string& video_path) {
       ::dlclose(module);
       throw VideoError(failed + escaped(place.string()) + " is not the video encoder of this build");
     }
+    addTemporaryFileRemover(calls->remove_temporary_files);
     return *calls;
   }
   throw VideoError(failed + "the video encoder " + kModuleFile + " is neither in " +

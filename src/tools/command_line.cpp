@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -54,7 +55,11 @@ std::optional<int> readCommonOptions(int argc, char** argv, const ToolText& tool
     }
     if (option >= kFirstValueOption) {
       const ValueOption& value_option = value_options[static_cast<std::size_t>(option - kFirstValueOption)];
-      if (auto error = value_option.take(optarg)) return usageError(tool, *error);
+      try {
+        value_option.take(optarg);
+      } catch (const std::runtime_error& error) {
+        return usageError(tool, error.what());
+      }
       continue;
     }
     if (option == ':') return usageError(tool, "option " + output::quoted(argv[optind - 1]) + " needs a value");

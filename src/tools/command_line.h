@@ -22,10 +22,11 @@ struct ToolText {
 };
 
 // An option of one tool's own that takes a value, as `--NAME VALUE` or
-// `--NAME=VALUE`: `take` uses the value, or returns why it cannot.
+// `--NAME=VALUE`: `take` uses the value, or throws a std::runtime_error
+// saying what the option takes (a usage error).
 struct ValueOption {
   const char* name;
-  std::function<std::optional<std::string>(const char* value)> take;
+  std::function<void(const char* value)> take;
 };
 
 // Reads the options before the first operand: the common ones and the

@@ -1,60 +1,63 @@
 #include "tools/settings.h"
 
 #include <cstdlib>
-#include <initializer_list>
-#include <string_view>
 
 #include "output/message_text.h"
 
 namespace tools {
 
-namespace {
+EnvironmentLookup processEnvironment() {
+  return [](const char* name) -> const char* { return std::getenv(name); };
+}
 
-template <class Value>
-struct Choice {
-  std::string_view name;
-  Value value;
-};
-
-// The value of the environment variable `variable` among `choices`; the
-// first choice is the default.
-template <class Value>
-std::optional<Value> chosenSetting(const char* variable, std::initializer_list<Choice<Value>> choices,
-                                   std::string* error) {
-  const char* set = std::getenv(variable);
-  const std::string_view value = set == nullptr ? "" : set;
-  if (value.empty()) return choices.begin()->value;
-  std::string names;  // "a, b or c"
-  std::size_t index = 0;
-  for (const Choice<Value>& choice : choices) {
-    if (choice.name == value) return choice.value;
-    if (index > 0) names += index + 1 == choices.size() ? " or " : ", ";
-    names += choice.name;
-    ++index;
+std::string wordList(std::span<const std::string_view> words) {
+  std::string list;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (i > 0) list += i + 1 == words.size() ? " or " : ", ";
+    list += words[i];
   }
-  *error = std::string(variable) + " must be " + names + ", not " + output::quoted(value);
-  return std::nullopt;
+  return list;
 }
 
-}  // namespace
-
-std::optional<pc::SpeedModel> speedModelSetting(std::string* error) {
-  return chosenSetting<pc::SpeedModel>("ZUV_SPEED", {{"pc486", pc::kPc486Speed}, {"host", pc::kHostSpeed}}, error);
+SettingRow wholeNumber(std::string_view variable, int& target, int low, int high) {
+  return {variable, "a whole number from " + std::to_string(low) + " to " + std::to_string(high),
+          [&target, low, high](std::string_view value) {
+            if (value.empty() || value.size() > 9) return false;
+            int number = 0;
+            for (const char c : value) {
+              if (c < '0' || c > '9') return false;
+              number = number * 10 + (c - '0');
+            }
+            if (number < low || number > high) return false;
+            target = number;
+            return true;
+          }};
 }
 
-std::optional<pc::FmEmulator> fmEmulatorSetting(std::string* error) {
-  return chosenSetting<pc::FmEmulator>(
-      "ZUV_OPL", {{"nuked", pc::FmEmulator::nuked}, {"woody", pc::FmEmulator::woody}, {"mame", pc::FmEmulator::mame}},
-      error);
+void readSettings(std::span<const SettingRow> rows, const EnvironmentLookup& lookup) {
+  for (const SettingRow& row : rows) {
+    const char* set = lookup(std::string(row.variable).c_str());
+    const std::string_view value = set == nullptr ? "" : set;
+    if (value.empty() || row.set(value)) continue;
+    throw SettingError(std::string(row.variable) + " must be " + row.takes + ", not " + output::quoted(value));
+  }
 }
 
-std::optional<bool> watchSetting(std::string* error) {
-  return chosenSetting<bool>("ZUV_WATCH", {{"0", false}, {"1", true}}, error);
+SettingRow speedRow(MachineSettings& settings) {
+  return choice<pc::SpeedModel>("ZUV_SPEED", settings.speed, {{"pc486", pc::kPc486Speed}, {"host", pc::kHostSpeed}});
 }
 
-std::string recordSetting() {
-  const char* set = std::getenv("ZUV_RECORD");
-  return set == nullptr ? "" : set;
+SettingRow fmEmulatorRow(MachineSettings& settings) {
+  return choice<pc::FmEmulator>(
+      "ZUV_OPL", settings.fm_emulator,
+      {{"nuked", pc::FmEmulator::nuked}, {"woody", pc::FmEmulator::woody}, {"mame", pc::FmEmulator::mame}});
+}
+
+MachineSettings readMachineSettings(const EnvironmentLookup& lookup) {
+  MachineSettings settings;
+  const SettingRow rows[] = {speedRow(settings), fmEmulatorRow(settings)};
+  readSettings(rows, lookup);
+  return settings;
 }
 
 }  // namespace tools

@@ -1,30 +1,96 @@
-// Settings of the machine read from the environment (the viewer itself reads
-// no command-line arguments). Unset or empty, each takes its default; a
-// value it does not know is an error, with `error` saying which values it
-// takes.
+// The programs' settings from the environment, each a row of a settings
+// table: the variable, the values it takes, and where its value goes. Unset
+// or empty, a setting keeps its default (what its target held before the
+// reading); a value it does not take is a SettingError, always in the one
+// form "NAME must be a, b or c, not 'VALUE'".
+//
+// Each setting is defined once, as a row, where the program that reads it
+// is: the machine's below (every program that runs the machine reads them),
+// the viewer's front-end settings in tools/zuv/choose.cpp. To add one: a
+// row made by choice() or wholeNumber() in the table of the program that
+// reads it, and its line in the README's settings table.
 //
 //   ZUV_SPEED=pc486   the speed model of a 486-class PC (the default)
 //   ZUV_SPEED=host    work costs no emulated time
 //   ZUV_OPL=nuked     the FM sound from Nuked OPL3 (the default: accurate)
 //   ZUV_OPL=woody     from DOSBox's (Woody's) OPL emulator: cheaper, close
 //   ZUV_OPL=mame      from MAME's YM3812: cheapest, rougher
-//   ZUV_WATCH=1       zuv watches its article file and, when it changes,
-//                     runs the reading so far again on the new text
-//   ZUV_RECORD=FILE   zuv writes the reading to FILE as a capture script
 #pragma once
 
-#include <optional>
+#include <functional>
+#include <initializer_list>
+#include <span>
+#include <stdexcept>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "pc/opl2_emulator.h"
 #include "pc/speed_model.h"
 
 namespace tools {
 
-std::optional<pc::SpeedModel> speedModelSetting(std::string* error);
-std::optional<pc::FmEmulator> fmEmulatorSetting(std::string* error);
-std::optional<bool> watchSetting(std::string* error);
-// The file named by ZUV_RECORD, empty when it is not set.
-std::string recordSetting();
+// "ZUV_OPL must be nuked, woody or mame, not 'opl3'"
+class SettingError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Looks up an environment variable: null when it is not set.
+using EnvironmentLookup = std::function<const char*(const char*)>;
+// The process's own environment (std::getenv).
+EnvironmentLookup processEnvironment();
+
+struct SettingRow {
+  std::string_view variable;
+  std::string takes;                                // "a, b or c", for the message
+  std::function<bool(std::string_view value)> set;  // false: not a value the setting takes
+};
+
+template <class Value>
+struct SettingWord {
+  std::string_view word;
+  Value value;
+};
+
+// "a, b or c".
+std::string wordList(std::span<const std::string_view> words);
+
+// A setting whose values are words, each giving `target` its value; two
+// words may give the same value (an alias).
+template <class Target, class Value = Target>
+SettingRow choice(std::string_view variable, Target& target, std::initializer_list<SettingWord<Value>> words) {
+  std::vector<SettingWord<Value>> table(words);
+  std::vector<std::string_view> names;
+  for (const auto& word : table) names.push_back(word.word);
+  return {variable, wordList(names), [&target, table](std::string_view value) {
+            for (const auto& word : table) {
+              if (word.word == value) {
+                target = word.value;
+                return true;
+              }
+            }
+            return false;
+          }};
+}
+
+// A setting that is a whole number from `low` to `high`, in decimal digits.
+SettingRow wholeNumber(std::string_view variable, int& target, int low, int high);
+
+// Reads every row's variable through `lookup`; throws SettingError for the
+// first value a setting does not take.
+void readSettings(std::span<const SettingRow> rows, const EnvironmentLookup& lookup);
+
+struct MachineSettings {
+  pc::SpeedModel speed = pc::kPc486Speed;
+  pc::FmEmulator fm_emulator = pc::FmEmulator::nuked;
+};
+
+// The machine's rows: ZUV_SPEED and ZUV_OPL.
+SettingRow speedRow(MachineSettings& settings);
+SettingRow fmEmulatorRow(MachineSettings& settings);
+
+// Both machine settings from `lookup`; throws SettingError.
+MachineSettings readMachineSettings(const EnvironmentLookup& lookup = processEnvironment());
 
 }  // namespace tools

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -25,6 +26,8 @@ struct OracleCase {
   std::string name;
   std::function<ModuleBuilder()> build;
   int ticks = 400;
+  // The case as test listings and failures show it: its name, never its bytes.
+  friend void PrintTo(const OracleCase& c, std::ostream* out) { *out << c.name; }
 };
 
 // Notes over every octave and semitone with the nine instruments' fine tunes,

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <ostream>
 #include <random>
 #include <vector>
 
@@ -241,6 +242,8 @@ struct OrderCase {
   const char* name;
   std::vector<std::uint8_t> orders;
   std::vector<int> patterns;  // pattern of each row played, 2 rows a pattern
+  // The case as test listings and failures show it: its name, never its bytes.
+  friend void PrintTo(const OrderCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class OrderDeviationTest : public ::testing::TestWithParam<OrderCase> {};

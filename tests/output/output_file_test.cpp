@@ -12,6 +12,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "output/output_file.h"
 #include "run_viewer.h"
@@ -220,6 +221,33 @@ TEST(OutputFile, SeeksInTheTemporaryAndMovesKeepOneOwner) {
   replaced = OutputFile((dir / "third").string());
   replaced.commit();
   EXPECT_EQ(entriesUnder(dir.path()), (std::set<std::string>{"full", "out", "third"}));
+}
+
+}  // namespace
+}  // namespace output
+
+namespace output {
+namespace {
+
+// The list an ending signal's handler walks: every uncommitted temporary,
+// wherever its OutputFile was moved, and none once committed or dropped.
+TEST(OutputFile, RemoveTemporaryFilesRemovesExactlyTheUncommitted) {
+  TempDir dir;
+  writeFile(dir / "a.txt", "old a");
+  OutputFile a((dir / "a.txt").string());
+  a.write(std::string_view("new a"));
+  OutputFile moved_from((dir / "b.txt").string());
+  std::vector<OutputFile> files;
+  files.push_back(std::move(moved_from));
+  OutputFile committed((dir / "c.txt").string());
+  committed.write(std::string_view("c"));
+  committed.commit();
+  { OutputFile dropped((dir / "d.txt").string()); }
+  EXPECT_EQ(entriesUnder(dir.path()).size(), 4u);  // a.txt, c.txt and the temporaries of a and b
+  removeTemporaryFiles();
+  EXPECT_EQ(entriesUnder(dir.path()), (std::set<std::string>{"a.txt", "c.txt"}));
+  EXPECT_EQ(readFile(dir / "a.txt"), "old a");
+  EXPECT_EQ(readFile(dir / "c.txt"), "c");
 }
 
 }  // namespace

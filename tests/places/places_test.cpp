@@ -41,10 +41,8 @@ TEST(ReadingScript, KeysAndTimesReadBackAsTheyWere) {
   std::vector<headless::KeyEvent> reading;
   for (const std::int64_t ns : times_ns) reading.push_back({pc::EmulatedTime{ns}, {std::begin(keys), std::end(keys)}});
 
-  const auto parsed = headless::parseCaptureScript(headless::readingScript(reading, pc::EmulatedTime{20'000'000'007}));
-  ASSERT_TRUE(std::holds_alternative<headless::CaptureScript>(parsed))
-      << std::get<headless::ScriptError>(parsed).message;
-  const auto& script = std::get<headless::CaptureScript>(parsed);
+  const headless::CaptureScript script =
+      headless::parseCaptureScript(headless::readingScript(reading, pc::EmulatedTime{20'000'000'007}));
   ASSERT_EQ(script.key_events.size(), reading.size());
   for (std::size_t i = 0; i < reading.size(); ++i) {
     EXPECT_EQ(script.key_events[i].time, reading[i].time);
@@ -57,6 +55,8 @@ TEST(ReadingScript, KeysAndTimesReadBackAsTheyWere) {
   EXPECT_EQ(script.until, pc::EmulatedTime{20'000'000'007});
   EXPECT_EQ(headless::keyName({pc::Keystroke{0x01, 0x1E}}), "01:1E");
   EXPECT_EQ(headless::secondsText(pc::EmulatedTime{5'200'000'000}), "5.2");
+  EXPECT_EQ(headless::secondsText(pc::EmulatedTime{18'756'234'567}, 3), "18.756");
+  EXPECT_EQ(headless::secondsText(pc::EmulatedTime{12'000'900'000}, 3), "12");
 }
 
 TEST(ReadingText, KeepsTheKeysAndTheirSyncPointsInAFewCharacters) {

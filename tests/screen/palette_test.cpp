@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <ostream>
 #include <string>
 
 #include "machine_fixture.h"
@@ -66,6 +67,8 @@ struct Fade {
   void (*run)(pc::Machine&);
   int firstValue;
   int increment;
+  // The case as test listings and failures show it: its name, never a pointer.
+  friend void PrintTo(const Fade& fade, std::ostream* out) { *out << fade.name; }
 };
 
 class TextFadeTest : public ::testing::TestWithParam<Fade> {};

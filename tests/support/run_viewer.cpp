@@ -49,11 +49,12 @@ RunResult runViewer(const std::filesystem::path& directory, std::string_view scr
                     const std::vector<std::string>& args, const pc::SpeedModel& speed,
                     const std::function<void(pc::Machine&)>& prepare,
                     const std::function<void(const pc::Frame&)>& frame_observer) {
-  auto parsed = frontends::headless::parseCaptureScript(script_text);
-  if (const auto* error = std::get_if<frontends::headless::ScriptError>(&parsed)) {
-    throw std::runtime_error("bad test script, line " + std::to_string(error->line) + ": " + error->message);
+  frontends::headless::CaptureScript script;
+  try {
+    script = frontends::headless::parseCaptureScript(script_text);
+  } catch (const frontends::headless::ScriptError& error) {
+    throw std::runtime_error("bad test script, line " + std::to_string(error.line()) + ": " + error.what());
   }
-  auto& script = std::get<frontends::headless::CaptureScript>(parsed);
   // Output files named in the script are relative to the run's directory.
   for (auto& capture : script.captures) {
     if (std::filesystem::path(capture.file).is_relative()) capture.file = (directory / capture.file).string();
@@ -76,6 +77,9 @@ RunResult runViewer(const std::filesystem::path& directory, std::string_view scr
   result.timed_out = front_end.timedOut();
   result.standard_output = front_end.standardOutputText();
   result.output_errors = front_end.outputErrors();
+  for (const auto& missed : front_end.missedOutputs()) {
+    result.output_errors.push_back("line " + std::to_string(missed.line()) + ": " + missed.what());
+  }
   result.final_text = machine.textMemory();
   result.final_cursor = machine.cursor();
   result.final_dac = machine.dac().registers();

@@ -13,58 +13,6 @@
 namespace tools::zuv {
 namespace {
 
-std::optional<FrontEndSettings> settingsFrom(const std::map<std::string, std::string>& environment,
-                                             std::string* error) {
-  return readFrontEndSettings(
-      [&](const char* name) -> const char* {
-        const auto found = environment.find(name);
-        return found == environment.end() ? nullptr : found->second.c_str();
-      },
-      error);
-}
-
-TEST(ChooseFrontEnd, ReadsTheSettingsFromTheEnvironment) {
-  std::string error;
-  const auto defaults = settingsFrom({}, &error);
-  ASSERT_TRUE(defaults.has_value());
-  EXPECT_EQ(defaults->kind, FrontEndKind::automatic);
-  EXPECT_EQ(defaults->window.aspect, frontends::window::Aspect::squarePixels);
-  EXPECT_EQ(defaults->window.scale, 0);
-  EXPECT_FALSE(defaults->window.full_screen);
-  EXPECT_EQ(defaults->window.renderer, frontends::window::RendererSetting::automatic);
-  EXPECT_FALSE(defaults->terminal.colour_mode.has_value());
-
-  const auto set = settingsFrom({{"ZUV_FRONTEND", "terminal"},
-                                 {"ZUV_ASPECT", "4:3"},
-                                 {"ZUV_SCALE", "3"},
-                                 {"ZUV_FULLSCREEN", "1"},
-                                 {"ZUV_RENDERER", "software"},
-                                 {"ZUV_COLOURS", "256"}},
-                                &error);
-  ASSERT_TRUE(set.has_value());
-  EXPECT_EQ(set->kind, FrontEndKind::terminal);
-  EXPECT_EQ(set->window.aspect, frontends::window::Aspect::vgaMonitor);
-  EXPECT_EQ(set->window.scale, 3);
-  EXPECT_TRUE(set->window.full_screen);
-  EXPECT_EQ(set->window.renderer, frontends::window::RendererSetting::software);
-  EXPECT_EQ(set->terminal.colour_mode, frontends::terminal::ColourMode::palette256);
-  EXPECT_EQ(settingsFrom({{"ZUV_FRONTEND", "window"}, {"ZUV_COLOURS", "24bit"}}, &error)->terminal.colour_mode,
-            frontends::terminal::ColourMode::trueColour);
-  EXPECT_EQ(settingsFrom({{"ZUV_COLOURS", "truecolor"}}, &error)->terminal.colour_mode,
-            frontends::terminal::ColourMode::trueColour);
-
-  const std::pair<const char*, const char*> wrong[] = {
-      {"ZUV_FRONTEND", "sdl"}, {"ZUV_ASPECT", "16:9"},    {"ZUV_SCALE", "0"},         {"ZUV_SCALE", "17"},
-      {"ZUV_SCALE", "2x"},     {"ZUV_FULLSCREEN", "yes"}, {"ZUV_RENDERER", "opengl"}, {"ZUV_COLOURS", "16"},
-  };
-  for (const auto& [name, value] : wrong) {
-    error.clear();
-    EXPECT_FALSE(settingsFrom({{name, value}}, &error).has_value()) << name << "=" << value;
-    EXPECT_NE(error.find(name), std::string::npos) << error;
-    EXPECT_NE(error.find(std::string("'") + value + "'"), std::string::npos) << error;
-  }
-}
-
 std::string readAll(int fd) {
   std::string text;
   char buffer[512];
@@ -99,9 +47,12 @@ Choice choiceIn(FrontEndKind kind, const std::map<std::string, std::string>& env
     setenv("TERM", "xterm-256color", 1);
     FrontEndSettings settings;
     settings.kind = kind;
-    std::string error;
-    const auto front_end = chooseFrontEnd(settings, &error);
-    const std::string text = !front_end ? error : front_end->index() == 0 ? "window" : "terminal";
+    std::string text;
+    try {
+      text = chooseFrontEnd(settings).index() == 0 ? "window" : "terminal";
+    } catch (const NoFrontEnd& error) {
+      text = error.what();
+    }
     if (write(message[1], text.data(), text.size()) < 0) _exit(2);
     _exit(0);
   }

@@ -1,6 +1,7 @@
 #include "tool_run.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -69,6 +70,9 @@ ToolRun runTool(const std::string& program, const std::vector<std::string>& argu
       ::setrlimit(RLIMIT_AS, &limit);
     }
     for (const std::string& setting : options.environment) ::putenv(const_cast<char*>(setting.c_str()));
+    if (options.user) {
+      if (::setgroups(0, nullptr) != 0 || ::setgid(*options.user) != 0 || ::setuid(*options.user) != 0) ::_exit(127);
+    }
     // A write to a pipe nobody reads raises SIGPIPE, as it does for a user.
     ::signal(SIGPIPE, SIG_DFL);
     std::vector<char*> argv = {const_cast<char*>(program.c_str())};
@@ -81,6 +85,7 @@ ToolRun runTool(const std::string& program, const std::vector<std::string>& argu
   ::close(input_pipe[1]);
   if (output_pipe[1] >= 0) ::close(output_pipe[1]);
   ::close(error_pipe[1]);
+  if (options.while_running) options.while_running(child);
   drain(output_pipe[0], error_pipe[0], run, options.discard_output);
   int status = 0;
   rusage usage{};

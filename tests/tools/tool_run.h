@@ -2,7 +2,10 @@
 // status, its output and its peak memory, with the limits a test sets.
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +26,8 @@ struct RunOptions {
   bool closed_output = false;                          // standard output a pipe nobody reads
   std::size_t address_space_limit_bytes = 0;           // RLIMIT_AS in the child; 0: none
   std::vector<std::string> environment{};              // NAME=VALUE added to the test's own
+  std::optional<unsigned> user{};                      // run as this user and group id (the tests run as root)
+  std::function<void(pid_t)> while_running{};          // called with the child's id once it has started
 };
 
 ToolRun runTool(const std::string& program, const std::vector<std::string>& arguments, const RunOptions& options);

@@ -3,8 +3,14 @@
 // memory a long output takes.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -62,23 +68,100 @@ TEST(ToolOptions, HelpAndVersionGoToStandardOutputWithStatus0) {
 
 TEST(ToolOptions, AnUnknownOptionIsOneLinePointingToHelp) {
   TempDir dir;
-  for (const Tool& tool : {kCapture, kCheck, kMusic}) {
+  for (const Tool& tool : {kZuv, kCapture, kCheck, kMusic}) {
     SCOPED_TRACE(tool.name);
-    for (const char* option : {"--bogus", "-q"}) {
+    // The viewer's command line is the DOS program's: only a first argument
+    // starting with -- (or -h) is zuv's own.
+    for (const char* option :
+         tool.name == std::string("zuv") ? std::vector{"--bogus", "--help=x"} : std::vector{"--bogus", "-q"}) {
       const ToolRun bad = run(tool, {option, "x"}, dir.path());
       EXPECT_EQ(bad.status, tool.usage_status);
       EXPECT_EQ(bad.errors,
                 std::string(tool.name) + ": unknown option '" + option + "' (see " + tool.name + " --help)\n");
       EXPECT_EQ(bad.output, "");
     }
-    EXPECT_EQ(run(tool, {"-h"}, dir.path()).status, 0);
+    const ToolRun help = run(tool, {"-h"}, dir.path());
+    EXPECT_EQ(help.status, 0);
+    EXPECT_THAT(help.output, StartsWith(std::string("usage: ") + tool.name + " "));
   }
-  // The viewer's command line is the DOS program's: an option it does not
-  // know is passed on, and the run gets as far as choosing a front end.
-  const ToolRun viewer =
-      runTool(kZuv.program, {"--bogus", "/#"}, {.directory = dir.path(), .environment = {"ZUV_FRONTEND=terminal"}});
-  EXPECT_EQ(viewer.status, 125);
-  EXPECT_EQ(viewer.errors, "zuv: the terminal cannot be used: standard input and output are not a terminal\n");
+  // Any other command line is the program's, /# and -q included, and after
+  // -- even one that starts with --: the run gets as far as choosing a
+  // front end.
+  for (const std::vector<std::string>& arguments :
+       std::vector<std::vector<std::string>>{{"/#"}, {"-q", "--bogus"}, {"/#", "--help"}, {"--", "--help"}}) {
+    SCOPED_TRACE(testing::PrintToString(arguments));
+    const ToolRun viewer =
+        runTool(kZuv.program, arguments, {.directory = dir.path(), .environment = {"ZUV_FRONTEND=terminal"}});
+    EXPECT_EQ(viewer.status, 125);
+    EXPECT_EQ(viewer.errors, "zuv: the terminal cannot be used: standard input and output are not a terminal\n");
+  }
+}
+
+// The installed launcher's zuv speaks as zuv-05: its help, its version.
+TEST(ToolOptions, TheLauncherSpeaksAsItself) {
+  TempDir prefix;
+  fs::create_directories(prefix / "bin");
+  fs::create_directories(prefix / "share/zuv/issue");
+  fs::copy_file(ZUV_LAUNCHER, prefix / "bin/zuv-05");  // as installed: executable
+  fs::permissions(prefix / "bin/zuv-05", fs::perms::owner_exec, fs::perm_options::add);
+  fs::create_symlink(ZUV_PROGRAM, prefix / "bin/zuv");
+  const std::string launcher = (prefix / "bin/zuv-05").string();
+  const ToolRun help = runTool(launcher, {"--help"}, {.directory = prefix.path()});
+  EXPECT_EQ(help.status, 0) << help.errors;
+  EXPECT_THAT(help.output, StartsWith("usage: zuv-05 [ARG...]\nShows the installed issue"));
+  const ToolRun version = runTool(launcher, {"--version"}, {.directory = prefix.path()});
+  EXPECT_EQ(version.output, std::string("zuv-05 ") + ZUV_PROJECT_VERSION + "\n");
+  const ToolRun bad = runTool(launcher, {"--bogus"}, {.directory = prefix.path()});
+  EXPECT_EQ(bad.errors, "zuv-05: unknown option '--bogus' (see zuv-05 --help)\n");
+  EXPECT_EQ(bad.status, 125);
+}
+
+// Runs `program` in `directory` on a terminal of its own (100 x 30) with the
+// terminal front end: what it wrote there, and its exit status.
+ToolRun runOnTerminal(const std::string& program, const fs::path& directory) {
+  ToolRun run;
+  winsize size{};
+  size.ws_row = 30;
+  size.ws_col = 100;
+  int terminal = -1;
+  const pid_t child = ::forkpty(&terminal, nullptr, nullptr, &size);
+  if (child == 0) {
+    if (::chdir(directory.c_str()) != 0) ::_exit(127);
+    ::setenv("ZUV_FRONTEND", "terminal", 1);
+    ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  char buffer[4096];
+  for (ssize_t got; (got = ::read(terminal, buffer, sizeof buffer)) > 0;)
+    run.output.append(buffer, static_cast<std::size_t>(got));
+  ::close(terminal);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return run;
+}
+
+// zuv started where no article lies: the DOS error number, and a line that
+// says where zuv reads the issue from, or where the installed issue is.
+TEST(ToolOptions, ZuvWhereNoArticleLiesSaysWhereTheIssueIs) {
+  TempDir empty;
+  const ToolRun here = runOnTerminal(kZuv.program, empty.path());
+  EXPECT_EQ(here.status, 2);
+  EXPECT_THAT(here.output, HasSubstr("Runtime error 002 at openArticle."));
+  EXPECT_THAT(here.output, HasSubstr("zuv: there is no zuv-05.txt in the current directory, where zuv reads the issue "
+                                     "from\r\n"));
+
+  TempDir prefix;  // an installed tree: bin/zuv and share/zuv/issue/zuv-05.txt
+  fs::create_directories(prefix / "bin");
+  fs::create_directories(prefix / "share/zuv/issue");
+  fs::copy_file(ZUV_PROGRAM, prefix / "bin/zuv");
+  writeFile(prefix / "share/zuv/issue/zuv-05.txt", "");
+  const ToolRun installed = runOnTerminal((prefix / "bin/zuv").string(), empty.path());
+  EXPECT_EQ(installed.status, 2);
+  EXPECT_THAT(installed.output,
+              HasSubstr("zuv: there is no zuv-05.txt in the current directory; the installed issue "
+                        "is in " +
+                        (prefix / "share/zuv/issue").string() + ", and zuv-05 reads it from there\r\n"));
 }
 
 // What each tool says of an input it cannot use, with the status it documents
@@ -172,6 +255,73 @@ TEST(ToolInputs, ScriptErrorsEscapeControlBytes) {
   const ToolRun r = run(kCapture, {"bad\x1b[2J.txt"}, dir.path());
   EXPECT_EQ(r.status, 125);
   EXPECT_EQ(r.errors, "bad\\x1B[2J.txt:1: unknown key '\\x1B[31mUp'\n");
+  // A C1 control (9Bh, CSI to an 8-bit terminal) is escaped; an accented name is shown as it is.
+  writeFile(dir / "caf\xC3\xA9.txt",
+            "at 1 key \x9B"
+            "31mUp\n");
+  const ToolRun c1 = run(kCapture, {"caf\xC3\xA9.txt"}, dir.path());
+  EXPECT_EQ(c1.errors, "caf\xC3\xA9.txt:1: unknown key '\\x9B31mUp'\n");
+}
+
+// Script mistakes that would lose an output are refused before the run,
+// naming the lines involved; nothing is written.
+TEST(ToolInputs, CaptureScriptMistakesAreRefusedBeforeTheRunWithTheirLines) {
+  struct Case {
+    const char* script;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"video x.mkv\nat 1 video x.mkv\nat 2 stop\n",
+       "script:2: 'x.mkv' is also written by line 1; a wav or video output needs a path of its own\n"},
+      {"wav x.wav\n\nat 1 png ./x.wav\n",
+       "script:3: './x.wav' is also written by line 1; a wav or video output needs a path of its own\n"},
+      {"at end png x.mkv\nvideo x.mkv\n",
+       "script:2: 'x.mkv' is also written by line 1; a wav or video output needs a path of its own\n"},
+      {"until 3\nat 5 video x.webp\n", "script:2: this video starts after `until 3` on line 1\n"},
+      {"at 5 png x.png\n# the end\nuntil 4.5\n", "script:1: this capture's time is after `until 4.5` on line 3\n"},
+      {"at 601 screen x.txt\n", "script:1: this capture's time is after the run's default end at 600 s\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    TempDir dir;
+    writeFile(dir / "script", c.script);
+    const ToolRun r = run(kCapture, {"script"}, dir.path());
+    EXPECT_EQ(r.status, 125);
+    EXPECT_EQ(r.errors, c.message);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+  }
+  // Two snapshots of one path are no mistake: the later replaces the earlier.
+  TempDir dir;
+  fs::copy_file(ZUV_ISSUE_DIR "/zuv-05.txt", dir / "zuv-05.txt");
+  writeFile(dir / "script", "at 0.2 screen x.txt\nat end screen x.txt\nuntil 0.5\n");
+  EXPECT_EQ(run(kCapture, {"script"}, dir.path()).status, 124);
+}
+
+// A capture whose time the program never reaches is an error at its line
+// once the run is over; `until` is reported as the script wrote it.
+TEST(ToolOutputs, ACaptureAfterTheProgramsEndFailsWithItsLine) {
+  TempDir dir;
+  fs::copy_file(ZUV_ISSUE_DIR "/zuv-05.txt", dir / "zuv-05.txt");
+  writeFile(dir / "script", "at 12 key Esc\nat 40 png late.png\nat end png end.png\nuntil 60\n");
+  const ToolRun late = run(kCapture, {"script"}, dir.path());
+  EXPECT_EQ(late.status, 125);
+  EXPECT_THAT(late.errors, testing::MatchesRegex("script:2: the program ended at [0-9.]+ s, before this capture's "
+                                                 "time \\(`at end` takes the end screen\\)\n"));
+  EXPECT_FALSE(fs::exists(dir / "late.png"));
+  EXPECT_TRUE(fs::exists(dir / "end.png"));
+  // A video whose start never comes likewise, and leaves no file.
+  writeFile(dir / "script", "at 12 key Esc\n\nat 40 video late.mkv\nuntil 60\n");
+  const ToolRun video = run(kCapture, {"script"}, dir.path());
+  EXPECT_EQ(video.status, 125);
+  EXPECT_THAT(video.errors,
+              testing::MatchesRegex("script:3: the program ended at [0-9.]+ s, before this video's start\n"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()),
+            3);  // article, script, end.png
+
+  writeFile(dir / "script", "until 2.75\n");
+  const ToolRun stopped = run(kCapture, {"script"}, dir.path());
+  EXPECT_EQ(stopped.status, 124);
+  EXPECT_EQ(stopped.errors, "zuv-capture: the program was still running at 2.75 s of emulated time; stopped\n");
 }
 
 // The runtime error report to a standard output nobody reads: the program's
@@ -264,6 +414,93 @@ TEST(ToolOutputs, ACaptureThroughALinkReplacesTheFileItNames) {
   EXPECT_EQ(r.status, 124) << r.errors;
   EXPECT_EQ(fs::read_symlink(dir / "latest.png"), "shot.png");
   EXPECT_EQ(readFile(dir / "shot.png").substr(1, 3), "PNG");
+}
+
+// An ending signal in the middle of long outputs: the process ends by the
+// signal, every temporary file beside a target is gone (the video encoder
+// module's too) and the targets hold what they held before.
+TEST(ToolOutputs, AnEndingSignalLeavesNoHiddenFileAndKeepsTheOldOutputs) {
+  struct Case {
+    const Tool* tool;
+    std::vector<std::string> arguments;
+    const char* script;  // zuv-capture's
+    std::vector<std::string> outputs;
+  };
+  const Case cases[] = {
+      {&kCapture, {"script"}, "wav out.wav\nvideo out.mkv\nvideo out.webm\n", {"out.wav", "out.mkv", "out.webm"}},
+      {&kMusic, {"wav", "builtin", "86400", "out.wav"}, nullptr, {"out.wav"}},
+  };
+  for (const Case& c : cases) {
+    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+      SCOPED_TRACE(std::string(c.tool->name) + " " + strsignal(signal_number));
+      TempDir dir;
+      fs::copy_file(ZUV_ISSUE_DIR "/zuv-05.txt", dir / "zuv-05.txt");
+      if (c.script) writeFile(dir / "script", c.script);
+      for (const std::string& output : c.outputs) writeFile(dir / output, "old " + output);
+      const std::size_t files_before =
+          static_cast<std::size_t>(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()));
+      // The signal comes once the temporary of the first output has grown
+      // past a megabyte: well inside the run.
+      const auto signal_while_writing = [&](pid_t child) {
+        for (int wait_ms = 0; wait_ms < 30'000; ++wait_ms) {
+          for (const auto& entry : fs::directory_iterator(dir.path())) {
+            std::error_code error;
+            if (entry.path().filename().string().starts_with("." + c.outputs[0] + ".") &&
+                fs::file_size(entry.path(), error) > (1u << 20)) {
+              ::kill(child, signal_number);
+              return;
+            }
+          }
+          ::usleep(1000);
+        }
+        ADD_FAILURE() << "no temporary grew";
+        ::kill(child, SIGKILL);
+      };
+      const ToolRun r =
+          runTool(c.tool->program, c.arguments,
+                  {.directory = dir.path(), .discard_output = true, .while_running = signal_while_writing});
+      EXPECT_EQ(r.status, 128 + signal_number) << r.errors;
+      std::vector<std::string> left;
+      for (const auto& entry : fs::directory_iterator(dir.path())) left.push_back(entry.path().filename().string());
+      EXPECT_EQ(left.size(), files_before) << testing::PrintToString(left);
+      for (const std::string& output : c.outputs) EXPECT_EQ(readFile(dir / output), "old " + output);
+    }
+  }
+}
+
+// A writable file in a folder the user may not write is refused, not
+// replaced: the new contents are made beside it. (Run as an ordinary user:
+// root may write any folder.)
+TEST(ToolOutputs, AFileInAReadOnlyFolderIsRefusedWithWhy) {
+  constexpr unsigned kNobody = 65534;
+  TempDir dir;
+  fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+  fs::copy_file(ZUV_ISSUE_DIR "/zuv-05.txt", dir / "zuv-05.txt");
+  fs::create_directory(dir / "shots");
+  writeFile(dir / "shots/end.png", "old");
+  fs::permissions(dir / "shots/end.png",
+                  fs::perms::all & ~(fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec));
+  fs::permissions(dir / "shots",
+                  fs::perms::all & ~(fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write));
+  writeFile(dir / "script", "at end png shots/end.png\nuntil 0.5\n");
+  const ToolRun r = runTool(kCapture.program, {"script"}, {.directory = dir.path(), .user = kNobody});
+  EXPECT_EQ(r.status, 125);
+  EXPECT_THAT(r.errors,
+              StartsWith("zuv-capture: shots/end.png: cannot make a file in its folder (Permission denied): an output "
+                         "is written beside its path and renamed over it\n"));
+  EXPECT_EQ(readFile(dir / "shots/end.png"), "old");
+  fs::permissions(dir / "shots", fs::perms::owner_all);
+}
+
+// play's progress line is redrawn with \r: not into a file or a pipe.
+TEST(ToolOutputs, PlayDrawsProgressOnlyToATerminal) {
+  TempDir dir;
+  const ToolRun r = runTool(kMusic.program, {"play", "builtin", "1"},
+                            {.directory = dir.path(), .environment = {"SDL_AUDIODRIVER=dummy"}});
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(r.errors.find('\r'), std::string::npos) << r.errors;
+  EXPECT_EQ(r.errors.find("order"), std::string::npos) << r.errors;
 }
 
 // Long outputs stream: ten times the output takes no more memory. (Checked

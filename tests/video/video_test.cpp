@@ -20,6 +20,7 @@ extern "C" {
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -342,6 +343,12 @@ TEST(VideoRecording, Mp4AndWebmHoldTheirStreamsAtTheRightSizeAndDuration) {
     EXPECT_EQ(sound.channels, 1);
     // Encoders pad the sound to whole frames of their own; within one.
     EXPECT_NEAR(static_cast<double>(sound.samples) / e.sample_rate, seconds_recorded, 0.025);
+    // Picture and sound start together, at 0: the first picture and the
+    // first sample a player presents (after the sound encoder's own delay).
+    ASSERT_FALSE(video.pts.empty());
+    ASSERT_FALSE(sound.pts.empty());
+    EXPECT_EQ(video.pts.front(), 0);
+    EXPECT_EQ(sound.pts.front(), 0);
   }
   // MP4 keeps the VGA's frame period exactly.
   const Stream mp4_video = decodeFile(dir / "a.mp4").streams[0];
@@ -360,6 +367,33 @@ TEST(VideoRecording, Mp4AndWebmHoldTheirStreamsAtTheRightSizeAndDuration) {
   EXPECT_NE(webp.find("ANIM"), std::string::npos);
 }
 
+// A program that ends on its own: the recording goes on showing its end
+// screen, as the window does, for `endscreen`'s time, over silence.
+TEST(VideoRecording, HoldsTheEndScreenAfterTheProgramEnds) {
+  TempDir dir;
+  const CaptureRun run =
+      runCapture(dir, "", "video all.mkv\nwav all.wav\nat 12 key Esc\nat end png end.png\nendscreen 2\n");
+  ASSERT_EQ(run.status, 0) << run.errors;
+  const Decoded all = decodeFile(dir / "all.mkv");
+  const std::vector<std::int16_t> wav = wavSamples(dir / "all.wav");
+  // The sound of the run, then silence to the end of the last frame.
+  ASSERT_GT(all.pcm.size(), wav.size());
+  EXPECT_TRUE(std::equal(wav.begin(), wav.end(), all.pcm.begin()));
+  EXPECT_TRUE(std::all_of(all.pcm.begin() + static_cast<std::ptrdiff_t>(wav.size()), all.pcm.end(),
+                          [](std::int16_t sample) { return sample == 0; }));
+  const double held_s = static_cast<double>(all.pcm.size() - wav.size()) / 44100;
+  EXPECT_NEAR(held_s, 2.0, 0.03);
+  // Every frame of the hold is the end screen, its cursor blinking: the
+  // end capture's picture, or that picture with the cursor's other phase.
+  const std::size_t end_screen = pictureHash(pngPixels(dir / "end.png"));
+  const auto held = static_cast<std::size_t>(held_s * 70);
+  ASSERT_GT(all.picture_hashes.size(), held);
+  std::set<std::size_t> pictures(all.picture_hashes.end() - static_cast<std::ptrdiff_t>(held),
+                                 all.picture_hashes.end());
+  EXPECT_TRUE(pictures.contains(end_screen));
+  EXPECT_LE(pictures.size(), 2u);
+}
+
 // A bad name or option is one message and status 125, before anything runs:
 // not even the capture at time 0 is written.
 TEST(VideoRecording, BadNamesAndOptionsFailBeforeTheRun) {
@@ -376,6 +410,7 @@ TEST(VideoRecording, BadNamesAndOptionsFailBeforeTheRun) {
       {"--scale=0", "video out.mkv\n", "--scale takes a whole factor"},
       {"--fps", "video out.mkv\n", "--fps takes frames a second"},  // the script's name is no rate
       {"", "at 1 stop\n", "run.zuv:2: stop without a video being recorded"},
+      {"--aspect 4:3", "video out.webp\n", "out.webp: a WebP file cannot say it is shown at 4:3"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.options + " " + c.script);
@@ -494,10 +529,7 @@ TEST(VideoScript, StretchesPairEachStartWithTheStopAfterIt) {
   };
   for (const ScriptCase& c : cases) {
     SCOPED_TRACE(c.script);
-    const auto parsed = frontends::headless::parseCaptureScript(c.script);
-    ASSERT_TRUE(std::holds_alternative<frontends::headless::CaptureScript>(parsed))
-        << std::get<frontends::headless::ScriptError>(parsed).message;
-    const auto& videos = std::get<frontends::headless::CaptureScript>(parsed).videos;
+    const auto videos = frontends::headless::parseCaptureScript(c.script).videos;
     ASSERT_EQ(videos.size(), c.videos.size());
     for (std::size_t i = 0; i < videos.size(); ++i) {
       EXPECT_EQ(videos[i].start, c.videos[i].start);
@@ -508,21 +540,31 @@ TEST(VideoScript, StretchesPairEachStartWithTheStopAfterIt) {
 }
 
 TEST(VideoScript, StrayStopsOverlapsAndBadFormsAreErrorsWithTheirLine) {
-  const std::pair<std::string, frontends::headless::ScriptError> cases[] = {
-      {"at 1 stop\n", {1, "stop without a video being recorded"}},
-      {"at 2 video a.mkv\nat 2 stop\n", {2, "stop without a video being recorded"}},
-      {"at 1 video a.mkv\nat 2 video b.mkv\n", {2, "a video is already being recorded to 'a.mkv' then; stop it first"}},
-      {"video\n", {1, "usage: video FILE"}},
-      {"at 1 video\n", {1, "usage: at T video FILE"}},
-      {"at 1 stop now\n", {1, "usage: at T stop"}},
-      {"at end video a.mkv\n", {1, "only screen, cells, dac and png can be written at end"}},
+  struct Case {
+    std::string script;
+    int line;
+    std::string message;
   };
-  for (const auto& [script, expected] : cases) {
-    SCOPED_TRACE(script);
-    const auto parsed = frontends::headless::parseCaptureScript(script);
-    ASSERT_TRUE(std::holds_alternative<frontends::headless::ScriptError>(parsed));
-    EXPECT_EQ(std::get<frontends::headless::ScriptError>(parsed).line, expected.line);
-    EXPECT_EQ(std::get<frontends::headless::ScriptError>(parsed).message, expected.message);
+  const Case cases[] = {
+      {"at 1 stop\n", 1, "stop without a video being recorded"},
+      {"at 2 video a.mkv\nat 2 stop\n", 2, "stop without a video being recorded"},
+      {"at 1 video a.mkv\nat 2 video b.mkv\n", 2, "a video is already being recorded to 'a.mkv' then; stop it first"},
+      {"video\n", 1, "usage: video FILE"},
+      {"at 1 video\n", 1, "usage: at T video FILE"},
+      {"at 1 stop now\n", 1, "usage: at T stop"},
+      {"at end video a.mkv\n", 1, "only screen, cells, dac and png can be written at end"},
+      {"endscreen\n", 1, "usage: endscreen T"},
+      {"endscreen 1\nendscreen 2\n", 2, "endscreen given twice"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    try {
+      frontends::headless::parseCaptureScript(c.script);
+      ADD_FAILURE() << "accepted";
+    } catch (const frontends::headless::ScriptError& error) {
+      EXPECT_EQ(error.line(), c.line);
+      EXPECT_EQ(error.what(), c.message);
+    }
   }
 }
 

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
 
 #include "output/message_text.h"
 #include "pc/pc_keys.h"
@@ -146,14 +147,12 @@ std::string keyName(const ScriptKey& key) {
   return codes.data();
 }
 
-std::string secondsText(pc::EmulatedTime time) {
-  std::string text = std::to_string(time.ns / pc::kNsPerSecond);
-  std::int64_t fraction = time.ns % pc::kNsPerSecond;
-  if (fraction == 0) return text;
-  std::string digits = std::to_string(fraction);
-  digits.insert(0, 9 - digits.size(), '0');
-  while (digits.back() == '0') digits.pop_back();
-  return text + "." + digits;
+std::string secondsText(pc::EmulatedTime time, int most_decimals) {
+  const std::string text = std::to_string(time.ns / pc::kNsPerSecond);
+  std::string digits = std::to_string(pc::kNsPerSecond + time.ns % pc::kNsPerSecond).substr(1);
+  digits.resize(static_cast<std::size_t>(std::clamp(most_decimals, 0, 9)));
+  while (!digits.empty() && digits.back() == '0') digits.pop_back();
+  return digits.empty() ? text : text + "." + digits;
 }
 
 std::string readingScript(const std::vector<KeyEvent>& keys, pc::EmulatedTime until) {
@@ -177,7 +176,7 @@ struct StretchMark {
 
 // Pairs each stretch's start with the stop after it, in time order; a stop
 // and a start at the same time end one stretch and begin the next.
-std::optional<ScriptError> addStretches(std::vector<StretchMark> marks, std::vector<VideoStretch>& videos) {
+void addStretches(std::vector<StretchMark> marks, std::vector<VideoStretch>& videos) {
   std::stable_sort(marks.begin(), marks.end(), [](const StretchMark& a, const StretchMark& b) {
     if (a.time != b.time) return a.time < b.time;
     return !a.start_file && b.start_file;
@@ -186,26 +185,54 @@ std::optional<ScriptError> addStretches(std::vector<StretchMark> marks, std::vec
   for (StretchMark& mark : marks) {
     if (mark.start_file) {
       if (open)
-        return ScriptError{mark.line,
-                           "a video is already being recorded to '" + videos[*open].file + "' then; stop it first"};
+        throw ScriptError(mark.line,
+                          "a video is already being recorded to '" + videos[*open].file + "' then; stop it first");
       open = videos.size();
-      videos.push_back(VideoStretch{mark.time, std::nullopt, std::move(*mark.start_file)});
+      videos.push_back(VideoStretch{mark.time, std::nullopt, std::move(*mark.start_file), mark.line});
     } else {
-      if (!open) return ScriptError{mark.line, "stop without a video being recorded"};
+      if (!open) throw ScriptError(mark.line, "stop without a video being recorded");
       videos[*open].stop = mark.time;
       open.reset();
     }
   }
-  return std::nullopt;
+}
+
+// An output the script names, for the checks across lines.
+struct NamedOutput {
+  std::string file;
+  int line;
+  bool stream;  // wav or video: written through the whole run
+};
+
+// Two outputs on one path where one is a stream would write the stream's
+// file under the other (the last to finish wins): refused at the later line.
+void refuseSharedStreamPaths(std::vector<NamedOutput> outputs) {
+  std::stable_sort(outputs.begin(), outputs.end(),
+                   [](const NamedOutput& a, const NamedOutput& b) { return a.line < b.line; });
+  const auto same = [](const std::string& a, const std::string& b) {
+    return a == b || std::filesystem::path(a).lexically_normal() == std::filesystem::path(b).lexically_normal();
+  };
+  for (std::size_t later = 1; later < outputs.size(); ++later) {
+    for (std::size_t earlier = 0; earlier < later; ++earlier) {
+      const NamedOutput& a = outputs[earlier];
+      const NamedOutput& b = outputs[later];
+      if ((a.stream || b.stream) && same(a.file, b.file)) {
+        throw ScriptError(b.line, output::quoted(b.file) + " is also written by line " + std::to_string(a.line) +
+                                      "; a wav or video output needs a path of its own");
+      }
+    }
+  }
 }
 
 }  // namespace
 
-std::variant<CaptureScript, ScriptError> parseCaptureScript(std::string_view text) {
+CaptureScript parseCaptureScript(std::string_view text) {
   CaptureScript script;
   std::vector<CaptureEvent> end_captures;
   std::vector<StretchMark> stretch_marks;
-  bool until_given = false;
+  std::vector<NamedOutput> outputs;
+  int until_line = 0;
+  bool end_hold_given = false;
   int line_number = 0;
   while (!text.empty()) {
     ++line_number;
@@ -216,58 +243,72 @@ std::variant<CaptureScript, ScriptError> parseCaptureScript(std::string_view tex
     if (const std::size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
     const std::vector<std::string_view> words = splitWords(line);
     if (words.empty()) continue;
-    auto fail = [line_number](std::string message) { return ScriptError{line_number, std::move(message)}; };
+    const auto fail = [line_number](const std::string& message) { throw ScriptError(line_number, message); };
+    const auto seconds = [&fail](std::string_view word) {
+      const auto t = parseSeconds(word);
+      if (!t) fail("not a time in seconds: " + output::quoted(word));
+      return *t;
+    };
     const std::string command = lowerCase(words[0]);
 
     if (command == "until") {
-      if (words.size() != 2) return fail("usage: until T");
-      const auto t = parseSeconds(words[1]);
-      if (!t) return fail("not a time in seconds: " + output::quoted(words[1]));
-      if (until_given) return fail("until given twice");
-      until_given = true;
-      script.until = *t;
+      if (words.size() != 2) fail("usage: until T");
+      const pc::EmulatedTime t = seconds(words[1]);
+      if (until_line != 0) fail("until given twice");
+      until_line = line_number;
+      script.until = t;
+      script.until_text = std::string(words[1]);
+      continue;
+    }
+    if (command == "endscreen") {
+      if (words.size() != 2) fail("usage: endscreen T");
+      const pc::EmulatedTime t = seconds(words[1]);
+      if (end_hold_given) fail("endscreen given twice");
+      end_hold_given = true;
+      script.end_hold = t;
       continue;
     }
     if (command == "wav") {
-      if (words.size() != 2) return fail("usage: wav FILE");
-      if (script.wav_file) return fail("wav given twice");
+      if (words.size() != 2) fail("usage: wav FILE");
+      if (script.wav_file) fail("wav given twice");
       script.wav_file = std::string(words[1]);
+      outputs.push_back({*script.wav_file, line_number, true});
       continue;
     }
     if (command == "video") {
-      if (words.size() != 2) return fail("usage: video FILE");
-      script.videos.push_back(VideoStretch{pc::EmulatedTime{}, std::nullopt, std::string(words[1])});
+      if (words.size() != 2) fail("usage: video FILE");
+      script.videos.push_back(VideoStretch{pc::EmulatedTime{}, std::nullopt, std::string(words[1]), line_number});
+      outputs.push_back({script.videos.back().file, line_number, true});
       continue;
     }
-    if (command != "at") return fail("unknown command " + output::quoted(words[0]) + " (at, wav, video, until)");
-    if (words.size() < 3) return fail("usage: at T key|type|screen|cells|dac|png|video|stop ...");
+    if (command != "at") fail("unknown command " + output::quoted(words[0]) + " (at, wav, video, until, endscreen)");
+    if (words.size() < 3) fail("usage: at T key|type|screen|cells|dac|png|video|stop ...");
 
     const bool at_end = lowerCase(words[1]) == "end";
     std::optional<pc::EmulatedTime> time;
-    if (!at_end) {
-      time = parseSeconds(words[1]);
-      if (!time) return fail("not a time in seconds: " + output::quoted(words[1]));
-    }
+    if (!at_end) time = seconds(words[1]);
     const std::string what = lowerCase(words[2]);
     if (const auto kind = parseCaptureKind(what)) {
-      if (words.size() != 4) return fail("usage: at T " + what + " FILE");
-      CaptureEvent capture{time, *kind, std::string(words[3])};
+      if (words.size() != 4) fail("usage: at T " + what + " FILE");
+      CaptureEvent capture{time, *kind, std::string(words[3]), line_number};
+      outputs.push_back({capture.file, line_number, false});
       (at_end ? end_captures : script.captures).push_back(std::move(capture));
       continue;
     }
-    if (at_end) return fail("only screen, cells, dac and png can be written at end");
+    if (at_end) fail("only screen, cells, dac and png can be written at end");
     if (what == "video" || what == "stop") {
       const bool start = what == "video";
-      if (words.size() != (start ? 4u : 3u)) return fail(start ? "usage: at T video FILE" : "usage: at T stop");
+      if (words.size() != (start ? 4u : 3u)) fail(start ? "usage: at T video FILE" : "usage: at T stop");
+      if (start) outputs.push_back({std::string(words[3]), line_number, true});
       stretch_marks.push_back({*time, line_number, start ? std::optional<std::string>(words[3]) : std::nullopt});
       continue;
     }
     if (what == "key") {
-      if (words.size() < 4) return fail("usage: at T key K [K...]");
+      if (words.size() < 4) fail("usage: at T key K [K...]");
       KeyEvent event{*time, {}};
       for (std::size_t i = 3; i < words.size(); ++i) {
         const auto key = parseKeyName(words[i]);
-        if (!key) return fail("unknown key " + output::quoted(words[i]));
+        if (!key) fail("unknown key " + output::quoted(words[i]));
         event.keys.push_back(*key);
       }
       script.key_events.push_back(std::move(event));
@@ -277,20 +318,32 @@ std::variant<CaptureScript, ScriptError> parseCaptureScript(std::string_view tex
       // The text is the rest of the line after "type", spaces inside kept.
       const std::size_t start = static_cast<std::size_t>(words[2].data() + words[2].size() - line.data()) + 1;
       const std::string_view typed = start < line.size() ? line.substr(start) : std::string_view{};
-      if (typed.empty()) return fail("usage: at T type TEXT");
+      if (typed.empty()) fail("usage: at T type TEXT");
       pc::EmulatedTime t = *time;
       for (char c : typed) {
         const auto key = pc::printableKeystroke(c);
-        if (!key)
-          return fail("cannot type this character (code " + std::to_string(static_cast<unsigned char>(c)) + ")");
+        if (!key) fail("cannot type this character (code " + std::to_string(static_cast<unsigned char>(c)) + ")");
         script.key_events.push_back(KeyEvent{t, {ScriptKey{*key}}});
         t = t + kTypeIntervalNs;
       }
       continue;
     }
-    return fail("unknown action " + output::quoted(words[2]) + " (key, type, screen, cells, dac, png, video, stop)");
+    fail("unknown action " + output::quoted(words[2]) + " (key, type, screen, cells, dac, png, video, stop)");
   }
-  if (auto error = addStretches(std::move(stretch_marks), script.videos)) return *std::move(error);
+  addStretches(std::move(stretch_marks), script.videos);
+  refuseSharedStreamPaths(std::move(outputs));
+
+  // An output timed after `until` would never be written: the run stops first.
+  const std::string until_is = until_line != 0
+                                   ? "`until " + script.until_text + "` on line " + std::to_string(until_line)
+                                   : "the run's default end at " + script.until_text + " s";
+  for (const CaptureEvent& capture : script.captures) {
+    if (*capture.time > script.until) throw ScriptError(capture.line, "this capture's time is after " + until_is);
+  }
+  for (const VideoStretch& video : script.videos) {
+    if (video.start > script.until) throw ScriptError(video.line, "this video starts after " + until_is);
+  }
+
   std::stable_sort(script.key_events.begin(), script.key_events.end(),
                    [](const KeyEvent& a, const KeyEvent& b) { return a.time < b.time; });
   std::stable_sort(script.captures.begin(), script.captures.end(),

@@ -10,6 +10,14 @@
 //   at T video FILE           a video from T on, to the next `at T stop` or
 //   at T stop                 the end of the run (video_file.h: formats)
 //   until T                   stop the run at T (default 600)
+//   endscreen T               videos go on showing the end screen for T
+//                             after the program ends (default 3; none
+//                             when `until` stops the run)
+//
+// Refused before the run, with the lines involved: two outputs naming one
+// path where one of them is a stream (wav, video); an output timed after
+// `until` (a capture at T, a video from T). A capture whose time the
+// program never reaches (it ended first) is an error after the run.
 //
 // T is emulated seconds from program start, a decimal number. Key names are
 // case-insensitive: Up Down Left Right PgUp PgDn Home End Esc Enter Space
@@ -21,9 +29,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include "pc/bios_keyboard.h"
@@ -47,6 +55,7 @@ struct CaptureEvent {
   std::optional<pc::EmulatedTime> time;  // none: at the end of the program
   CaptureKind kind;
   std::string file;
+  int line = 0;  // in the script
 };
 
 // A stretch of the run to record as a video.
@@ -54,6 +63,7 @@ struct VideoStretch {
   pc::EmulatedTime start;
   std::optional<pc::EmulatedTime> stop;  // none: to the end of the run
   std::string file;
+  int line = 0;  // of its start in the script
 };
 
 struct CaptureScript {
@@ -62,22 +72,32 @@ struct CaptureScript {
   std::optional<std::string> wav_file;
   std::vector<VideoStretch> videos;  // in start order
   pc::EmulatedTime until{600 * pc::kNsPerSecond};
+  std::string until_text = "600";  // as the script wrote it, for messages
+  // How long a video goes on showing the end screen after the program ends.
+  pc::EmulatedTime end_hold{3 * pc::kNsPerSecond};
 };
 
-struct ScriptError {
-  int line;
-  std::string message;
+// what(): the message without the line, e.g. "until given twice".
+class ScriptError : public std::runtime_error {
+ public:
+  ScriptError(int line, const std::string& message) : std::runtime_error(message), line_(line) {}
+  int line() const { return line_; }
+
+ private:
+  int line_;
 };
 
-std::variant<CaptureScript, ScriptError> parseCaptureScript(std::string_view text);
+// Throws ScriptError.
+CaptureScript parseCaptureScript(std::string_view text);
 std::optional<ScriptKey> parseKeyName(std::string_view name);
 
 // The name parseKeyName reads back as `key`: Up, Esc, Alt+F5, a, ... or,
 // for a keystroke with no name, its two codes in hex.
 std::string keyName(const ScriptKey& key);
 
-// `time` as a script writes it: decimal seconds, exact to the nanosecond.
-std::string secondsText(pc::EmulatedTime time);
+// `time` as a script writes it: decimal seconds, exact to the nanosecond,
+// or cut to `most_decimals` decimals for a message ("4.25", "12").
+std::string secondsText(pc::EmulatedTime time, int most_decimals = 9);
 
 // A script that presses `keys` at their times and stops the run at `until`:
 // a reading kept, which zuv-capture replays to the same frames.

@@ -125,10 +125,16 @@ void HeadlessFrontEnd::capture(const CaptureEvent& event, const pc::Frame& scree
 }
 
 void HeadlessFrontEnd::programEnded(const pc::Frame& final_state, int /*status*/) {
-  // Captures whose time never came (the program ended first) are not
-  // written; the end captures show the final state.
-  for (const CaptureEvent& event : script_.captures) {
-    if (!event.time) capture(event, final_state);
+  // A capture whose time never came (the program ended first) is missed,
+  // said at its line; the end captures show the final state.
+  const std::string ended = "the program ended at " + secondsText(final_state.start, 3) + " s, before this ";
+  for (std::size_t i = next_capture_; i < script_.captures.size(); ++i) {
+    const CaptureEvent& event = script_.captures[i];
+    if (event.time) {
+      missed_outputs_.emplace_back(event.line, ended + "capture's time (`at end` takes the end screen)");
+    } else {
+      capture(event, final_state);
+    }
   }
   if (wav_) {
     try {
@@ -139,7 +145,12 @@ void HeadlessFrontEnd::programEnded(const pc::Frame& final_state, int /*status*/
     wav_.reset();
   }
   if (video_) {
-    video_->finish();
+    // A run stopped by `until` has no end screen to hold: the program was
+    // still running.
+    const std::int64_t end_hold_ns = timed_out_ ? 0 : script_.end_hold.ns;
+    for (const VideoStretch* stretch : video_->finish(final_state, end_hold_ns)) {
+      missed_outputs_.emplace_back(stretch->line, ended + "video's start");
+    }
     output_errors_.insert(output_errors_.end(), video_->errors().begin(), video_->errors().end());
   }
 }

@@ -39,6 +39,8 @@ class HeadlessFrontEnd final : public pc::FrontEnd {
   const std::string& standardOutputText() const { return standard_output_; }
   // Messages about output files that could not be written.
   const std::vector<std::string>& outputErrors() const { return output_errors_; }
+  // The script's outputs whose time the program never reached, at their lines.
+  const std::vector<ScriptError>& missedOutputs() const { return missed_outputs_; }
 
  private:
   // Writes what `event` asks for from `screen_state`: the last complete frame
@@ -56,6 +58,7 @@ class HeadlessFrontEnd final : public pc::FrontEnd {
   bool echo_standard_output_;
   std::string standard_output_;
   std::vector<std::string> output_errors_;
+  std::vector<ScriptError> missed_outputs_;
 };
 
 // Text memory as 25 lines of UTF-8, each code page 437 glyph as its Unicode

@@ -28,25 +28,22 @@ constexpr auto kProgressInterval = std::chrono::milliseconds(200);
 
 }  // namespace
 
-std::optional<std::string> setVideoOption(std::string_view name, std::string_view value, VideoOptions& options) {
+void setVideoOption(std::string_view name, std::string_view value, VideoOptions& options) {
   if (name == "fps") {
     const auto fps = wholeNumber(value, 1, kMaxVideoFps);
-    if (!fps) return "--fps takes frames a second, 1 to " + std::to_string(kMaxVideoFps) + ", e.g. 60 or 30";
+    if (!fps)
+      throw VideoOptionError("--fps takes frames a second, 1 to " + std::to_string(kMaxVideoFps) + ", e.g. 60 or 30");
     options.fps = *fps;
-    return std::nullopt;
-  }
-  if (name == "scale") {
+  } else if (name == "scale") {
     const auto scale = wholeNumber(value, 1, kMaxVideoScale);
-    if (!scale) return "--scale takes a whole factor, 1 to " + std::to_string(kMaxVideoScale);
+    if (!scale) throw VideoOptionError("--scale takes a whole factor, 1 to " + std::to_string(kMaxVideoScale));
     options.scale = *scale;
-    return std::nullopt;
-  }
-  if (name == "aspect") {
-    if (value != "4:3" && value != "1:1") return "--aspect takes 4:3 or 1:1";
+  } else if (name == "aspect") {
+    if (value != "4:3" && value != "1:1") throw VideoOptionError("--aspect takes 4:3 or 1:1");
     options.aspect_4_3 = value == "4:3";
-    return std::nullopt;
+  } else {
+    throw VideoOptionError("unknown video option --" + std::string(name));
   }
-  return "unknown video option --" + std::string(name);
 }
 
 output::Rational vgaFramePeriod() {
@@ -149,16 +146,48 @@ void VideoRecorder::samples(std::span<const std::int16_t> samples) {
   }
 }
 
-void VideoRecorder::finish() {
+std::vector<const VideoStretch*> VideoRecorder::finish(const pc::Frame& final_state, std::int64_t end_hold_ns) {
+  std::vector<const VideoStretch*> never_started;
   for (Recording& recording : recordings_) {
     if (!recording.file) continue;
     if (recording.started) {
-      complete(recording);
+      if (!recording.frames_done && end_hold_ns > 0)
+        holdEndScreen(recording, final_state, final_state.start + end_hold_ns);
+      if (recording.file) complete(recording);
     } else {
+      never_started.push_back(&recording.stretch);
       recording.file.reset();
     }
   }
   if (options_.show_progress) std::fputs("\r\033[K", stderr);
+  return never_started;
+}
+
+// The frames after the program's end show its end screen as the machine
+// would scan it out, the cursor and blinking text keeping their 16-frame
+// rhythm; the sound is silence to the end of the last frame.
+void VideoRecorder::holdEndScreen(Recording& recording, const pc::Frame& final_state, pc::EmulatedTime hold_until) {
+  pc::Frame shown = final_state;
+  shown.dac_writes.clear();
+  shown.dac_at_start = final_state.dacAtEnd();
+  try {
+    for (pc::EmulatedTime t = instant(recording, recording.frames); t < hold_until && t < recording.stop();
+         t = instant(recording, recording.frames)) {
+      shown.number = pc::beamAt(t).frame;
+      shown.start = t;
+      render::renderFrame(shown, *image_);
+      recording.file->addFrame(*image_);
+      ++recording.frames;
+    }
+    const std::int64_t end_sample = samplesBy(instant(recording, recording.frames));
+    const std::int64_t from = std::max(recording.first_sample, samples_seen_);
+    if (end_sample > from) {
+      const std::vector<std::int16_t> silence(static_cast<std::size_t>(end_sample - from), 0);
+      recording.file->addSamples(silence);
+    }
+  } catch (const std::exception& error) {
+    fail(recording, error.what());
+  }
 }
 
 void VideoRecorder::fail(Recording& recording, const std::string& message) {

@@ -9,7 +9,8 @@
 // never blended. Either way a stretch holds the frames whose instants fall
 // before its stop, and the samples from its time 0 to the end of its last
 // frame, so sound and picture stay aligned to the sample. A recording of the
-// whole run from time 0 holds exactly the samples of the `wav` output.
+// whole run from time 0 holds the samples of the `wav` output, then the end
+// hold: the end screen (blinking on the frame clock) over silence.
 #pragma once
 
 #include <chrono>
@@ -17,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,9 +39,15 @@ struct VideoOptions {
 inline constexpr int kMaxVideoFps = 240;
 inline constexpr int kMaxVideoScale = 8;
 
-// Sets the option `name` (fps, scale or aspect) from `value`; returns what is
-// wrong with it, or nothing.
-std::optional<std::string> setVideoOption(std::string_view name, std::string_view value, VideoOptions& options);
+// "--fps takes frames a second, 1 to 240, e.g. 60 or 30"
+class VideoOptionError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Sets the option `name` (fps, scale or aspect) from `value`; throws
+// VideoOptionError saying what it takes.
+void setVideoOption(std::string_view name, std::string_view value, VideoOptions& options);
 
 // One frame of VGA text mode: 9 dots x 100 x 449 character clocks at
 // 28.322 MHz, 4041/283220 s (70.086 Hz), in lowest terms.
@@ -58,9 +66,12 @@ class VideoRecorder {
   // same sync point.
   void frame(const pc::Frame& frame);
   void samples(std::span<const std::int16_t> samples);
-  // The run has ended: completes every stretch that began; one whose start
-  // never came is not written.
-  void finish();
+  // The program has ended in `final_state` (its end screen, at
+  // final_state.start): every stretch still recording goes on showing the
+  // end screen, with silence, until `end_hold` after the end or its stop,
+  // and is completed. Returns the stretches whose start never came, which
+  // are not written.
+  std::vector<const VideoStretch*> finish(const pc::Frame& final_state, std::int64_t end_hold_ns);
 
   // "PATH: reason" for each recording that failed.
   const std::vector<std::string>& errors() const { return errors_; }
@@ -70,6 +81,7 @@ class VideoRecorder {
   pc::EmulatedTime instant(const Recording& recording, std::int64_t j) const;
   void fail(Recording& recording, const std::string& message);
   void complete(Recording& recording);
+  void holdEndScreen(Recording& recording, const pc::Frame& final_state, pc::EmulatedTime hold_until);
   void showProgress(pc::EmulatedTime now);
 
   VideoOptions options_;

@@ -46,8 +46,9 @@ std::string noDisplay(const EnvironmentLookup& lookup) {
   const char* wayland = lookup("WAYLAND_DISPLAY");
   if (!isSet(display) && !isSet(wayland)) return "no display was found (DISPLAY and WAYLAND_DISPLAY are not set)";
   std::string problem = "no display can be reached at";
-  if (isSet(display)) problem += " DISPLAY=" + std::string(display);
-  if (isSet(wayland)) problem += std::string(isSet(display) ? " or" : "") + " WAYLAND_DISPLAY=" + wayland;
+  if (isSet(display)) problem += " DISPLAY=" + output::escaped(display);
+  if (isSet(wayland))
+    problem += std::string(isSet(display) ? " or" : "") + " WAYLAND_DISPLAY=" + output::escaped(wayland);
   return problem;
 }
 
@@ -109,96 +110,51 @@ std::string displayDrivers(const EnvironmentLookup& lookup, const std::vector<st
   return drivers;
 }
 
-std::optional<FrontEndSettings> readFrontEndSettings(const EnvironmentLookup& lookup, std::string* error) {
-  FrontEndSettings settings;
-  const auto value = [&](const char* name) -> std::optional<std::string_view> {
-    const char* text = lookup(name);
-    if (!isSet(text)) return std::nullopt;
-    return std::string_view(text);
+std::vector<SettingRow> frontEndSettingRows(FrontEndSettings& settings) {
+  using frontends::terminal::ColourMode;
+  using frontends::window::Aspect;
+  using frontends::window::RendererSetting;
+  return {
+      choice<FrontEndKind>(
+          "ZUV_FRONTEND", settings.kind,
+          {{"window", FrontEndKind::window}, {"terminal", FrontEndKind::terminal}, {"auto", FrontEndKind::automatic}}),
+      choice<Aspect>("ZUV_ASPECT", settings.window.aspect,
+                     {{"4:3", Aspect::vgaMonitor}, {"1:1", Aspect::squarePixels}}),
+      wholeNumber("ZUV_SCALE", settings.window.scale, 1, kLargestScale),
+      choice<bool>("ZUV_FULLSCREEN", settings.window.full_screen, {{"1", true}, {"0", false}}),
+      choice<RendererSetting>("ZUV_RENDERER", settings.window.renderer,
+                              {{"auto", RendererSetting::automatic},
+                               {"gpu", RendererSetting::gpu},
+                               {"software", RendererSetting::software}}),
+      choice<std::optional<ColourMode>, ColourMode>(
+          "ZUV_COLOURS", settings.terminal.colour_mode,
+          {{"24bit", ColourMode::trueColour}, {"truecolor", ColourMode::trueColour}, {"256", ColourMode::palette256}}),
   };
+}
 
-  if (const auto kind = value("ZUV_FRONTEND")) {
-    if (*kind == "window") {
-      settings.kind = FrontEndKind::window;
-    } else if (*kind == "terminal") {
-      settings.kind = FrontEndKind::terminal;
-    } else if (*kind != "auto") {
-      *error = "ZUV_FRONTEND must be window, terminal or auto, not " + output::quoted(*kind);
-      return std::nullopt;
-    }
-  }
-  if (const auto aspect = value("ZUV_ASPECT")) {
-    if (*aspect == "4:3") {
-      settings.window.aspect = frontends::window::Aspect::vgaMonitor;
-    } else if (*aspect != "1:1") {
-      *error = "ZUV_ASPECT must be 4:3 or 1:1, not " + output::quoted(*aspect);
-      return std::nullopt;
-    }
-  }
-  if (const auto scale = value("ZUV_SCALE")) {
-    int n = 0;
-    bool digits = scale->size() <= 2;
-    for (const char c : *scale) {
-      if (c < '0' || c > '9') digits = false;
-      n = n * 10 + (c - '0');
-    }
-    if (!digits || n < 1 || n > kLargestScale) {
-      *error = "ZUV_SCALE must be a whole number from 1 to 16, not " + output::quoted(*scale);
-      return std::nullopt;
-    }
-    settings.window.scale = n;
-  }
-  if (const auto full_screen = value("ZUV_FULLSCREEN")) {
-    if (*full_screen == "1") {
-      settings.window.full_screen = true;
-    } else if (*full_screen != "0") {
-      *error = "ZUV_FULLSCREEN must be 1 or 0, not " + output::quoted(*full_screen);
-      return std::nullopt;
-    }
-  }
-  if (const auto renderer = value("ZUV_RENDERER")) {
-    if (*renderer == "gpu") {
-      settings.window.renderer = frontends::window::RendererSetting::gpu;
-    } else if (*renderer == "software") {
-      settings.window.renderer = frontends::window::RendererSetting::software;
-    } else if (*renderer != "auto") {
-      *error = "ZUV_RENDERER must be auto, gpu or software, not " + output::quoted(*renderer);
-      return std::nullopt;
-    }
-  }
-  if (const auto colours = value("ZUV_COLOURS")) {
-    if (*colours == "24bit" || *colours == "truecolor") {
-      settings.terminal.colour_mode = frontends::terminal::ColourMode::trueColour;
-    } else if (*colours == "256") {
-      settings.terminal.colour_mode = frontends::terminal::ColourMode::palette256;
-    } else {
-      *error = "ZUV_COLOURS must be 24bit (or truecolor) or 256, not " + output::quoted(*colours);
-      return std::nullopt;
-    }
-  }
+FrontEndSettings readFrontEndSettings(const EnvironmentLookup& lookup) {
+  FrontEndSettings settings;
+  readSettings(frontEndSettingRows(settings), lookup);
   return settings;
 }
 
-std::optional<InteractiveFrontEnd> chooseFrontEnd(const FrontEndSettings& settings, std::string* error) {
-  const EnvironmentLookup lookup = [](const char* name) { return std::getenv(name); };
+InteractiveFrontEnd chooseFrontEnd(const FrontEndSettings& settings) {
+  const EnvironmentLookup lookup = processEnvironment();
   std::string reason;
   switch (settings.kind) {
     case FrontEndKind::window:
       if (auto window = openWindow(settings, lookup, &reason)) return window;
-      *error = "the window cannot be opened: " + reason;
-      return std::nullopt;
+      throw NoFrontEnd("the window cannot be opened: " + reason);
     case FrontEndKind::terminal:
       if (auto terminal = openTerminal(settings, &reason)) return terminal;
-      *error = "the terminal cannot be used: " + reason;
-      return std::nullopt;
+      throw NoFrontEnd("the terminal cannot be used: " + reason);
     case FrontEndKind::automatic: break;
   }
   std::string window_problem;
   if (auto window = openWindow(settings, lookup, &window_problem)) return window;
   if (auto terminal = openTerminal(settings, &reason)) return terminal;
-  *error = "no front end can be used: " + window_problem + ", and " + reason +
-           ". Run zuv in a terminal or on a graphical desktop.";
-  return std::nullopt;
+  throw NoFrontEnd("no front end can be used: " + window_problem + ", and " + reason +
+                   ". Run zuv in a terminal or on a graphical desktop.");
 }
 
 pc::FrontEnd& machineSide(const InteractiveFrontEnd& front_end) {

@@ -1,5 +1,6 @@
 // Choosing the front end for an interactive run of zuv, from the settings
-// in the environment (the viewer itself reads no command-line arguments):
+// in the environment (the viewer itself reads no command-line arguments),
+// rows of the settings table (tools/settings.h):
 //
 //   ZUV_FRONTEND    window | terminal | auto (default): which front end
 //   ZUV_ASPECT      4:3 | 1:1 (default): the window shows the 720x400 frame
@@ -23,7 +24,7 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
+#include <stdexcept>
 #include <string>
 #include <variant>
 #include <vector>
@@ -31,6 +32,7 @@
 #include "frontends/terminal/terminal_front_end.h"
 #include "frontends/window/window_front_end.h"
 #include "pc/front_end.h"
+#include "tools/settings.h"
 
 namespace tools::zuv {
 
@@ -42,12 +44,12 @@ struct FrontEndSettings {
   frontends::terminal::TerminalSettings terminal;
 };
 
-// Looks up an environment variable: null when it is not set.
-using EnvironmentLookup = std::function<const char*(const char*)>;
+// The front end's rows of the settings table, each setting its part of
+// `settings`.
+std::vector<SettingRow> frontEndSettingRows(FrontEndSettings& settings);
 
-// The settings the environment gives; nothing, with `error` naming the
-// variable and the values it takes, when one holds a value it does not take.
-std::optional<FrontEndSettings> readFrontEndSettings(const EnvironmentLookup& lookup, std::string* error);
+// The settings the environment gives; throws SettingError.
+FrontEndSettings readFrontEndSettings(const EnvironmentLookup& lookup);
 
 // The SDL video drivers worth trying, in SDL's order (`sdl_drivers`), as a
 // list for SDL_VIDEODRIVER: those that show a window and can reach their
@@ -59,8 +61,14 @@ std::string displayDrivers(const EnvironmentLookup& lookup, const std::vector<st
 using InteractiveFrontEnd = std::variant<std::unique_ptr<frontends::window::WindowFrontEnd>,
                                          std::unique_ptr<frontends::terminal::TerminalFrontEnd>>;
 
-// The front end to run on; nothing, with `error` set, when none can be used.
-std::optional<InteractiveFrontEnd> chooseFrontEnd(const FrontEndSettings& settings, std::string* error);
+// "the window cannot be opened: ..."
+class NoFrontEnd : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The front end to run on; throws NoFrontEnd when none can be used.
+InteractiveFrontEnd chooseFrontEnd(const FrontEndSettings& settings);
 
 // The machine's view of the chosen front end.
 pc::FrontEnd& machineSide(const InteractiveFrontEnd& front_end);

@@ -1,26 +1,35 @@
 // zuv: the viewer. Reads the issue from zuv-05.txt in the current directory
 // and shows it in a window, or in the terminal where there is no display.
-// Its command line is the DOS program's, passed on whole, except --help or
-// --version as the first argument; the settings of the machine and the front
-// ends come from the environment (see the README).
+// Its command line is the DOS program's, passed on whole, except a first
+// argument that is -h or starts with --: --help, --version, -- (what follows
+// is the program's, whatever it looks like), or an unknown option, refused.
+// The settings of the machine and the front ends come from the environment
+// (see the README); ZUV_COMMAND=zuv-05, set by the launcher, makes the
+// messages name the launcher. ZUV_WATCH=1 runs the reading again on the
+// article whenever it changes, at the same place; ZUV_RECORD=FILE keeps the
+// reading as a capture script.
 // Exit status: 0 after the closing sequence, the DOS error number after an
 // article-file error, 255 after Ctrl-Break or when the window is closed,
-// 125 when a setting is wrong or no front end can be used; 128 + the
-// signal's number when a signal other than SIGINT, SIGTERM or SIGHUP ended it.
+// 125 for a wrong command line, a wrong setting or no front end to use;
+// 128 + the signal's number when a signal other than SIGINT, SIGTERM or
+// SIGHUP ended it.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "article/article.h"
 #include "driver/program.h"
 #include "frontends/places/place_front_end.h"
+#include "output/message_text.h"
 #include "output/output_file.h"
 #include "pc/machine.h"
 #include "tools/command_line.h"
@@ -30,6 +39,57 @@
 namespace {
 
 constexpr int kStatusCannotStart = 125;
+// The DOS error number the program ends with when zuv-05.txt is not there.
+constexpr int kStatusFileNotFound = 2;
+
+enum class Command { zuv, launcher };
+
+constexpr tools::ToolText kZuv{"zuv",
+                               "usage: zuv [ARG...]\n"
+                               "Shows the issue in zuv-05.txt of the current directory: in a window, or in the\n"
+                               "terminal where there is no display. ARG... is the DOS program's command line,\n"
+                               "passed on as it is (/# included); only a first argument that is -h or starts\n"
+                               "with -- is zuv's own: --help, --version, or -- before a command line that\n"
+                               "starts with --. Settings come from the environment: ZUV_SPEED, ZUV_FRONTEND\n"
+                               "and the others the README lists.\n"
+                               "Exit status: 0 after the closing sequence, the DOS error number after an\n"
+                               "article-file error, 255 after Ctrl-Break or when the window is closed, 125 for\n"
+                               "a wrong command line or setting, or when no front end can be used.\n",
+                               kStatusCannotStart};
+
+constexpr tools::ToolText kLauncher{"zuv-05",
+                                    "usage: zuv-05 [ARG...]\n"
+                                    "Shows the installed issue #5 of ZUV: in a window, or in the terminal where\n"
+                                    "there is no display. ARG... is the DOS program's command line, passed on as\n"
+                                    "it is (/# included); only a first argument that is -h or starts with -- is\n"
+                                    "zuv-05's own: --help, --version, or -- before a command line that starts\n"
+                                    "with --. Settings come from the environment: ZUV_SPEED, ZUV_FRONTEND and the\n"
+                                    "others the README lists.\n"
+                                    "Exit status: 0 after the closing sequence, the DOS error number after an\n"
+                                    "article-file error, 255 after Ctrl-Break or when the window is closed, 125 for\n"
+                                    "a wrong command line or setting, or when no front end can be used.\n",
+                                    kStatusCannotStart};
+
+// Where an installed zuv finds the installed issue, from its own folder.
+std::filesystem::path installedIssueFolder() {
+  std::error_code error;
+  const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return {};
+  return (program.parent_path() / ZUV_BIN_TO_ISSUE).lexically_normal();
+}
+
+// Said when the program found no article where zuv was started.
+void pointToTheInstalledIssue() {
+  std::error_code error;
+  if (std::filesystem::exists(article::kArticleFileName, error)) return;
+  const std::filesystem::path issue = installedIssueFolder();
+  if (!issue.empty() && std::filesystem::exists(issue / "zuv-05.txt", error)) {
+    std::cerr << "zuv: there is no zuv-05.txt in the current directory; the installed issue is in "
+              << output::escaped(issue.string()) << ", and zuv-05 reads it from there\n";
+  } else {
+    std::cerr << "zuv: there is no zuv-05.txt in the current directory, where zuv reads the issue from\n";
+  }
+}
 
 // What tells one version of the article file from the next: a save in
 // place changes its time or size, a save by rename its inode.
@@ -51,82 +111,96 @@ ArticleVersion articleVersion() {
   return {true, status.st_dev, status.st_ino, status.st_size, status.st_mtim};
 }
 
-constexpr std::string_view kHelp =
-    "usage: zuv [ARG...]\n"
-    "Shows the issue in zuv-05.txt of the current directory: in a window, or in the\n"
-    "terminal where there is no display. ARG... is the DOS program's command line,\n"
-    "passed on as it is (/# included); only --help or --version as the first argument\n"
-    "is zuv's own. Settings come from the environment: ZUV_SPEED, ZUV_FRONTEND and\n"
-    "the others the README lists.\n"
-    "Exit status: 0 after the closing sequence, the DOS error number after an\n"
-    "article-file error, 255 after Ctrl-Break or when the window is closed, 125 when\n"
-    "a setting is wrong or no front end can be used.\n";
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1 && std::string_view(argv[1]) == "--help") {
-    std::fwrite(kHelp.data(), 1, kHelp.size(), stdout);
-    return 0;
+  // Every ZUV_* setting the viewer reads, one row each.
+  tools::MachineSettings machine;
+  tools::zuv::FrontEndSettings front_end_settings;
+  Command command = Command::zuv;
+  bool watch = false;
+  std::string record_path;
+  std::vector<tools::SettingRow> rows = {
+      tools::speedRow(machine),
+      tools::fmEmulatorRow(machine),
+      tools::choice<Command>("ZUV_COMMAND", command, {{"zuv", Command::zuv}, {"zuv-05", Command::launcher}}),
+      tools::choice<bool>("ZUV_WATCH", watch, {{"0", false}, {"1", true}}),
+      {"ZUV_RECORD", "a file's path",
+       [&record_path](std::string_view value) {
+         record_path = value;
+         return true;
+       }},
+  };
+  for (tools::SettingRow& row : tools::zuv::frontEndSettingRows(front_end_settings)) rows.push_back(std::move(row));
+  std::string setting_error;
+  try {
+    tools::readSettings(rows, tools::processEnvironment());
+  } catch (const tools::SettingError& error) {
+    setting_error = error.what();
   }
-  if (argc > 1 && std::string_view(argv[1]) == "--version") {
-    tools::printVersion("zuv");
-    return 0;
+  const tools::ToolText& tool = command == Command::launcher ? kLauncher : kZuv;
+
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (!args.empty() && (args[0] == "-h" || args[0].starts_with("--"))) {
+    if (args[0] == "-h" || args[0] == "--help") {
+      std::fwrite(tool.help.data(), 1, tool.help.size(), stdout);
+      return 0;
+    }
+    if (args[0] == "--version") {
+      tools::printVersion(tool.name);
+      return 0;
+    }
+    if (args[0] != "--") return tools::usageError(tool, "unknown option " + output::quoted(args[0]));
+    args.erase(args.begin());
+  }
+  if (!setting_error.empty()) {
+    std::cerr << tool.name << ": " << setting_error << "\n";
+    return kStatusCannotStart;
   }
   // The program's standard output may be a pipe its reader has closed: the
   // write then fails and the run ends as the program does, not by SIGPIPE.
   // (The terminal front end sets its own handler: there SIGPIPE only comes
   // from outside, and ends the run as a signal.)
   std::signal(SIGPIPE, SIG_IGN);
-  const std::vector<std::string> args(argv + 1, argv + argc);
-  std::string error;
-  const auto speed = tools::speedModelSetting(&error);
-  const auto fm_emulator = speed ? tools::fmEmulatorSetting(&error) : std::nullopt;
-  const auto watch = fm_emulator ? tools::watchSetting(&error) : std::nullopt;
-  const auto settings =
-      watch ? tools::zuv::readFrontEndSettings([](const char* name) { return std::getenv(name); }, &error)
-            : std::nullopt;
-  if (!settings) {
-    std::cerr << "zuv: " << error << "\n";
-    return kStatusCannotStart;
-  }
   // The reading's file is opened before the reading, so that a path that
   // cannot be written is said before the reader has read anything.
   std::optional<output::OutputFile> record;
   try {
-    if (const std::string path = tools::recordSetting(); !path.empty()) record.emplace(path);
+    if (!record_path.empty()) record.emplace(record_path);
   } catch (const output::OutputError& failure) {
-    std::cerr << "zuv: ZUV_RECORD: " << failure.what() << "\n";
+    std::cerr << tool.name << ": ZUV_RECORD: " << failure.what() << "\n";
     return kStatusCannotStart;
   }
   int status = 0;
   bool silent = false;
   bool record_failed = false;
   {
-    const auto chosen = tools::zuv::chooseFrontEnd(*settings, &error);
-    if (!chosen) {
-      std::cerr << "zuv: " << error << "\n";
+    tools::zuv::InteractiveFrontEnd chosen;
+    try {
+      chosen = tools::zuv::chooseFrontEnd(front_end_settings);
+    } catch (const tools::zuv::NoFrontEnd& error) {
+      std::cerr << tool.name << ": " << error.what() << "\n";
       return kStatusCannotStart;
     }
     pc::MachineConfig config;
-    config.speed = *speed;
+    config.speed = machine.speed;
     // Without a sound device, the FM chip's sound is not synthesised at all.
-    pc::FrontEnd& front_end = tools::zuv::machineSide(*chosen);
+    pc::FrontEnd& front_end = tools::zuv::machineSide(chosen);
     silent = !front_end.wantsAudio();
     config.sound = !silent;
-    config.fm_emulator = *fm_emulator;
+    config.fm_emulator = machine.fm_emulator;
     // Each run reads the article afresh; a watched article that changes
     // ends the run, and the next one runs the reading so far again on the
     // new text up to where it stood, then goes on.
     frontends::places::PlaceOptions place;
     for (;;) {
       const ArticleVersion version = articleVersion();
-      if (*watch) place.restart_wanted = [version] { return articleVersion() != version; };
+      if (watch) place.restart_wanted = [version] { return articleVersion() != version; };
       frontends::places::PlaceFrontEnd reading(front_end, std::move(place));
       {
-        pc::Machine machine(config, reading);
-        status = driver::runProgram(machine, args);
-        machine.programEnded(status);
+        pc::Machine machine_of_run(config, reading);
+        status = driver::runProgram(machine_of_run, args);
+        machine_of_run.programEnded(status);
       }
       if (!reading.restarting()) {
         if (record) {
@@ -134,7 +208,7 @@ int main(int argc, char** argv) {
             record->write(reading.script());
             record->commit();
           } catch (const output::OutputError& failure) {
-            std::cerr << "zuv: ZUV_RECORD: " << failure.what() << "\n";
+            std::cerr << tool.name << ": ZUV_RECORD: " << failure.what() << "\n";
             record_failed = true;
           }
         }
@@ -142,9 +216,10 @@ int main(int argc, char** argv) {
       }
       place = {reading.reading(), reading.now(), {}, {}};
     }
-    status = record_failed ? kStatusCannotStart : tools::zuv::processStatus(*chosen, status);
+    status = record_failed ? kStatusCannotStart : tools::zuv::processStatus(chosen, status);
   }
   // Said once the terminal is itself again, where the reader will see it.
-  if (silent) std::cerr << "zuv: no sound device; the music is silent\n";
+  if (status == kStatusFileNotFound && command == Command::zuv) pointToTheInstalledIssue();
+  if (silent) std::cerr << tool.name << ": no sound device; the music is silent\n";
   return status;
 }

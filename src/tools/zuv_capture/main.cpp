@@ -2,7 +2,9 @@
 // a headless machine, on emulated time, as fast as the host allows, with
 // ARG... as its command line. Standard output and exit status are the
 // viewer's; 124 when the script's `until` time stopped the run, 125 for a
-// bad script or command line or an output that could not be written.
+// bad script or command line, a capture the program never reached, or an
+// output that could not be written. An ending signal leaves no temporary
+// file of an output behind (output_file.h).
 // The video options (--fps N, --scale N, --aspect 4:3) shape the script's
 // video recordings.
 #include <unistd.h>
@@ -20,6 +22,7 @@
 #include "frontends/headless/headless.h"
 #include "frontends/headless/video_recorder.h"
 #include "output/message_text.h"
+#include "output/output_file.h"
 #include "pc/machine.h"
 #include "tools/command_line.h"
 #include "tools/input_file.h"
@@ -44,6 +47,7 @@ constexpr tools::ToolText kTool{
     "  video FILE                the whole run as video (.mp4, .webm, .mkv, .webp, .apng)\n"
     "  at T video FILE / at T stop   one stretch of it\n"
     "  until T                   stop the run at T seconds (default 600)\n"
+    "  endscreen T               videos hold the end screen T s after the end (default 3)\n"
     "FILE - is standard output. Options:\n"
     "      --fps N        video frames a second (default: the VGA's 70.086 Hz)\n"
     "      --scale N      video pixels a dot, a whole factor\n"
@@ -51,7 +55,8 @@ constexpr tools::ToolText kTool{
     "  -h, --help     this text\n"
     "      --version  the version\n"
     "Exit status: the viewer's; 124 when `until` stopped the run; 125 for a script\n"
-    "or command line that is wrong, or an output that could not be written.\n",
+    "or command line that is wrong, a capture the program never reached, or an\n"
+    "output that could not be written.\n",
     kStatusUsage};
 
 }  // namespace
@@ -60,11 +65,14 @@ int main(int argc, char** argv) {
   // The program's standard output may be a pipe its reader has closed: the
   // write then fails and the run ends as the program does, not by SIGPIPE.
   std::signal(SIGPIPE, SIG_IGN);
+  // An ending signal leaves no half-written output: every temporary file is
+  // removed and each target keeps what it held.
+  output::removeTemporaryFilesOnEndingSignals();
   frontends::headless::VideoOptions video_options;
   video_options.show_progress = ::isatty(STDERR_FILENO) != 0;
   const auto video_option = [&video_options](const char* name) {
     return tools::ValueOption{name, [&video_options, name](const char* value) {
-                                return frontends::headless::setVideoOption(name, value, video_options);
+                                frontends::headless::setVideoOption(name, value, video_options);
                               }};
   };
   const std::array<tools::ValueOption, 3> value_options = {video_option("fps"), video_option("scale"),
@@ -95,27 +103,31 @@ int main(int argc, char** argv) {
     std::cerr << "zuv-capture: " << output::escaped(script_path) << ": the script is empty\n";
     return kStatusUsage;
   }
-  auto parsed = frontends::headless::parseCaptureScript(
-      std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
-  if (const auto* error = std::get_if<frontends::headless::ScriptError>(&parsed)) {
-    std::cerr << output::escaped(script_path) << ":" << error->line << ": " << error->message << "\n";
+  const auto script_error = [&script_path](const frontends::headless::ScriptError& error) {
+    std::cerr << output::escaped(script_path) << ":" << error.line() << ": " << error.what() << "\n";
+  };
+  frontends::headless::CaptureScript script;
+  try {
+    script = frontends::headless::parseCaptureScript(
+        std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
+  } catch (const frontends::headless::ScriptError& error) {
+    script_error(error);
     return kStatusUsage;
   }
-  frontends::headless::CaptureScript& script = std::get<frontends::headless::CaptureScript>(parsed);
-  const std::string until_seconds = std::to_string(script.until.ns / pc::kNsPerSecond);
+  const std::string until_seconds = script.until_text;
 
-  std::string setting_error;
-  const auto speed = tools::speedModelSetting(&setting_error);
-  const auto fm_emulator = speed ? tools::fmEmulatorSetting(&setting_error) : std::nullopt;
-  if (!speed || !fm_emulator) {
-    std::cerr << "zuv-capture: " << setting_error << "\n";
+  tools::MachineSettings settings;
+  try {
+    settings = tools::readMachineSettings();
+  } catch (const tools::SettingError& error) {
+    std::cerr << "zuv-capture: " << error.what() << "\n";
     return kStatusUsage;
   }
 
   pc::MachineConfig config;
-  config.speed = *speed;
+  config.speed = settings.speed;
   config.sound = script.wav_file.has_value() || !script.videos.empty();
-  config.fm_emulator = *fm_emulator;
+  config.fm_emulator = settings.fm_emulator;
   // Every video file is opened before the run, so a bad name fails at once.
   std::unique_ptr<frontends::headless::VideoRecorder> recorder;
   if (!script.videos.empty()) {
@@ -133,10 +145,11 @@ int main(int argc, char** argv) {
   machine.programEnded(status);
 
   for (const std::string& error : front_end.outputErrors()) std::cerr << "zuv-capture: " << error << "\n";
+  for (const frontends::headless::ScriptError& missed : front_end.missedOutputs()) script_error(missed);
   if (front_end.timedOut()) {
     std::cerr << "zuv-capture: the program was still running at " << until_seconds << " s of emulated time; stopped\n";
   }
   // An output lost weighs more than a run stopped by its script.
-  if (!front_end.outputErrors().empty()) return kStatusUsage;
+  if (!front_end.outputErrors().empty() || !front_end.missedOutputs().empty()) return kStatusUsage;
   return front_end.timedOut() ? kStatusTimedOut : status;
 }

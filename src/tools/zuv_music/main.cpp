@@ -26,6 +26,7 @@
 #include <optional>
 #include <set>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -71,16 +72,21 @@ constexpr tools::ToolText kTool{
 // A module is at most 59,188 bytes; anything past 64 KB is refused unread.
 constexpr std::size_t kMostModuleBytes = 64 * 1024;
 
-struct Failure {
-  int status;
-  std::string message;
+// What ends a command with `status`: what() is the message.
+class Failure : public std::runtime_error {
+ public:
+  Failure(int status, const std::string& message) : std::runtime_error(message), status_(status) {}
+  int status() const { return status_; }
+
+ private:
+  int status_;
 };
 
 std::vector<std::uint8_t> builtinTune() {
 #ifdef ZUV_MUSIC_BUILTIN
   return {music::kMusicModule.begin(), music::kMusicModule.end()};
 #else
-  throw Failure{kStatusUnreadable, "this zuv-music was built without the program's tune"};
+  throw Failure(kStatusUnreadable, "this zuv-music was built without the program's tune");
 #endif
 }
 
@@ -93,13 +99,13 @@ std::vector<std::uint8_t> readModule(const std::string& name) {
       bytes = tools::readInputFile(
           name, kMostModuleBytes, "an HSC module is at most " + tools::withThousands(music::kMaxModuleSize) + " bytes");
     } catch (const tools::InputError& error) {
-      throw Failure{kStatusUnreadable, error.what()};
+      throw Failure(kStatusUnreadable, error.what());
     }
   }
   const std::string_view problem = music::moduleProblem(bytes);
   if (!problem.empty()) {
-    throw Failure{kStatusUnreadable, output::escaped(name) + ": not an HSC module (" +
-                                         tools::withThousands(bytes.size()) + " bytes): " + std::string(problem)};
+    throw Failure(kStatusUnreadable, output::escaped(name) + ": not an HSC module (" +
+                                         tools::withThousands(bytes.size()) + " bytes): " + std::string(problem));
   }
   return bytes;
 }
@@ -108,8 +114,8 @@ long number(std::string_view text, long low, long high, std::string_view what) {
   long value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (error != std::errc{} || end != text.data() + text.size() || value < low || value > high) {
-    throw Failure{kStatusUsage, std::string(what) + " must be a whole number from " + std::to_string(low) + " to " +
-                                    std::to_string(high) + ", not " + output::quoted(text)};
+    throw Failure(kStatusUsage, std::string(what) + " must be a whole number from " + std::to_string(low) + " to " +
+                                    std::to_string(high) + ", not " + output::quoted(text));
   }
   return value;
 }
@@ -129,12 +135,13 @@ void printTrace(bool registers, std::span<const std::uint8_t> module, int ticks)
   out.commit();
 }
 
-// The FM emulator ZUV_OPL names, as the viewer's.
+// The FM emulator ZUV_OPL names, as the viewer's (the machine's one row
+// this tool reads); throws tools::SettingError.
 pc::FmEmulator fmEmulator() {
-  std::string error;
-  const auto emulator = tools::fmEmulatorSetting(&error);
-  if (!emulator) throw Failure{1, error};
-  return *emulator;
+  tools::MachineSettings settings;
+  const tools::SettingRow rows[] = {tools::fmEmulatorRow(settings)};
+  tools::readSettings(rows, tools::processEnvironment());
+  return settings.fm_emulator;
 }
 
 // The core with the machine's FM emulator behind it, ticking at the PIT's
@@ -252,8 +259,10 @@ void play(const std::vector<std::uint8_t>& module, pc::FmEmulator emulator, std:
   if (!output->hasDevice()) std::fprintf(stderr, "zuv-music: no sound device; playing silently\n");
   const EndingSignals signals;
   const KeyWatch keys;
-  if (!seconds && !keys.watching()) throw Failure{kStatusUsage, "play needs SECONDS when not run from a terminal"};
+  if (!seconds && !keys.watching()) throw Failure(kStatusUsage, "play needs SECONDS when not run from a terminal");
   const std::int64_t last_tick = seconds ? ticksIn(*seconds) : INT64_MAX;
+  // The progress line is redrawn in place: only a terminal shows it so.
+  const bool show_progress = isatty(STDERR_FILENO) != 0;
   Synth synth(module, emulator);
   std::vector<std::int16_t> samples;
   const auto start = std::chrono::steady_clock::now();
@@ -270,6 +279,7 @@ void play(const std::vector<std::uint8_t>& module, pc::FmEmulator emulator, std:
                                     kLead);
       output->push(std::span(samples).subspan(at, std::min(kSlice, samples.size() - at)));
     }
+    if (!show_progress) continue;
     const music::HscPlayerState& p = synth.player;
     const std::int64_t tenths = pc::tickTime(synth.tick).ns / (pc::kNsPerSecond / 10);
     std::fprintf(stderr, "\rorder %02u  pattern %02u  row %02u  %3lld:%02lld.%lld ", p.playedPosition, p.playedPattern,
@@ -277,7 +287,7 @@ void play(const std::vector<std::uint8_t>& module, pc::FmEmulator emulator, std:
                  static_cast<long long>(tenths % 10));
   }
   std::this_thread::sleep_for(kLead * 2);
-  std::fprintf(stderr, "\n");
+  if (show_progress) std::fprintf(stderr, "\n");
 }
 
 std::string hex2(int value) {
@@ -396,6 +406,9 @@ int run(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // An ending signal during wav or export leaves no half-written output
+  // (play sets its own handlers while it plays, and writes no file).
+  output::removeTemporaryFilesOnEndingSignals();
   int first_operand = 0;
   if (const auto status = tools::readCommonOptions(argc, argv, kTool, first_operand)) return *status;
   try {
@@ -407,9 +420,12 @@ int main(int argc, char** argv) {
     }
     return status;
   } catch (const Failure& failure) {
-    std::fprintf(stderr, "zuv-music: %s\n", failure.message.c_str());
-    return failure.status;
+    std::fprintf(stderr, "zuv-music: %s\n", failure.what());
+    return failure.status();
   } catch (const output::OutputError& error) {
+    std::fprintf(stderr, "zuv-music: %s\n", error.what());
+    return kStatusUsage;
+  } catch (const tools::SettingError& error) {
     std::fprintf(stderr, "zuv-music: %s\n", error.what());
     return kStatusUsage;
   }
