@@ -31,6 +31,14 @@ EMSCRIPTEN_KEEPALIVE int zuv_key_event(const char* key, const char* code, int sh
   }
   return press.kind != frontends::web::PageKey::Kind::nothing;
 }
+// A key a touch gesture or the page's on-screen keys stand for, named as a
+// keydown event names it; they reach the machine one a frame.
+EMSCRIPTEN_KEEPALIVE void zuv_gesture_key(const char* key, const char* code) {
+  const frontends::web::PageKey press = frontends::web::pageKeyFor(key, code, {});
+  if (page_front_end && press.kind == frontends::web::PageKey::Kind::keystroke) {
+    page_front_end->queueGestureKey(press.keystroke);
+  }
+}
 EMSCRIPTEN_KEEPALIVE void zuv_restart() {
   if (page_front_end) page_front_end->requestRestart();
 }
