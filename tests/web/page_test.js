@@ -388,8 +388,9 @@ async function readTheIssue(browser, frames, work) {
   // Two drops 10 ms apart, a large file first: the second is read.
   const largePath = path.join(work, 'large.txt');
   fs.writeFileSync(largePath, Buffer.alloc(64 * 1024 * 1024, 'large article\r\n'));
-  await page.send('Input.dispatchDragEvent', { type: 'dragEnter', x: 100, y: 100, data: { items: [], files: [largePath], dragOperationsMask: 1 } });
-  await Promise.all([drop(page, [largePath]), sleep(10).then(() => drop(page, [ownPath]))]);
+  await drop(page, [largePath]);
+  await sleep(10);
+  await drop(page, [ownPath]);
   const lastDrop = await page.waitForFrame(frames.own, 20);
   await sleep(2000);
   status = await page.evaluate("document.getElementById('status').textContent");
