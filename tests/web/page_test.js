@@ -230,7 +230,7 @@ async function readTheIssue(browser, frames, work) {
   check(controls.length === 0, `every control is reached by Tab and says what it does (not: ${controls.join(' ') || 'none'})`);
   const beforeStart = await keysPrevented([['Tab', { key: 'Tab', code: 'Tab' }], ...browserKeys]);
   check(named(beforeStart, true) === 'none', `before the start Tab and the browser's keys are the browser's (kept: ${named(beforeStart, true)})`);
-  const label = await page.evaluate("document.getElementById('glass').getAttribute('aria-label') || ''");
+  const label = await page.evaluate("document.getElementById('screen').getAttribute('aria-label') || ''");
   check(/screen/.test(label), `the canvas has a label ("${label}")`);
 
   // Every key the test presses is the issue's: the page keeps it from the
@@ -246,6 +246,22 @@ async function readTheIssue(browser, frames, work) {
   check(section1.width === 720 && section1.height === 400, `the canvas's backing store is 720x400 (${section1.width}x${section1.height})`);
   check(section1.differing === 0, `section 1 equals the native renderer's frame (${section1.differing} pixels differ)`);
   check(await page.text() === frames.section1Text, 'the text layer holds section 1 as the native screen capture does');
+  // The box: 4:3 by default, square pixels unticked; the glass the reader
+  // sees holds the frame at a whole multiple (rows all the same height),
+  // which one step more takes to the box.
+  const shape = () => page.evaluate(`(() => {
+    const screen = document.getElementById('screen'), box = document.getElementById('glass').getBoundingClientRect();
+    return { ratio: box.width / box.height, width: box.width, multiple: parseFloat(screen.style.width) / 720,
+             rows: parseFloat(screen.style.height) / 400 };
+  })()`);
+  const monitor = await shape();
+  await page.evaluate("document.getElementById('aspect').click()");
+  const square = await shape();
+  await page.evaluate("document.getElementById('aspect').click()");
+  const whole = (s) => Number.isInteger(s.multiple) && s.multiple === s.rows && s.multiple >= 1;
+  check(Math.abs(monitor.width / (4 / 3) - monitor.width / monitor.ratio) <= 1 && whole(monitor) &&
+    Math.abs(square.ratio - 720 / 400) < 0.01 && whole(square),
+    `the box is 4:3 by default and square-pixelled unticked, drawn at a whole multiple (${JSON.stringify({ monitor, square })})`);
   const sound = await page.evaluate('window.zuvStats');
   check(sound.audio === 'running' && sound.samplesPlayed > 44100,
     `the music plays through WebAudio (${sound.audio}, ${sound.samplesPlayed} samples played)`);
@@ -441,7 +457,7 @@ async function readOnAPhone(browser, frames) {
   await page.waitFor('!document.getElementById("start")', 5);
   await sleep(8000);
   const box = await page.evaluate(`(() => {
-    const glass = document.getElementById('glass').getBoundingClientRect();
+    const glass = document.getElementById('screen').getBoundingClientRect();
     const row = document.getElementById('text').children[0].getBoundingClientRect();
     return { left: glass.left, right: glass.right, top: glass.top, bottom: glass.bottom, rowRight: row.right, rowLeft: row.left,
              width: innerWidth, height: innerHeight };
@@ -467,7 +483,7 @@ async function readOnAPhone(browser, frames) {
   await page.send('Emulation.setDeviceMetricsOverride', { width: 844, height: 390, deviceScaleFactor: 3, mobile: true });
   await sleep(300);
   const landscape = await page.evaluate(`(() => {
-    const glass = document.getElementById('glass').getBoundingClientRect();
+    const glass = document.getElementById('screen').getBoundingClientRect();
     return glass.left >= 0 && glass.right <= innerWidth && glass.top >= 0 && glass.width > 0 && [glass.width, glass.height, innerWidth, innerHeight].join('x');
   })()`);
   check(landscape, `turned on its side the screen still lies inside the viewport's width (${landscape})`);

@@ -9,14 +9,12 @@ Module.noInitialRun = true;
   var kWidth = 720, kHeight = 400;
   var kColumns = 80, kRows = 25;
   var kSampleRate = 44100;
-  // The frame as the renderer made it (720x400, never shown itself) and the
-  // glass the reader sees: the frame at a whole multiple, which CSS then
-  // scales to the box in one linear step, so every glyph row stays as tall
-  // as the next.
+  // The frame as the renderer made it, 720x400, shown at a whole multiple
+  // with sharp pixels (every glyph row as tall as the next), which the
+  // glass around it then scales to the box in one step.
   var canvas = document.getElementById('screen');
   var context = canvas.getContext('2d', { alpha: false });
   var glass = document.getElementById('glass');
-  var glassContext = glass.getContext('2d', { alpha: false });
   var stage = document.getElementById('stage');
   var textLayer = document.getElementById('text');
   var startScreen = document.getElementById('start');
@@ -51,19 +49,10 @@ Module.noInitialRun = true;
       element.style.width = box.width + 'px';
       element.style.height = box.height + 'px';
     });
-    if (glass.width !== kWidth * box.multiple) {
-      glass.width = kWidth * box.multiple;
-      glass.height = kHeight * box.multiple;
-      glassContext.imageSmoothingEnabled = false;
-      copyToGlass(0, kHeight);
-    }
+    canvas.style.width = (kWidth * box.multiple) + 'px';
+    canvas.style.height = (kHeight * box.multiple) + 'px';
+    canvas.style.transform = 'scale(' + (box.width / (kWidth * box.multiple)) + ', ' + (box.height / (kHeight * box.multiple)) + ')';
     layoutText();
-  }
-
-  // Lines of the frame onto the glass, at its whole multiple.
-  function copyToGlass(firstLine, lineCount) {
-    var k = box.multiple;
-    glassContext.drawImage(canvas, 0, firstLine, kWidth, lineCount, 0, firstLine * k, kWidth * k, lineCount * k);
   }
 
   // The text layer: one transparent line of text over each row of cells,
@@ -251,7 +240,6 @@ Module.noInitialRun = true;
     showLines: function (rgba, firstLine, lineCount) {
       var pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, kWidth * kHeight * 4);
       context.putImageData(new ImageData(pixels, kWidth, kHeight), 0, 0, 0, firstLine, kWidth, lineCount);
-      copyToGlass(firstLine, lineCount);
       stats.framesShown++;
       if (stats.firstFrameMs < 0 && stats.startMs >= 0) stats.firstFrameMs = performance.now() - stats.startMs;
     },
@@ -348,7 +336,7 @@ Module.noInitialRun = true;
     if (handled) event.preventDefault();
   });
   startScreen.addEventListener('click', start);
-  glass.addEventListener('click', start);
+  canvas.addEventListener('click', start);
 
   setUpTouch();
   setUpFullScreen();
