@@ -489,6 +489,13 @@ async function readOnAPhone(browser, frames) {
   check(landscape, `turned on its side the screen still lies inside the viewport's width (${landscape})`);
   const touchKeys = await page.evaluate("getComputedStyle(document.getElementById('touch-keys')).display");
   check(touchKeys !== 'none', `the on-screen keys are shown on a touch screen (${touchKeys})`);
+  const esc = await page.evaluate(`(() => {
+    const r = document.querySelector('#touch-keys [data-key="Escape"]').getBoundingClientRect();
+    return { x: (r.left + r.right) / 2, y: (r.top + r.bottom) / 2 };
+  })()`);
+  await touch([['touchStart', esc.x, esc.y, 50], ['touchEnd', 0, 0, 0]]);
+  const ended = await page.waitFor("document.getElementById('status').textContent === 'The issue has ended.'", 15);
+  check(ended, 'a tap on the on-screen Esc ends the issue');
   check(errors.length === 0, `nothing logged as an error on the phone${errors.length ? ': ' + errors.join('; ') : ''}`);
 }
 
