@@ -34,11 +34,13 @@ Module.noInitialRun = true;
   window.zuvStats = stats;
 
   // The box: 4:3 as a VGA monitor showed mode 3's 720x400, or square
-  // pixels; a whole multiple of the frame where the window has room for
-  // one, else below 1x so that all 80 columns fit the viewport's width.
+  // pixels; a whole multiple of the frame where the window (or the display,
+  // in full screen) has room for one, else below 1x so that all 80 columns
+  // fit the viewport's width.
   function layout() {
     var frameHeight = aspect.checked ? 540 : kHeight;
-    var room = { width: document.documentElement.clientWidth - 16, height: window.innerHeight - 120 };
+    var room = document.fullscreenElement ? { width: window.innerWidth, height: window.innerHeight }
+      : { width: document.documentElement.clientWidth - 16, height: window.innerHeight - 120 };
     var fit = Math.min(room.width / kWidth, Math.max(room.height, 200) / frameHeight);
     var scale = fit >= 1 ? Math.floor(fit) : Math.max(fit, 0.1);
     if (room.width / kWidth < scale) scale = room.width / kWidth;
