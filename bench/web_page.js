@@ -3,8 +3,10 @@
 //   node bench/web_page.js [ZUV_05_HTML] [IDLE_SECONDS] [AUDIO_SECONDS]
 // Reports the page's size as one file and gzipped, the time from the start
 // key to the first frame on the canvas, the main thread's CPU per second of
-// idle reading (section 1, nothing pressed), and the audio worklet's
-// underruns while the music plays.
+// idle reading (section 1, nothing pressed), the audio worklet's underruns
+// while the music plays, and with the raster bar lit (section 4, QUILT) the
+// main thread's CPU and the pixels put on the canvas a second (a changed
+// frame puts only its changed lines).
 'use strict';
 const fs = require('fs');
 const path = require('path');
@@ -26,6 +28,12 @@ async function main() {
     const page = await browser.newPage();
     await page.send('Page.enable');
     await page.send('Performance.enable', { timeDomain: 'threadTicks' });
+    await page.send('Page.addScriptToEvaluateOnNewDocument', { source: `window.zuvPixelsPut = 0;
+      const putImageData = CanvasRenderingContext2D.prototype.putImageData;
+      CanvasRenderingContext2D.prototype.putImageData = function (data, dx, dy, x, y, w, h) {
+        window.zuvPixelsPut += w === undefined ? data.width * data.height : w * h;
+        return putImageData.apply(this, arguments);
+      };` });
     const loaded = new Promise((resolve) => page.onEvent(({ method }) => { if (method === 'Page.loadEventFired') resolve(); }));
     await page.send('Page.navigate', { url: 'file://' + pagePath });
     await loaded;
@@ -61,6 +69,26 @@ async function main() {
     console.log(`audio (${stats.audio}, about ${stats.audioLatencyMs.toFixed(0)} ms from sample to output): ` +
       `${stats.underruns} underruns since the start, ${stats.underruns - underrunsBefore} over the last ` +
       `${audioSeconds} s of playing (goal 0)`);
+
+    // The raster bar: section 4, QUILT typed.
+    for (let i = 0; i < 3; i++) {
+      await page.pressKey({ key: 'ArrowRight', code: 'ArrowRight', keyCode: 39 });
+      await sleep(2500);
+    }
+    for (const c of 'QUILT') {
+      await page.pressKey({ key: c, code: `Key${c}`, keyCode: c.charCodeAt(0), text: c });
+      await sleep(150);
+    }
+    await sleep(1000);
+    const barCpuBefore = await taskSeconds();
+    const pixelsBefore = await page.evaluate('window.zuvPixelsPut');
+    const barStarted = Date.now();
+    await sleep(idleSeconds * 1000);
+    const barCpu = (await taskSeconds()) - barCpuBefore;
+    const barWall = (Date.now() - barStarted) / 1000;
+    const pixels = (await page.evaluate('window.zuvPixelsPut')) - pixelsBefore;
+    console.log(`raster bar: main thread ${(100 * barCpu / barWall).toFixed(1)} % of one core, ` +
+      `${(pixels / barWall / 1e6).toFixed(2)} million pixels put on the canvas a second`);
   } finally {
     await browser.close();
   }

@@ -66,5 +66,40 @@ run_case no_article - "at end screen end.txt"
 # A script the tool rejects (125).
 run_case bad_script "$issue" "at soon key Esc"
 
+# The runner's files are made as any program's: 0666 less the user's umask,
+# readable again by the user who ran it, so a second run over them works.
+# Run as an ordinary user (nobody, when the test runs as root) in a folder of
+# its own, with a copy of the runner it may read.
+umask_case() {
+  local mask="$1" want="$2" user_dir="$work/user-$1" status mode
+  mkdir "$user_dir"
+  cp "$runner" "$user_dir/zuv-capture.js"
+  cp "$issue" "$user_dir/zuv-05.txt"
+  printf 'at 3 png a.png\nat 3 screen a.txt\nwav a.wav\nuntil 3.5\n' >"$user_dir/script.txt"
+  local as_user=()
+  if [ "$(id -u)" -eq 0 ]; then
+    chmod 0711 "$work"
+    chown -R nobody "$user_dir"
+    as_user=(runuser -u nobody --)
+  fi
+  for run in first again; do
+    set +e
+    "${as_user[@]}" sh -c 'umask "$1" && cd "$2" && node zuv-capture.js script.txt >/dev/null 2>&1' sh "$mask" "$user_dir"
+    status=$?
+    set -e
+    for file in a.png a.txt a.wav; do
+      mode="$(stat -c %a "$user_dir/$file" 2>/dev/null || echo missing)"
+      if [ "$status" -ne 124 ] || [ "$mode" != "$want" ] || ! "${as_user[@]}" test -r "$user_dir/$file"; then
+        echo "DIFFERENT: umask $mask, $run run: status $status, $file mode $mode (want 124, $want, readable)"
+        failures=$((failures + 1))
+        return
+      fi
+    done
+  done
+  echo "same: umask $mask gives mode $want, as $("${as_user[@]}" id -un), twice"
+}
+umask_case 022 644
+umask_case 027 640
+
 echo "$failures case(s) differ"
 [ "$failures" -eq 0 ]

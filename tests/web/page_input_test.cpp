@@ -71,13 +71,14 @@ TEST(PageInputTest, KeyEventsBecomeTheBiosKeystrokes) {
 }
 
 TEST(PageInputTest, TheEndLineSaysHowTheProgramEnded) {
-  EXPECT_EQ(endStatusLine(0, false, ""), "The issue has ended (status 0).");
-  EXPECT_EQ(endStatusLine(255, true, "^C\r\n"), "Stopped with Ctrl+Break (status 255).");
+  EXPECT_EQ(endStatusLine(0, false, ""), "The issue has ended.");
+  EXPECT_EQ(endStatusLine(255, true, "^C\r\n"), "You stopped the issue with Ctrl+Break.");
   EXPECT_EQ(endStatusLine(2, false, "Runtime error 002 at 0000:0036.\r\n"),
-            "Runtime error 002 at 0000:0036. (status 2).");
+            "The issue stopped on an error: Runtime error 002 at 0000:0036.");
   // Without the break key a 255 is no break (a runtime error 255).
   EXPECT_EQ(endStatusLine(255, false, "x\r\nRuntime error 255 at 0000:0010.\r\n"),
-            "Runtime error 255 at 0000:0010. (status 255).");
+            "The issue stopped on an error: Runtime error 255 at 0000:0010.");
+  EXPECT_EQ(endStatusLine(3, false, "no report\r\n"), "The issue stopped with exit status 3.");
 }
 
 }  // namespace

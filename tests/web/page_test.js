@@ -1,10 +1,16 @@
 // The page in Debian's headless Chromium, driven over the DevTools protocol:
-// it loads from a file:// address, starts on a key, shows section 1 exactly
-// as the native renderer draws it with the music playing, Right shows
-// section 2, QUILT lights the raster bar in section 4, Esc ends on the end
-// screen with "status 0" under the canvas, a chosen article restarts the
-// viewer on it, Ctrl+Break stops it, the page keeps its keys from the
-// browser, and nothing is logged as an error.
+// it loads from a file:// address and nothing from the network, starts on a
+// key, shows section 1 exactly as the native renderer draws it with the
+// music playing (its samples those of the native capture from the first),
+// its text layer holds the native `screen` text and a screen reader is told
+// of the lines that scroll in and the sections shown, Right shows section 2,
+// QUILT lights the raster bar in section 4 (only the bar's lines put on the
+// canvas, none over a settled second), Esc ends on the end screen with the
+// end said in words, a chosen or dropped article restarts the viewer on it
+// (as text only; the last of two drops wins), Ctrl+Break stops it, the page
+// keeps the PC's keys from the browser and leaves it the browser's own, and
+// nothing is logged as an error. Then on an emulated phone: the screen fits
+// its width and swipes, flicks and drags become the viewer's keys.
 // usage: node page_test.js CHROMIUM ZUV_05_HTML NATIVE_ZUV_CAPTURE ISSUE_TXT
 // Exit 77 (skipped) when the web build is not there.
 'use strict';
@@ -24,6 +30,8 @@ const keys = {
   Space: { key: ' ', code: 'Space', keyCode: 32, text: ' ' },
   Right: { key: 'ArrowRight', code: 'ArrowRight', keyCode: 39 },
   Esc: { key: 'Escape', code: 'Escape', keyCode: 27 },
+  Down: { key: 'ArrowDown', code: 'ArrowDown', keyCode: 40 },
+  CtrlC: { key: 'c', code: 'KeyC', keyCode: 67, modifiers: 2 },
   CtrlBreak: { key: 'Cancel', code: 'Pause', keyCode: 3, modifiers: 2 },
 };
 // A reader's own article: one line of text, no sections of its own.
@@ -50,10 +58,20 @@ function nativeFrames(work) {
     }
   };
   run('issue', fs.readFileSync(issue), [
-    'at 8 png section1.png', 'at 8.5 key Right', 'at 11 png section2.png',
-    'at 11.5 key Right', 'at 13.5 png section3.png', 'at 14 key Right', 'at 16 png section4.png',
-    'at 16.5 key Esc', 'at end png end.png'], ['section1', 'section2', 'section3', 'section4', 'end']);
+    'at 8 png section1.png', 'at 8 screen section1.txt', 'at 8.1 key Down', 'at 8.6 screen down1.txt',
+    'at 8.7 key Down', 'at 8.8 key Down', 'at 8.9 key Down', 'at 9 key Down', 'at 9.5 png down5.png',
+    'at 9.5 screen down5.txt', 'at 9.6 key Right', 'at 12 png section2.png', 'at 12 screen section2.txt',
+    'at 12.5 key Right', 'at 14.5 png section3.png', 'at 15 key Right', 'at 17 png section4.png',
+    'at 17.5 key Esc', 'at end png end.png', 'at end screen end.txt', 'wav intro.wav'],
+    ['section1', 'down5', 'section2', 'section3', 'section4', 'end']);
   run('own', ownArticle, ['at 8 png own.png', 'until 8.5'], ['own']);
+  run('touch', fs.readFileSync(issue), [
+    'at 8 key Down', 'at 8.5 png touchDown.png', 'at 9 key PgDn', 'at 10 png touchPageDown.png', 'at 10.5 key Right',
+    'at 13 png touchSection2.png', 'until 13.5'], ['touchDown', 'touchPageDown', 'touchSection2']);
+  for (const name of ['section1', 'down1', 'down5', 'section2', 'end']) {
+    frames[`${name}Text`] = fs.readFileSync(path.join(work, 'issue', `${name}.txt`), 'utf8');
+  }
+  frames.introSamples = fs.readFileSync(path.join(work, 'issue', 'intro.wav')).subarray(44);
   return frames;
 }
 
@@ -87,124 +105,407 @@ function check(ok, what) {
   if (!ok) failures++;
 }
 
+// Before the page's own script: what the page puts on its canvas (line
+// ranges, with the time) and the samples it sends its worklet, as 16-bit
+// values, up to six seconds of them.
+const probe = `window.zuvProbe = { puts: [], samples: [], blocks: [] };
+  const putImageData = CanvasRenderingContext2D.prototype.putImageData;
+  CanvasRenderingContext2D.prototype.putImageData = function (data, dx, dy, x, y, w, h) {
+    if (this.canvas.id === 'screen') {
+      const lines = h === undefined ? data.height : h, first = y === undefined ? 0 : y;
+      window.zuvProbe.puts.push({ t: performance.now(), first, lines, pixels: (w === undefined ? data.width : w) * lines });
+    }
+    return putImageData.apply(this, arguments);
+  };
+  const postMessage = MessagePort.prototype.postMessage;
+  MessagePort.prototype.postMessage = function (message) {
+    if (message instanceof Float32Array) {
+      window.zuvProbe.blocks.push(message.length);
+      for (const x of message) if (window.zuvProbe.samples.length < 6 * 44100) window.zuvProbe.samples.push(Math.round(x * 32768));
+    }
+    return postMessage.apply(this, arguments);
+  };`;
+
+// The text of a screen as a reader is told it: blanks run together, the
+// scroll marks of column 0 left out.
+const plain = (line) => line.replace(/^[\u2191\u2193]/, ' ').replace(/\s+/g, ' ').trim();
+
+// A keydown made in the page and whether the page kept it from the browser.
+const prevented = (init) => page_.evaluate(`(() => {
+  const event = new KeyboardEvent('keydown', Object.assign({ bubbles: true, cancelable: true }, ${JSON.stringify(init)}));
+  document.body.dispatchEvent(event);
+  return event.defaultPrevented;
+})()`);
+let page_ = null;
+const browserKeys = [
+  ['Ctrl+R', { key: 'r', code: 'KeyR', ctrlKey: true }], ['F5', { key: 'F5', code: 'F5' }],
+  ['Ctrl+=', { key: '=', code: 'Equal', ctrlKey: true }], ['Ctrl+-', { key: '-', code: 'Minus', ctrlKey: true }],
+  ['Ctrl+0', { key: '0', code: 'Digit0', ctrlKey: true }], ['Ctrl+W', { key: 'w', code: 'KeyW', ctrlKey: true }],
+  ['Ctrl+T', { key: 't', code: 'KeyT', ctrlKey: true }], ['Ctrl+L', { key: 'l', code: 'KeyL', ctrlKey: true }],
+  ['F11', { key: 'F11', code: 'F11' }], ['Ctrl+Shift+I', { key: 'I', code: 'KeyI', ctrlKey: true, shiftKey: true }],
+];
+const pcKeys = [
+  ['Down', { key: 'ArrowDown', code: 'ArrowDown' }], ['Esc', { key: 'Escape', code: 'Escape' }],
+  ['Space', { key: ' ', code: 'Space' }], ['a', { key: 'a', code: 'KeyA' }], ['Tab', { key: 'Tab', code: 'Tab' }],
+  ['PageDown', { key: 'PageDown', code: 'PageDown' }], ['F1', { key: 'F1', code: 'F1' }],
+];
+async function keysPrevented(list) {
+  const result = [];
+  for (const [name, init] of list) result.push([name, await prevented(init)]);
+  return result;
+}
+const named = (list, want) => list.filter(([, was]) => was === want).map(([name]) => name).join(' ') || 'none';
+
+async function openPage(browser, errors, setUp = async () => {}) {
+  const page = await browser.newPage();
+  page.onEvent(({ method, params }) => {
+    if (method === 'Runtime.consoleAPICalled' && params.type === 'error') {
+      errors.push(params.args.map((a) => a.value ?? a.description).join(' '));
+    }
+    if (method === 'Runtime.exceptionThrown') errors.push(params.exceptionDetails.exception?.description || params.exceptionDetails.text);
+    if (method === 'Log.entryAdded' && params.entry.level === 'error') errors.push(params.entry.text);
+    if (method === 'Page.javascriptDialogOpening') {
+      errors.push(`a dialog opened: ${params.message}`);
+      page.send('Page.handleJavaScriptDialog', { accept: true });
+    }
+    // Anything but the page's own file and data: URLs is the network.
+    if (method === 'Network.requestWillBeSent' && !/^(file|data):/.test(params.request.url)) {
+      errors.push(`the page loaded ${params.request.url}`);
+    }
+  });
+  await page.send('Runtime.enable');
+  await page.send('Log.enable');
+  await page.send('Page.enable');
+  await page.send('Network.enable');
+  await page.send('Page.addScriptToEvaluateOnNewDocument', { source: probe });
+  await setUp(page);
+  const loaded = new Promise((resolve) => page.onEvent(({ method }) => { if (method === 'Page.loadEventFired') resolve(); }));
+  await page.send('Page.navigate', { url: 'file://' + path.resolve(pagePath) });
+  await loaded;
+  // Waits until the canvas shows `frame` exactly; the last comparison.
+  page.compare = (frame) => page.evaluate(`(${compareInPage})(${JSON.stringify(frame)})`);
+  page.waitForFrame = async (frame, seconds) => {
+    let result;
+    for (const end = Date.now() + seconds * 1000; Date.now() < end; await sleep(100)) {
+      result = await page.compare(frame);
+      if (result.differing === 0) break;
+    }
+    return result;
+  };
+  page.text = () => page.evaluate("Array.from(document.getElementById('text').children, (row) => row.textContent + '\\n').join('')");
+  page.spoken = () => page.evaluate("document.getElementById('spoken').textContent");
+  page.waitFor = async (expression, seconds) => {
+    let value;
+    for (const end = Date.now() + seconds * 1000; Date.now() < end; await sleep(100)) {
+      value = await page.evaluate(expression);
+      if (value) break;
+    }
+    return value;
+  };
+  for (let i = 0; i < 100 && !(await page.evaluate('window.zuvStats.ready')); i++) await sleep(100);
+  return page;
+}
+
+// Drops files on the page as a reader drags them from the desktop.
+async function drop(page, files) {
+  const data = { items: [], files, dragOperationsMask: 1 };
+  for (const type of ['dragEnter', 'dragOver', 'drop']) await page.send('Input.dispatchDragEvent', { type, x: 100, y: 100, data });
+}
+
+async function readTheIssue(browser, frames, work) {
+  const errors = [];
+  const page = await openPage(browser, errors);
+  page_ = page;
+
+  const startText = await page.evaluate("document.getElementById('start')?.textContent || ''");
+  check(/press a key to start/.test(startText), `the first screen says how to start ("${startText}")`);
+  const csp = await page.evaluate(`document.querySelector('meta[http-equiv="Content-Security-Policy"]')?.content || ''`);
+  check(/default-src 'none'/.test(csp) && /script-src 'sha256-[^']+' 'wasm-unsafe-eval'/.test(csp) && !/unsafe-inline'[^;]*;/.test(csp.split('style-src')[0]),
+    `the page's Content-Security-Policy lets run only its own script ("${csp}")`);
+  // Before the start Tab walks the page's controls, each saying what it does.
+  const controls = await page.evaluate(`Array.from(document.querySelectorAll('button:not([hidden]), input:not([hidden])'))
+    .filter((element) => element.offsetParent !== null || element.id === 'start')
+    .map((element) => element.tabIndex >= 0 && (element.textContent.trim() || element.title || element.labels?.[0]?.textContent.trim()) ? '' : element.id || element.outerHTML)
+    .filter(Boolean)`);
+  check(controls.length === 0, `every control is reached by Tab and says what it does (not: ${controls.join(' ') || 'none'})`);
+  const beforeStart = await keysPrevented([['Tab', { key: 'Tab', code: 'Tab' }], ...browserKeys]);
+  check(named(beforeStart, true) === 'none', `before the start Tab and the browser's keys are the browser's (kept: ${named(beforeStart, true)})`);
+  const label = await page.evaluate("document.getElementById('screen').getAttribute('aria-label') || ''");
+  check(/screen/.test(label), `the canvas has a label ("${label}")`);
+
+  // Every key the test presses is the issue's: the page keeps it from the
+  // browser (no scrolling, no leaving the page).
+  let keysPressed = 0;
+  const pressKey = page.pressKey.bind(page);
+  page.pressKey = (key) => { keysPressed++; return pressKey(key); };
+  await page.evaluate(`window.keysSeen = [];
+    window.addEventListener('keydown', (event) => { if (event.isTrusted) window.keysSeen.push([event.key, event.defaultPrevented]); })`);
+
+  await page.pressKey(keys.Space);
+  const section1 = await page.waitForFrame(frames.section1, 15);
+  check(section1.width === 720 && section1.height === 400, `the canvas's backing store is 720x400 (${section1.width}x${section1.height})`);
+  check(section1.differing === 0, `section 1 equals the native renderer's frame (${section1.differing} pixels differ)`);
+  check(await page.text() === frames.section1Text, 'the text layer holds section 1 as the native screen capture does');
+  // The box: 4:3 by default, square pixels unticked; the glass the reader
+  // sees holds the frame at a whole multiple (rows all the same height),
+  // which one step more takes to the box.
+  const shape = () => page.evaluate(`(() => {
+    const screen = document.getElementById('screen'), box = document.getElementById('glass').getBoundingClientRect();
+    return { ratio: box.width / box.height, width: box.width, multiple: parseFloat(screen.style.width) / 720,
+             rows: parseFloat(screen.style.height) / 400 };
+  })()`);
+  const monitor = await shape();
+  await page.evaluate("document.getElementById('aspect').click()");
+  const square = await shape();
+  await page.evaluate("document.getElementById('aspect').click()");
+  const whole = (s) => Number.isInteger(s.multiple) && s.multiple === s.rows && s.multiple >= 1;
+  check(Math.abs(monitor.width / (4 / 3) - monitor.width / monitor.ratio) <= 1 && whole(monitor) &&
+    Math.abs(square.ratio - 720 / 400) < 0.01 && whole(square),
+    `the box is 4:3 by default and square-pixelled unticked, drawn at a whole multiple (${JSON.stringify({ monitor, square })})`);
+  const sound = await page.evaluate('window.zuvStats');
+  check(sound.audio === 'running' && sound.samplesPlayed > 44100,
+    `the music plays through WebAudio (${sound.audio}, ${sound.samplesPlayed} samples played)`);
+  await page.waitFor('window.zuvProbe.samples.length === 6 * 44100', 10);
+  const sent = await page.evaluate('({ samples: window.zuvProbe.samples, blocks: window.zuvProbe.blocks.slice(0, 100) })');
+  const native = frames.introSamples;
+  let firstDiffering = -1;
+  for (let i = 0; i < sent.samples.length && firstDiffering < 0; i++) if (sent.samples[i] !== native.readInt16LE(2 * i)) firstDiffering = i;
+  check(sent.samples.length === 6 * 44100 && firstDiffering < 0 && sent.blocks.every((n) => n === 1024),
+    `the samples sent equal the native capture's from sample 0 (${sent.samples.length} compared, first differing ${firstDiffering}; ` +
+    `blocks of ${[...new Set(sent.blocks)].join(', ')} samples)`);
+  const brokenBefore = await keysPrevented(browserKeys);
+  check(named(brokenBefore, true) === 'none', `while the issue runs the browser's keys are the browser's (kept: ${named(brokenBefore, true)})`);
+
+  // A selection of row 3 copies what the row shows; Ctrl+C then copies and
+  // does not stop the issue.
+  const selected = await page.evaluate(`(() => {
+    const range = document.createRange();
+    range.selectNodeContents(document.getElementById('text').children[2]);
+    getSelection().removeAllRanges();
+    getSelection().addRange(range);
+    return String(getSelection());
+  })()`);
+  check(selected === frames.section1Text.split('\n')[2], `a selection of row 3 copies its text ("${selected.trim()}")`);
+  const copyKept = await prevented({ key: 'c', code: 'KeyC', ctrlKey: true });
+  check(!copyKept, 'Ctrl+C with text selected is the browser\'s copy');
+  await page.evaluate('getSelection().removeAllRanges()');
+
+  await page.pressKey(keys.Down);
+  const lineSaid = await page.waitFor(`document.getElementById('spoken').textContent === ${JSON.stringify(plain(frames.down1Text.split('\n')[24]))}`, 5);
+  check(lineSaid, `Down tells the line that scrolled in ("${await page.spoken()}")`);
+  for (let i = 0; i < 4; i++) {
+    await page.pressKey(keys.Down);
+    await sleep(100);
+  }
+  const down5 = await page.waitForFrame(frames.down5, 5);
+  check(down5.differing === 0 && await page.text() === frames.down5Text,
+    `after Down x5 the canvas (${down5.differing} pixels differ) and the text layer equal the native capture's`);
+
+  await page.pressKey(keys.Right);
+  const section2 = await page.waitForFrame(frames.section2, 5);
+  check(section2.differing === 0, `Right shows section 2 (${section2.differing} pixels differ)`);
+  const nameSaid = await page.waitFor("/IN THIS ISSUE/.test(document.getElementById('spoken').textContent)", 5);
+  check(nameSaid, `the section's name is told when it is shown ("${await page.spoken()}")`);
+
+  await page.pressKey(keys.Right);
+  await page.waitForFrame(frames.section3, 5);
+  await page.pressKey(keys.Right);
+  const section4 = await page.waitForFrame(frames.section4, 5);
+  check(section4.differing === 0, `section 4 equals the native frame (${section4.differing} pixels differ)`);
+  // A settled second puts nothing on the canvas.
+  await sleep(500);
+  const settled = await page.evaluate(`(async () => {
+    const from = window.zuvProbe.puts.length;
+    await new Promise((resolve) => setTimeout(resolve, 1000));
+    return window.zuvProbe.puts.slice(from).reduce((sum, put) => sum + put.pixels, 0);
+  })()`);
+  check(settled === 0, `a settled second puts no pixels on the canvas (${settled} put)`);
+
+  for (const c of 'QUILT') {
+    await page.pressKey(letter(c));
+    await sleep(150);
+  }
+  // The bar's height follows the notes the music strikes, so it shows on
+  // some frames only: watch for three seconds. It changes only what was
+  // background, and only its lines go to the canvas.
+  let lit = 0, offBackground = 0;
+  const putsFrom = await page.evaluate('window.zuvProbe.puts.length');
+  const watchStart = await page.evaluate('performance.now()');
+  for (const end = Date.now() + 3000; Date.now() < end; await sleep(50)) {
+    const bar = await page.compare(frames.section4);
+    lit = Math.max(lit, bar.differing);
+    offBackground += bar.differing - bar.differingOnBlack;
+  }
+  check(lit >= 720 && offBackground === 0,
+    `QUILT lights the raster bar (up to ${lit} pixels lit, ${offBackground} outside the background)`);
+  const barPuts = await page.evaluate(`window.zuvProbe.puts.slice(${putsFrom}).filter((put) => put.t >= ${watchStart} + 1000 && put.t < ${watchStart} + 2000)`);
+  // The bar's lines: those of section 4 whose cells are background in
+  // colour register 0 from edge to edge, which the bar may light; the rest
+  // of the screen holds text.
+  const barLines = await page.evaluate(`(() => {
+    const lines = new Set();
+    for (const put of window.zuvProbe.puts.slice(${putsFrom})) for (let y = put.first; y < put.first + put.lines; y++) lines.add(y);
+    return lines.size;
+  })()`);
+  const pixelsPut = barPuts.reduce((sum, put) => sum + put.pixels, 0);
+  check(barPuts.length > 0 && pixelsPut < barPuts.length * 720 * 400 / 4 && barLines < 400,
+    `a second of the raster bar puts only its lines (${pixelsPut} pixels in ${barPuts.length} frames, ${barLines} of 400 lines touched)`);
+
+  await page.pressKey(keys.Esc);
+  const end = await page.waitForFrame(frames.end, 15);
+  check(end.differing === 0, `Esc ends on the end screen (${end.differing} pixels differ)`);
+  let status = await page.waitFor("document.getElementById('status').textContent", 3);
+  check(status === 'The issue has ended.', `the line under the canvas says "${status}"`);
+  await sleep(500);
+  check(await page.text() === frames.endText, 'the text layer holds the end screen as the native screen capture does');
+  const endSaid = await page.spoken();
+  check(/The issue has ended\..*again/.test(endSaid), `the end is told and holds ("${endSaid}")`);
+  const again = await page.evaluate("!document.getElementById('again').hidden && document.getElementById('again').textContent");
+  check(/again/.test(again), `the page offers to read the issue again ("${again}")`);
+  const afterEnd = await keysPrevented([...browserKeys, ...pcKeys]);
+  check(named(afterEnd, true) === 'none', `after the end every key is the browser's (kept: ${named(afterEnd, true)})`);
+
+  // Choosing a file restarts the viewer on it, after the end and while it
+  // runs (the intro again, then the article; the line under the canvas
+  // names the article, with no end line for the run cut short).
+  const ownPath = path.join(work, 'own.txt');
+  fs.writeFileSync(ownPath, ownArticle);
+  const chooseOwnArticle = async () => {
+    const { root } = await page.send('DOM.getDocument');
+    const { nodeId } = await page.send('DOM.querySelector', { nodeId: root.nodeId, selector: '#article' });
+    await page.send('DOM.setFileInputFiles', { nodeId, files: [ownPath] });
+  };
+  await chooseOwnArticle();
+  const own = await page.waitForFrame(frames.own, 15);
+  check(own.differing === 0, `a chosen article restarts the ended viewer on it (${own.differing} pixels differ)`);
+  await chooseOwnArticle();
+  await sleep(1000);
+  const intro = await page.compare(frames.own);
+  const againOwn = await page.waitForFrame(frames.own, 15);
+  status = await page.evaluate("document.getElementById('status').textContent");
+  check(intro.differing > 0 && againOwn.differing === 0 && status === 'Reading own.txt as the issue.',
+    `a chosen article restarts the running viewer (intro shown: ${intro.differing > 0}, then the article: ` +
+    `${againOwn.differing} pixels differ; status line "${status}")`);
+
+  // An article that holds markup, in a file named as markup, reaches the
+  // page as text: no element is added.
+  const markup = '<img src=x onerror=alert(1)>';
+  const markupPath = path.join(work, `${markup}.txt`);
+  fs.writeFileSync(markupPath, fs.readFileSync(issue, 'latin1').replace('Hello again,', markup), 'latin1');
+  const elementsBefore = await page.evaluate("document.getElementsByTagName('*').length");
+  await drop(page, [markupPath]);
+  const shown = await page.waitFor(`document.getElementById('text').textContent.includes(${JSON.stringify(markup)})`, 15);
+  const elementsAfter = await page.evaluate("document.getElementsByTagName('*').length");
+  const images = await page.evaluate("document.getElementsByTagName('img').length");
+  status = await page.evaluate("document.getElementById('status').textContent");
+  check(shown && elementsAfter === elementsBefore && images === 0 && status === `Reading ${markup}.txt as the issue.`,
+    `a dropped article of markup shows as text and adds no element (${elementsBefore} elements, then ${elementsAfter}; "${status}")`);
+
+  // Two drops 10 ms apart, a large file first: the second is read.
+  const largePath = path.join(work, 'large.txt');
+  fs.writeFileSync(largePath, Buffer.alloc(64 * 1024 * 1024, 'large article\r\n'));
+  await drop(page, [largePath]);
+  await sleep(10);
+  await drop(page, [ownPath]);
+  const lastDrop = await page.waitForFrame(frames.own, 20);
+  await sleep(2000);
+  status = await page.evaluate("document.getElementById('status').textContent");
+  const stillOwn = await page.compare(frames.own);
+  check(lastDrop.differing === 0 && stillOwn.differing === 0 && status === 'Reading own.txt as the issue.',
+    `of two drops 10 ms apart the second is read (${stillOwn.differing} pixels differ from it; "${status}")`);
+
+  // Ctrl+C without a selection is the PC's break key.
+  await page.pressKey(keys.CtrlC);
+  status = await page.waitFor("document.getElementById('status').textContent.startsWith('You stopped') && document.getElementById('status').textContent", 3);
+  check(status === 'You stopped the issue with Ctrl+Break.', `Ctrl+C without a selection stops it: "${status}"`);
+  await page.evaluate("document.getElementById('again').click()");
+  await page.waitForFrame(frames.own, 15);
+  await page.pressKey(keys.CtrlBreak);
+  status = await page.waitFor("document.getElementById('status').textContent.startsWith('You stopped') && document.getElementById('status').textContent", 3);
+  check(status === 'You stopped the issue with Ctrl+Break.', `read again, Ctrl+Break stops it: "${status}"`);
+
+  const keysSeen = await page.evaluate('window.keysSeen');
+  const passed = keysSeen.filter(([, wasPrevented]) => !wasPrevented).map(([key]) => key);
+  check(keysSeen.length === keysPressed && passed.length === 0,
+    `the page keeps its keys from the browser (${keysSeen.length} of ${keysPressed} keys seen, passed on: ${passed.join(' ') || 'none'})`);
+  check(errors.length === 0, `nothing logged as an error${errors.length ? ': ' + errors.join('; ') : ''}`);
+}
+
+// On a phone, held upright: 390x844 with touch.
+async function readOnAPhone(browser, frames) {
+  const errors = [];
+  const page = await openPage(browser, errors, async (tab) => {
+    await tab.send('Emulation.setDeviceMetricsOverride', { width: 390, height: 844, deviceScaleFactor: 3, mobile: true });
+    await tab.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
+  });
+  const touch = async (points) => {
+    for (const [type, x, y, pause] of points) {
+      await page.send('Input.dispatchTouchEvent', { type, touchPoints: type === 'touchEnd' ? [] : [{ x, y }] });
+      if (pause) await sleep(pause);
+    }
+  };
+  // A finger from (x, y) moving by (dx, dy) in `steps` moves over `ms`.
+  const swipe = (x, y, dx, dy, steps, ms) => {
+    const points = [['touchStart', x, y, 0]];
+    for (let i = 1; i <= steps; i++) points.push(['touchMove', x + (dx * i) / steps, y + (dy * i) / steps, ms / steps]);
+    points.push(['touchEnd', 0, 0, 0]);
+    return touch(points);
+  };
+  const history = await page.evaluate("[history.length, location.href.split('#')[0]]");
+  const glassBox = await page.evaluate("(() => { const r = document.getElementById('glass').getBoundingClientRect(); return { x: (r.left + r.right) / 2, y: (r.top + r.bottom) / 2 }; })()");
+  await touch([['touchStart', glassBox.x, glassBox.y, 50], ['touchEnd', 0, 0, 0]]);
+  await page.waitFor('!document.getElementById("start")', 5);
+  await sleep(8000);
+  const box = await page.evaluate(`(() => {
+    const glass = document.getElementById('screen').getBoundingClientRect();
+    const row = document.getElementById('text').children[0].getBoundingClientRect();
+    return { left: glass.left, right: glass.right, top: glass.top, bottom: glass.bottom, rowRight: row.right, rowLeft: row.left,
+             width: innerWidth, height: innerHeight };
+  })()`);
+  check(box.left >= 0 && box.right <= box.width && box.top >= 0 && box.bottom <= box.height && Math.abs(box.rowLeft - box.left) < 1 && Math.abs(box.rowRight - box.right) < 1,
+    `on a 390x844 phone the screen lies inside the viewport, all 80 columns (${JSON.stringify(box)})`);
+  const middle = { x: (box.left + box.right) / 2, y: (box.top + box.bottom) / 2 };
+  const rowHeight = (box.bottom - box.top) / 25;
+  // A slow drag up by one row and a bit: one line.
+  await swipe(middle.x, middle.y, 0, -rowHeight * 1.3, 10, 500);
+  const down = await page.waitForFrame(frames.touchDown, 5);
+  check(down.differing === 0, `a drag up scrolls a line (${down.differing} pixels differ from the native frame after Down)`);
+  // A flick up: a page.
+  await swipe(middle.x, middle.y + 60, 0, -120, 3, 60);
+  const pageDown = await page.waitForFrame(frames.touchPageDown, 5);
+  check(pageDown.differing === 0, `a flick up turns a page (${pageDown.differing} pixels differ from the native frame after Page Down)`);
+  await swipe(middle.x + 80, middle.y, -160, 0, 6, 200);
+  const section2 = await page.waitForFrame(frames.touchSection2, 6);
+  check(section2.differing === 0, `a swipe left shows section 2 (${section2.differing} pixels differ)`);
+  const historyAfter = await page.evaluate("[history.length, location.href.split('#')[0]]");
+  check(JSON.stringify(historyAfter) === JSON.stringify(history), `the tab's history is unchanged by swipes (${historyAfter.join(', ')})`);
+  // Turned on its side: the screen still fits.
+  await page.send('Emulation.setDeviceMetricsOverride', { width: 844, height: 390, deviceScaleFactor: 3, mobile: true });
+  await sleep(300);
+  const landscape = await page.evaluate(`(() => {
+    const glass = document.getElementById('screen').getBoundingClientRect();
+    return glass.left >= 0 && glass.right <= innerWidth && glass.top >= 0 && glass.width > 0 && [glass.width, glass.height, innerWidth, innerHeight].join('x');
+  })()`);
+  check(landscape, `turned on its side the screen still lies inside the viewport's width (${landscape})`);
+  const touchKeys = await page.evaluate("getComputedStyle(document.getElementById('touch-keys')).display");
+  check(touchKeys !== 'none', `the on-screen keys are shown on a touch screen (${touchKeys})`);
+  const esc = await page.evaluate(`(() => {
+    const r = document.querySelector('#touch-keys [data-key="Escape"]').getBoundingClientRect();
+    return { x: (r.left + r.right) / 2, y: (r.top + r.bottom) / 2 };
+  })()`);
+  await touch([['touchStart', esc.x, esc.y, 50], ['touchEnd', 0, 0, 0]]);
+  const ended = await page.waitFor("document.getElementById('status').textContent === 'The issue has ended.'", 15);
+  check(ended, 'a tap on the on-screen Esc ends the issue');
+  check(errors.length === 0, `nothing logged as an error on the phone${errors.length ? ': ' + errors.join('; ') : ''}`);
+}
+
 async function main() {
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'zuv-page-test-'));
   const browser = new Browser(chromium);
   try {
     const frames = nativeFrames(work);
-    const page = await browser.newPage();
-    const errors = [];
-    page.onEvent(({ method, params }) => {
-      if (method === 'Runtime.consoleAPICalled' && params.type === 'error') {
-        errors.push(params.args.map((a) => a.value ?? a.description).join(' '));
-      }
-      if (method === 'Runtime.exceptionThrown') errors.push(params.exceptionDetails.exception?.description || params.exceptionDetails.text);
-      if (method === 'Log.entryAdded' && params.entry.level === 'error') errors.push(params.entry.text);
-    });
-    await page.send('Runtime.enable');
-    await page.send('Log.enable');
-    await page.send('Page.enable');
-    const loaded = new Promise((resolve) => page.onEvent(({ method }) => { if (method === 'Page.loadEventFired') resolve(); }));
-    await page.send('Page.navigate', { url: 'file://' + path.resolve(pagePath) });
-    await loaded;
-
-    // Waits until the canvas shows `frame` exactly; the last comparison.
-    const compare = (frame) => page.evaluate(`(${compareInPage})(${JSON.stringify(frame)})`);
-    async function waitForFrame(frame, seconds) {
-      let result;
-      for (const end = Date.now() + seconds * 1000; Date.now() < end; await sleep(100)) {
-        result = await compare(frame);
-        if (result.differing === 0) break;
-      }
-      return result;
-    }
-
-    const startText = await page.evaluate("document.getElementById('start')?.textContent || ''");
-    check(/press a key to start/.test(startText), `the first screen says how to start ("${startText}")`);
-    for (let i = 0; i < 100 && !(await page.evaluate('window.zuvStats.ready')); i++) await sleep(100);
-
-    // Every key the test presses is the issue's: the page keeps it from the
-    // browser (no scrolling, no leaving the page).
-    let keysPressed = 0;
-    const pressKey = page.pressKey.bind(page);
-    page.pressKey = (key) => { keysPressed++; return pressKey(key); };
-    await page.evaluate(`window.keysSeen = [];
-      window.addEventListener('keydown', (event) => window.keysSeen.push([event.key, event.defaultPrevented]))`);
-
-    await page.pressKey(keys.Space);
-    const section1 = await waitForFrame(frames.section1, 15);
-    check(section1.width === 720 && section1.height === 400, `the canvas's backing store is 720x400 (${section1.width}x${section1.height})`);
-    check(section1.differing === 0, `section 1 equals the native renderer's frame (${section1.differing} pixels differ)`);
-
-    const sound = await page.evaluate('window.zuvStats');
-    check(sound.audio === 'running' && sound.samplesPlayed > 44100,
-      `the music plays through WebAudio (${sound.audio}, ${sound.samplesPlayed} samples played)`);
-
-    await page.pressKey(keys.Right);
-    const section2 = await waitForFrame(frames.section2, 5);
-    check(section2.differing === 0, `Right shows section 2 (${section2.differing} pixels differ)`);
-
-    await page.pressKey(keys.Right);
-    await waitForFrame(frames.section3, 5);
-    await page.pressKey(keys.Right);
-    const section4 = await waitForFrame(frames.section4, 5);
-    check(section4.differing === 0, `section 4 equals the native frame (${section4.differing} pixels differ)`);
-
-    for (const c of 'QUILT') {
-      await page.pressKey(letter(c));
-      await sleep(150);
-    }
-    // The bar's height follows the notes the music strikes, so it shows on
-    // some frames only: watch for three seconds. It changes only what was
-    // background.
-    let lit = 0, offBackground = 0;
-    for (const end = Date.now() + 3000; Date.now() < end; await sleep(50)) {
-      const bar = await compare(frames.section4);
-      lit = Math.max(lit, bar.differing);
-      offBackground += bar.differing - bar.differingOnBlack;
-    }
-    check(lit >= 720 && offBackground === 0,
-      `QUILT lights the raster bar (up to ${lit} pixels lit, ${offBackground} outside the background)`);
-
-    await page.pressKey(keys.Esc);
-    const end = await waitForFrame(frames.end, 15);
-    check(end.differing === 0, `Esc ends on the end screen (${end.differing} pixels differ)`);
-    let status = '';
-    for (let i = 0; i < 30 && !status; i++, await sleep(100)) status = await page.evaluate("document.getElementById('status').textContent");
-    check(status === 'The issue has ended (status 0).', `the line under the canvas says "${status}"`);
-    // Choosing a file restarts the viewer on it, after the end and while it
-    // runs (the intro again, then the article; the line under the canvas
-    // names the article, with no end line for the run cut short).
-    const ownPath = path.join(work, 'own.txt');
-    fs.writeFileSync(ownPath, ownArticle);
-    const chooseOwnArticle = async () => {
-      const { root } = await page.send('DOM.getDocument');
-      const { nodeId } = await page.send('DOM.querySelector', { nodeId: root.nodeId, selector: '#article' });
-      await page.send('DOM.setFileInputFiles', { nodeId, files: [ownPath] });
-    };
-    await chooseOwnArticle();
-    const own = await waitForFrame(frames.own, 15);
-    check(own.differing === 0, `a chosen article restarts the ended viewer on it (${own.differing} pixels differ)`);
-    await chooseOwnArticle();
-    await sleep(1000);
-    const intro = await compare(frames.own);
-    const again = await waitForFrame(frames.own, 15);
-    status = await page.evaluate("document.getElementById('status').textContent");
-    check(intro.differing > 0 && again.differing === 0 && status === 'Reading own.txt as the issue.',
-      `a chosen article restarts the running viewer (intro shown: ${intro.differing > 0}, then the article: ` +
-      `${again.differing} pixels differ; status line "${status}")`);
-
-    await page.pressKey(keys.CtrlBreak);
-    for (let i = 0; i < 30 && !status.startsWith('Stopped'); i++, await sleep(100)) {
-      status = await page.evaluate("document.getElementById('status').textContent");
-    }
-    check(status === 'Stopped with Ctrl+Break (status 255).', `Ctrl+Break stops it: "${status}"`);
-
-    const keysSeen = await page.evaluate('window.keysSeen');
-    const passed = keysSeen.filter(([, prevented]) => !prevented).map(([key]) => key);
-    check(keysSeen.length === keysPressed && passed.length === 0,
-      `the page keeps its keys from the browser (${keysSeen.length} of ${keysPressed} keys seen, passed on: ${passed.join(' ') || 'none'})`);
-    check(errors.length === 0, `nothing logged as an error${errors.length ? ': ' + errors.join('; ') : ''}`);
+    await readTheIssue(browser, frames, work);
+    await readOnAPhone(browser, frames);
   } finally {
     await browser.close();
     fs.rmSync(work, { recursive: true, force: true });

@@ -61,8 +61,4 @@ class HeadlessFrontEnd final : public pc::FrontEnd {
   std::vector<ScriptError> missed_outputs_;
 };
 
-// Text memory as 25 lines of UTF-8, each code page 437 glyph as its Unicode
-// character, trailing blanks kept.
-std::string screenAsText(const pc::TextMemory& text);
-
 }  // namespace frontends::headless

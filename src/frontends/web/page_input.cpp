@@ -95,18 +95,17 @@ HostKey pageKeyFor(std::string_view key, std::string_view code, KeyEventModifier
 }
 
 std::string endStatusLine(int status, bool stopped_by_break, std::string_view standard_output) {
-  const std::string code = "(status " + std::to_string(status) + ").";
-  if (status == 0) return "The issue has ended " + code;
-  if (stopped_by_break && status == 255) return "Stopped with Ctrl+Break " + code;
+  if (status == 0) return "The issue has ended.";
+  if (stopped_by_break && status == 255) return "You stopped the issue with Ctrl+Break.";
   // The runtime's report, "Runtime error NNN at LOCATION.", is the program's
   // last line of output.
   const std::size_t report = standard_output.rfind("Runtime error");
   if (report != std::string_view::npos) {
     std::string_view line = standard_output.substr(report);
     line = line.substr(0, line.find_first_of("\r\n"));
-    return std::string(line) + " " + code;
+    return "The issue stopped on an error: " + std::string(line);
   }
-  return "The program ended " + code;
+  return "The issue stopped with exit status " + std::to_string(status) + ".";
 }
 
 }  // namespace frontends::web

@@ -36,8 +36,8 @@ HostKey pageKeyFor(std::string_view key, std::string_view code, KeyEventModifier
 // keys it lacks.
 std::uint8_t pcScanCodeAt(std::string_view code);
 
-// The line under the canvas once the program has ended: what a reader needs
-// to know in words. `standard_output` is what the program wrote (its runtime
+// The line under the canvas once the program has ended: how it ended, in
+// words (the page offers to read the issue again beside it). `standard_output` is what the program wrote (its runtime
 // error report); `stopped_by_break` whether the page sent the break key.
 std::string endStatusLine(int status, bool stopped_by_break, std::string_view standard_output);
 

@@ -2,13 +2,17 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
+
 #include "frontends/same_picture.h"
+#include "frontends/screen_text.h"
 #include "frontends/web/page_input.h"
 #include "pc/vga_timing.h"
 
 // The page's side (page_library.js).
 extern "C" {
-void zuv_page_show_frame(const std::uint8_t* rgba);
+void zuv_page_show_lines(const std::uint8_t* rgba, int first_line, int line_count);
+void zuv_page_show_text(const char* utf8_lines);
 void zuv_page_play_audio(const std::int16_t* samples, int count);
 void zuv_page_program_ended(const char* status_line);
 
@@ -25,8 +29,11 @@ namespace {
 
 // Longest the program runs without giving the browser its turn.
 constexpr std::int64_t kMaxBusyNs = 50 * pc::kNsPerMs;
-// How often the end screen looks for a blink change or a new article.
-constexpr unsigned kEndScreenCheckMs = 100;
+// Longest the end screen waits before it looks for a new article; it wakes
+// sooner for each blink change, which it draws on the frame clock.
+constexpr std::int64_t kEndScreenCheckNs = 50 * pc::kNsPerMs;
+// Frames per blink phase (pc::Frame::blinkVisible).
+constexpr std::int64_t kBlinkFrames = 16;
 
 }  // namespace
 
@@ -36,8 +43,10 @@ WebFrontEnd::WebFrontEnd()
 
 void WebFrontEnd::startRun() {
   drawn_ = false;
+  text_sent_ = false;
   running_ = true;
   pending_.clear();
+  gesture_keys_.clear();
   restart_requested_ = false;
   break_sent_ = false;
   standard_output_.clear();
@@ -45,23 +54,54 @@ void WebFrontEnd::startRun() {
   last_yield_ns_ = hostMonotonicNs();
 }
 
-void WebFrontEnd::draw(const pc::Frame& frame) {
-  render::renderFrame(frame, *image_);
-  std::uint8_t* out = rgba_.data();
-  for (const std::uint32_t pixel : image_->pixels) {
+void WebFrontEnd::putLines(int first, int count) {
+  const auto begin = static_cast<std::size_t>(first) * render::kFrameWidth;
+  const auto end = begin + static_cast<std::size_t>(count) * render::kFrameWidth;
+  std::uint8_t* out = rgba_.data() + begin * 4;
+  for (std::size_t i = begin; i < end; ++i) {
+    const std::uint32_t pixel = image_->pixels[i];
     out[0] = static_cast<std::uint8_t>(pixel >> 16);
     out[1] = static_cast<std::uint8_t>(pixel >> 8);
     out[2] = static_cast<std::uint8_t>(pixel);
     out[3] = 0xFF;
     out += 4;
   }
-  zuv_page_show_frame(rgba_.data());
+  zuv_page_show_lines(rgba_.data(), first, count);
+}
+
+void WebFrontEnd::draw(const pc::Frame& frame) {
+  if (!drawn_) {
+    render::renderFrame(frame, *image_);
+    putLines(0, render::kFrameHeight);
+    return;
+  }
+  // The image holds the last frame drawn; each run of changed lines goes to
+  // the canvas as one rectangle.
+  render::renderChanges(frame, last_frame_, *image_, changed_);
+  for (int line = 0; line < render::kFrameHeight;) {
+    if (!changed_[static_cast<std::size_t>(line)]) {
+      ++line;
+      continue;
+    }
+    int end = line + 1;
+    while (end < render::kFrameHeight && changed_[static_cast<std::size_t>(end)]) ++end;
+    putLines(line, end - line);
+    line = end;
+  }
+}
+
+void WebFrontEnd::showText(const pc::Frame& frame) {
+  if (text_sent_ && sameCharacters(frame.text, text_shown_)) return;
+  text_shown_ = frame.text;
+  text_sent_ = true;
+  zuv_page_show_text(screenAsText(frame.text).c_str());
 }
 
 void WebFrontEnd::presentFrame(const pc::Frame& frame) {
   // The canvas keeps what it shows: idle reading draws only on a blink.
   if (drawn_ && showsSamePicture(frame, last_frame_)) return;
   draw(frame);
+  showText(frame);
   last_frame_ = frame;
   drawn_ = true;
 }
@@ -84,6 +124,10 @@ void WebFrontEnd::pollInput(pc::EmulatedTime, pc::HostInput& input) {
     }
   }
   pending_.clear();
+  if (!gesture_keys_.empty()) {
+    input.pressKey(gesture_keys_.front());
+    gesture_keys_.pop_front();
+  }
 }
 
 void WebFrontEnd::holdTime(pc::EmulatedTime now) {
@@ -117,11 +161,16 @@ void WebFrontEnd::programEnded(const pc::Frame& final_state, int status) {
 
 void WebFrontEnd::waitForRestart() {
   // The end screen stays as the adapter goes on showing it, the cursor and
-  // blinking characters in their 16-frame rhythm; the page is idle but for
-  // this.
+  // blinking characters in their 16-frame rhythm, each change drawn at the
+  // start of its frame; the page is idle but for this.
   const std::int64_t ended_ns = hostMonotonicNs();
+  const std::int64_t first_frame = final_state_.number;
   while (!restart_requested_) {
-    emscripten_sleep(kEndScreenCheckMs);
+    const std::int64_t now_ns = hostMonotonicNs();
+    const std::int64_t frames_since = pc::beamAt(pc::EmulatedTime{now_ns - ended_ns}).frame;
+    const std::int64_t next_change = ((first_frame + frames_since) / kBlinkFrames + 1) * kBlinkFrames - first_frame;
+    const std::int64_t wake_ns = std::min(ended_ns + pc::frameStartTime(next_change).ns, now_ns + kEndScreenCheckNs);
+    emscripten_sleep(static_cast<unsigned>((wake_ns - now_ns + pc::kNsPerMs - 1) / pc::kNsPerMs));
     pc::Frame frame = final_state_;
     frame.number += pc::beamAt(pc::EmulatedTime{hostMonotonicNs() - ended_ns}).frame;
     presentFrame(frame);

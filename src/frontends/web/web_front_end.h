@@ -1,8 +1,9 @@
 // The web page front end: the machine in a browser tab, compiled with
 // emscripten. Frames go to the page's 720x400 canvas, samples to its
-// WebAudio worklet, and the page's key events come back as keystrokes
-// (page_input.h). The page's script (page.js) holds the browser's side;
-// the calls across are in page_library.js.
+// WebAudio worklet, the screen's characters to the page's text layer (only
+// when they change), and the page's key events come back as keystrokes
+// (page_input.h). A changed frame puts only its changed lines on the canvas. The page's script (page.js) holds the
+// browser's side; the calls across are in page_library.js.
 //
 // The program runs on the page's only thread and cannot block it, so where
 // the machine holds emulated time back to real time the front end sleeps
@@ -11,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,6 +43,12 @@ class WebFrontEnd final : public pc::FrontEnd {
   void queueBreak() {
     if (running_) pending_.push_back({true, {}});
   }
+  // A key a touch gesture stands for: a swipe may stand for many at once,
+  // and they reach the machine one a frame, as the program takes one key
+  // each pass of its loop, so none overflows the BIOS's buffer.
+  void queueGestureKey(pc::Keystroke key) {
+    if (running_) gesture_keys_.push_back(key);
+  }
   void requestRestart() { restart_requested_ = true; }
 
   // Before a run: forget the last one.
@@ -55,14 +63,20 @@ class WebFrontEnd final : public pc::FrontEnd {
   };
 
   void draw(const pc::Frame& frame);
+  void putLines(int first, int count);
+  void showText(const pc::Frame& frame);
 
   std::unique_ptr<render::FrameImage> image_;
   // The frame as the canvas takes it: bytes R, G, B, A, row by row.
   std::vector<std::uint8_t> rgba_;
   pc::Frame last_frame_;
+  render::ChangedLines changed_;
+  pc::TextMemory text_shown_{};
+  bool text_sent_ = false;
   pc::Frame final_state_;
   bool drawn_ = false;
   std::vector<PendingKey> pending_;
+  std::deque<pc::Keystroke> gesture_keys_;
   bool running_ = false;
   bool restart_requested_ = false;
   bool break_sent_ = false;

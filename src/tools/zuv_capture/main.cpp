@@ -7,6 +7,7 @@
 // file of an output behind (output_file.h).
 // The video options (--fps N, --scale N, --aspect 4:3) shape the script's
 // video recordings.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -27,6 +28,20 @@
 #include "tools/command_line.h"
 #include "tools/input_file.h"
 #include "tools/settings.h"
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+// The node runner: emscripten's libc starts with a umask of 0777, which
+// would create every output with no permissions at all. The host process's
+// own umask, as node has it (set and put back: asking without setting is
+// deprecated).
+EM_JS(int, hostUmask, (), {
+  const mask = process.umask(0);
+  process.umask(mask);
+  return mask;
+});
+#endif
 
 namespace {
 
@@ -62,6 +77,9 @@ constexpr tools::ToolText kTool{
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef __EMSCRIPTEN__
+  ::umask(static_cast<mode_t>(hostUmask()));
+#endif
   // The program's standard output may be a pipe its reader has closed: the
   // write then fails and the run ends as the program does, not by SIGPIPE.
   std::signal(SIGPIPE, SIG_IGN);

@@ -11,6 +11,7 @@
 #include <emscripten.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -57,6 +58,14 @@ EMSCRIPTEN_KEEPALIVE int zuv_key_event(const char* key, const char* code, int sh
   }
   return press.kind != frontends::web::PageKey::Kind::nothing;
 }
+// A key a touch gesture or the page's on-screen keys stand for, named as a
+// keydown event names it; they reach the machine one a frame.
+EMSCRIPTEN_KEEPALIVE void zuv_gesture_key(const char* key, const char* code) {
+  const frontends::web::PageKey press = frontends::web::pageKeyFor(key, code, {});
+  if (page_front_end && press.kind == frontends::web::PageKey::Kind::keystroke) {
+    page_front_end->queueGestureKey(press.keystroke);
+  }
+}
 // A new article: the reading starts over.
 EMSCRIPTEN_KEEPALIVE void zuv_restart() {
   if (page_front_end) page_front_end->requestRestart();
@@ -100,7 +109,18 @@ std::string convertIfUtf8(std::vector<std::uint8_t>& article) {
          " made into CP437, as zuv-check --to-cp437 does.";
 }
 
+// Larger than any article the viewer can show all of (1,048 lines of at
+// most 255 characters) by far: such a file is shown, not checked, as the
+// program's memory holds it only a piece at a time.
+constexpr std::uintmax_t kMostCheckedBytes = 4 * 1024 * 1024;
+
 void checkArticle() {
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(article::kArticleFileName, error);
+  if (error || size > kMostCheckedBytes) {
+    zuv_page_article_checked("", error ? "" : "The article is too large to check (over 4 MB).", 0);
+    return;
+  }
   std::vector<std::uint8_t> article = readArticleFile();
   const std::string conversion = convertIfUtf8(article);
   const tools::ArticleReport report = tools::checkArticle(article, article::kArticleFileName);
