@@ -38,13 +38,6 @@
 
 namespace pc {
 
-inline constexpr std::uint16_t kPortDacReadIndex = 0x3C7;
-inline constexpr std::uint16_t kPortDacWriteIndex = 0x3C8;
-inline constexpr std::uint16_t kPortDacData = 0x3C9;
-inline constexpr std::uint16_t kPortInputStatus = 0x3DA;
-inline constexpr std::uint16_t kPortAdlibIndex = 0x388;
-inline constexpr std::uint16_t kPortAdlibData = 0x389;
-
 struct MachineConfig {
   SpeedModel speed = kPc486Speed;
   std::filesystem::path current_directory = ".";

@@ -57,6 +57,9 @@
 
 namespace pc {
 
+inline constexpr std::uint16_t kPortAdlibIndex = 0x388;
+inline constexpr std::uint16_t kPortAdlibData = 0x389;
+
 inline constexpr std::uint8_t kOplTest = 0x01;
 inline constexpr std::uint8_t kOplCsmKeyboardSplit = 0x08;
 inline constexpr std::uint8_t kOplRhythm = 0xBD;
