@@ -104,8 +104,8 @@ class PcSpeaker {
     bool aboveTheBand() const;
     // The cone's position stays as it is until the next change.
     bool steady() const { return !waving() || aboveTheBand(); }
-    // The cone's position in the band at `unit`, times the amplitude: the
-    // wave's mean for a wave above the band.
+    // The cone's position at `unit` in sample values (kSpeakerAmplitude out,
+    // minus it in, 0 at rest); for a wave above the band, its mean.
     double level(std::int64_t unit) const;
   };
   struct Change {
@@ -122,7 +122,7 @@ class PcSpeaker {
   void changed(EmulatedTime now);
   // Starts the wave at the input clock that follows `now`.
   void startCounting(EmulatedTime now);
-  // Appends the steps of the cone from unit `to_` on up to `to` (included):
+  // Appends the steps of the cone after unit stepped_to_ up to `to` (included):
   // the wave's own edges, and those of the changes recorded up to then.
   void stepUpTo(std::int64_t to);
   // Appends the edges of `drive`'s wave in (from, to].
