@@ -90,8 +90,9 @@ class FrontEnd {
   // The fewest samples the front end takes at once: 0, every sync point's
   // samples, the FM chip brought up to each register write as it is made;
   // more, the samples held back until that many are due, and the chip run
-  // over the writes of the whole batch at once (the same samples, the
-  // emulator's code and state kept warm in the host's caches).
+  // over the writes of the whole batch at once: the same samples, the
+  // emulator run in one stretch rather than between the program's other
+  // work (zuv-bench-fm --paced measures what that saves).
   virtual std::int64_t soundBatchSamples() const { return 0; }
   // The program has ended with `status`; `final_state` is the screen, the
   // colour registers and the cursor it left (dac_writes empty). Called once.
