@@ -1,16 +1,23 @@
 // zuv-bench-fm: the FM emulators ZUV_OPL offers, each making the sound of the
 // viewer's tune on the machine (the player on its timer tick, 60 s of
 // emulated time): host CPU per second of sound, and how close the sound is
-// to Nuked's. "match" is the mean, over 4096-sample windows, of the
+// to Nuked's. With --paced, Nuked's cost held to real time, synthesising at
+// each register write and in batches; with --ring, the sound ring's fill
+// frame by frame as the tune plays through the sound device. "match" is the mean, over 4096-sample windows, of the
 // correlation of the power spectra up to 8 kHz with Nuked's (1: the same
 // spectrum), so it judges timbre and pitch, not phase.
+#include <time.h>
+
 #include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstdio>
+#include <cstring>
 #include <span>
+#include <string>
 #include <vector>
 
+#include "frontends/audio/audio_output.h"
 #include "music/music_module.h"
 #include "music/music_player.h"
 #include "pc/machine.h"
@@ -43,6 +50,65 @@ Rendering renderTune(pc::FmEmulator emulator) {
     music::stopMusic(player);
   }
   return {std::move(listener.samples), processCpuSeconds() - start};
+}
+
+// A front end that holds emulated time to real time, as the interactive
+// ones do, and takes the samples in batches of `batch` or more; with an
+// output, it plays them and logs the ring's fill after each batch.
+class PacedListener final : public pc::FrontEnd {
+ public:
+  PacedListener(std::int64_t batch, frontends::AudioOutput* output) : batch_(batch), output_(output) {
+    clock_gettime(CLOCK_MONOTONIC, &base_);
+  }
+  void presentFrame(const pc::Frame&) override {}
+  void playAudio(std::span<const std::int16_t> s) override {
+    if (output_ == nullptr) return;
+    output_->push(s);
+    const std::size_t queued = output_->queuedSamples();
+    fills_ms.push_back(1e3 * static_cast<double>(queued) / pc::kAudioSampleRate);
+    std::printf("%10.1f ms  ring %5zu samples %6.1f ms\n", 1e-6 * static_cast<double>(sinceBaseNs()), queued,
+                fills_ms.back());
+  }
+  void pollInput(pc::EmulatedTime, pc::HostInput&) override {}
+  void holdTime(pc::EmulatedTime now) override {
+    const std::int64_t due = base_.tv_sec * pc::kNsPerSecond + base_.tv_nsec + now.ns;
+    const timespec until{static_cast<time_t>(due / pc::kNsPerSecond), static_cast<long>(due % pc::kNsPerSecond)};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) != 0) {
+    }
+  }
+  void standardOutput(std::string_view) override {}
+  bool wantsAudio() const override { return true; }
+  std::int64_t soundBatchSamples() const override { return batch_; }
+  void programEnded(const pc::Frame&, int) override {}
+
+  std::vector<double> fills_ms;
+
+ private:
+  std::int64_t sinceBaseNs() const {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (now.tv_sec - base_.tv_sec) * pc::kNsPerSecond + (now.tv_nsec - base_.tv_nsec);
+  }
+  std::int64_t batch_;
+  frontends::AudioOutput* output_;
+  timespec base_{};
+};
+
+// The tune played in real time, for `seconds`: host CPU per second of sound.
+double pacedCost(pc::FmEmulator emulator, PacedListener& listener, std::int64_t seconds) {
+  pc::MachineConfig config;
+  config.sound = true;
+  config.fm_emulator = emulator;
+  const double start = processCpuSeconds();
+  {
+    pc::Machine machine(config, listener);
+    music::MusicPlayer player;
+    music::playerStartUp(player, machine, {}, [](std::string_view) {});
+    music::startModule(player, music::kMusicModule);
+    machine.wait(seconds * pc::kNsPerSecond);
+    music::stopMusic(player);
+  }
+  return (processCpuSeconds() - start) / static_cast<double>(seconds);
 }
 
 // In place, radix 2; data.size() a power of two.
@@ -115,7 +181,44 @@ double rms(const std::vector<std::int16_t>& samples) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "--paced") == 0) {
+    // Nuked in real time, the chip caught up at each register write and in
+    // batches of a device buffer and more: what the batches save while the
+    // host sleeps between frames.
+    constexpr std::int64_t kPacedSeconds = 20;
+    std::printf("%-32s %22s\n", "Nuked paced to real time", "CPU per second of sound");
+    const std::int64_t batches[] = {0, frontends::AudioOutput::kDeviceBufferSamples, 2048, 8192};
+    for (const std::int64_t batch : batches) {
+      PacedListener listener(batch, nullptr);
+      std::printf("%-32s %19.2f ms\n",
+                  batch == 0 ? "at each register write" : ("in batches of " + std::to_string(batch)).c_str(),
+                  1e3 * pacedCost(pc::FmEmulator::nuked, listener, kPacedSeconds));
+    }
+    return 0;
+  }
+  if (argc > 1 && std::strcmp(argv[1], "--ring") == 0) {
+    // The sound ring's fill after each frame's samples, the tune played in
+    // real time through the sound device (SDL_AUDIODRIVER=disk writes it to
+    // a file where there is none), as the viewer plays it.
+    constexpr std::int64_t kRingSeconds = 30;
+    const auto output = frontends::AudioOutput::open();
+    if (!output->hasDevice()) {
+      std::fprintf(stderr, "zuv-bench-fm: no sound device\n");
+      return 1;
+    }
+    PacedListener listener(frontends::AudioOutput::kDeviceBufferSamples, output.get());
+    pacedCost(pc::FmEmulator::nuked, listener, kRingSeconds);
+    std::vector<double> fills = listener.fills_ms;
+    std::sort(fills.begin(), fills.end());
+    const frontends::SoundRing::Counts counts = output->counts();
+    std::printf("ring after each frame: median %.1f ms, 95th %.1f ms, most %.1f ms\n", fills[fills.size() / 2],
+                fills[fills.size() * 95 / 100], fills.back());
+    std::printf("silence inserted %lld, dropped %lld, left out %lld, repeated %lld samples\n",
+                static_cast<long long>(counts.silence_inserted), static_cast<long long>(counts.dropped),
+                static_cast<long long>(counts.left_out), static_cast<long long>(counts.repeated));
+    return 0;
+  }
   struct Named {
     const char* name;
     pc::FmEmulator emulator;

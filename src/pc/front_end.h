@@ -87,6 +87,13 @@ class FrontEnd {
   virtual void standardOutput(std::string_view bytes) = 0;
   // Whether the front end wants samples at all.
   virtual bool wantsAudio() const { return false; }
+  // The fewest samples the front end takes at once: 0, every sync point's
+  // samples, the FM chip brought up to each register write as it is made;
+  // more, the samples held back until that many are due, and the chip run
+  // over the writes of the whole batch at once: the same samples, the
+  // emulator run in one stretch rather than between the program's other
+  // work (zuv-bench-fm --paced measures what that saves).
+  virtual std::int64_t soundBatchSamples() const { return 0; }
   // The program has ended with `status`; `final_state` is the screen, the
   // colour registers and the cursor it left (dac_writes empty). Called once.
   virtual void programEnded(const Frame& final_state, int status) = 0;

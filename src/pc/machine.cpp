@@ -36,8 +36,10 @@ Machine::Machine(const MachineConfig& config, FrontEnd& front_end)
       input_(std::make_unique<Input>(*this)),
       dos_(config.current_directory),
       opl2_(soundFor(config)),
-      speaker_(config.sound) {
+      speaker_(config.sound),
+      sound_batch_samples_(front_end.soundBatchSamples()) {
   clearToBlanks(text_);
+  opl2_.setBatched(sound_batch_samples_ > 0);
   frame_.dac_at_start = dac_.registers();
   frame_.dac_writes.reserve(4096);
   audio_.reserve(4096);
@@ -102,7 +104,8 @@ void Machine::syncFrame(std::int64_t frame_number) {
   frame_.text = text_;
   frame_.cursor = cursor_;
   front_end_.presentFrame(frame_);
-  if (opl2_.hasSound()) {
+  if (opl2_.hasSound() &&
+      countAtTime(now_.ns, kAudioSampleRate, kNsPerSecond) - samples_taken_ >= sound_batch_samples_) {
     audio_.clear();
     opl2_.takeSamples(now_, audio_);
     speaker_.mixInto(samples_taken_, audio_);

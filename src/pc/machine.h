@@ -38,13 +38,6 @@
 
 namespace pc {
 
-inline constexpr std::uint16_t kPortDacReadIndex = 0x3C7;
-inline constexpr std::uint16_t kPortDacWriteIndex = 0x3C8;
-inline constexpr std::uint16_t kPortDacData = 0x3C9;
-inline constexpr std::uint16_t kPortInputStatus = 0x3DA;
-inline constexpr std::uint16_t kPortAdlibIndex = 0x388;
-inline constexpr std::uint16_t kPortAdlibData = 0x389;
-
 struct MachineConfig {
   SpeedModel speed = kPc486Speed;
   std::filesystem::path current_directory = ".";
@@ -64,9 +57,11 @@ class NullFrontEnd final : public FrontEnd {
 };
 
 // A front end that only listens: it keeps every sample the machine hands on,
-// for tests and benchmarks of the sound.
+// for tests and benchmarks of the sound, taken in batches of `batch_samples`
+// or more (FrontEnd::soundBatchSamples).
 class ListeningFrontEnd final : public FrontEnd {
  public:
+  explicit ListeningFrontEnd(std::int64_t batch_samples = 0) : batch_samples_(batch_samples) {}
   std::vector<std::int16_t> samples;
   void presentFrame(const Frame&) override {}
   void playAudio(std::span<const std::int16_t> s) override { samples.insert(samples.end(), s.begin(), s.end()); }
@@ -74,7 +69,11 @@ class ListeningFrontEnd final : public FrontEnd {
   void holdTime(EmulatedTime) override {}
   void standardOutput(std::string_view) override {}
   bool wantsAudio() const override { return true; }
+  std::int64_t soundBatchSamples() const override { return batch_samples_; }
   void programEnded(const Frame&, int) override {}
+
+ private:
+  std::int64_t batch_samples_;
 };
 
 class Machine {
@@ -172,6 +171,7 @@ class Machine {
   Opl2Ports opl2_;
   PcSpeaker speaker_;
   std::int64_t samples_taken_ = 0;  // audio samples handed on so far
+  std::int64_t sound_batch_samples_;
 
   TickHook tick_hook_;
   std::int64_t next_tick_ = 1;  // the tick that falls due next, at next_tick_time_

@@ -5,13 +5,19 @@ namespace pc {
 Opl2Ports::Opl2Ports(std::unique_ptr<Opl2Emulator> emulator) : emulator_(std::move(emulator)) {
   if (emulator_) emulator_->reset();
   rendered_.reserve(4096);
+  pending_.reserve(1024);
 }
 
 void Opl2Ports::writeData(EmulatedTime now, std::uint8_t value) {
-  if (emulator_) catchUp(now);
   registers_[index_] = value;
   if (logging_) log_.push_back({now, index_, value});
-  if (emulator_) emulator_->write(index_, value);
+  if (!emulator_) return;
+  if (batched_) {
+    pending_.push_back({now, index_, value});
+    return;
+  }
+  catchUp(now);
+  emulator_->write(index_, value);
 }
 
 void Opl2Ports::catchUp(EmulatedTime until) {
@@ -25,6 +31,11 @@ void Opl2Ports::catchUp(EmulatedTime until) {
 
 void Opl2Ports::takeSamples(EmulatedTime until, std::vector<std::int16_t>& out) {
   if (!emulator_) return;
+  for (const Opl2Write& write : pending_) {
+    catchUp(write.time);
+    emulator_->write(write.reg, write.value);
+  }
+  pending_.clear();
   catchUp(until);
   out.insert(out.end(), rendered_.begin(), rendered_.end());
   rendered_.clear();

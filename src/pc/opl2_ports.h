@@ -6,7 +6,11 @@
 //
 // The card holds the chip's 256 register bytes. Every data write is logged
 // with its emulated time, and, when sound is on, the FM emulator is brought
-// up to that time before the write so the change lands on its sample.
+// up to that time before the write so the change lands on its sample: at
+// once, or, synthesising in batches, when the samples are taken, the writes
+// kept until then with their times and played into the emulator in order.
+// The samples are the same either way; a batch runs the emulator in one
+// stretch, while its code and state are in the host's caches.
 //
 // The chip's registers, as the YM3812 application manual lays them out (the
 // ones this card's users write; timers 02h-04h are never started here):
@@ -57,6 +61,9 @@
 
 namespace pc {
 
+inline constexpr std::uint16_t kPortAdlibIndex = 0x388;
+inline constexpr std::uint16_t kPortAdlibData = 0x389;
+
 inline constexpr std::uint8_t kOplTest = 0x01;
 inline constexpr std::uint8_t kOplCsmKeyboardSplit = 0x08;
 inline constexpr std::uint8_t kOplRhythm = 0xBD;
@@ -104,6 +111,9 @@ class Opl2Ports {
  public:
   // emulator may be null: registers and the log still work, no samples.
   explicit Opl2Ports(std::unique_ptr<Opl2Emulator> emulator);
+  // Whether the emulator is brought up to the writes only when the samples
+  // are taken (off: at each write).
+  void setBatched(bool batched) { batched_ = batched; }
 
   void writeIndex(std::uint8_t index) { index_ = index; }
   void writeData(EmulatedTime now, std::uint8_t value);
@@ -127,6 +137,8 @@ class Opl2Ports {
   // Renders from the last rendered sample up to time `until` into rendered_.
   void catchUp(EmulatedTime until);
 
+  bool batched_ = false;
+  std::vector<Opl2Write> pending_;  // batched: written, not yet played into the emulator
   std::int64_t samples_rendered_ = 0;
   std::vector<std::int16_t> rendered_;  // rendered, not yet taken
 };

@@ -1,6 +1,9 @@
 #include "pc/pc_speaker.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
 
 #include "pc/opl2_emulator.h"
 
@@ -14,6 +17,69 @@ constexpr std::int64_t kUnitsPerClock = kAudioSampleRate;
 constexpr std::int64_t kUnitsPerSample = kPitClockHz;
 
 std::int64_t unitAt(EmulatedTime t) { return countAtTime(t.ns, kPitClockHz * kAudioSampleRate, kNsPerSecond); }
+
+// floor(a / b) for b > 0.
+constexpr std::int64_t floorDiv(std::int64_t a, std::int64_t b) { return a / b - (a % b < 0 ? 1 : 0); }
+
+// The band-limited step, as a table computed at start-up: the integral of a
+// low-pass filter's impulse response, a sinc cut off at 20 kHz under a
+// Kaiser window (beta 9) two kSpeakerDelaySamples long. The window makes a
+// transition band of about 4 kHz: the filter passes up to about 18 kHz and
+// lets through about -90 dB at most from 22.05 kHz (half the sample rate) on,
+// so what would fold back stays far below the loudest harmonic's level.
+class BandLimitedStep {
+ public:
+  BandLimitedStep() {
+    constexpr double kCutoff = 20'000.0 / static_cast<double>(kAudioSampleRate);  // in cycles a sample
+    constexpr double kBeta = 9.0;
+    constexpr double kHalf = kSpeakerDelaySamples;
+    const auto impulse = [&](int point) {
+      const double t = static_cast<double>(point) / kPointsPerSample - kHalf;
+      const double x = 2 * kCutoff * t;
+      const double sinc = x == 0 ? 1.0 : std::sin(std::numbers::pi * x) / (std::numbers::pi * x);
+      const double edge = t / kHalf;
+      return 2 * kCutoff * sinc * besselI0(kBeta * std::sqrt(std::max(0.0, 1 - edge * edge))) / besselI0(kBeta);
+    };
+    // The trapezoid rule, then scaled so that the step ends exactly at 1.
+    values_[0] = 0;
+    for (int i = 1; i < kPoints; ++i) {
+      values_[static_cast<std::size_t>(i)] =
+          values_[static_cast<std::size_t>(i) - 1] + (impulse(i - 1) + impulse(i)) / (2 * kPointsPerSample);
+    }
+    const double total = values_.back();
+    for (double& value : values_) value /= total;
+  }
+
+  // The step's value `samples` after its moment: 0 up to 0, 1 from twice
+  // kSpeakerDelaySamples on, one half at kSpeakerDelaySamples.
+  double at(double samples) const {
+    const double x = std::clamp(samples, 0.0, 2.0 * kSpeakerDelaySamples) * kPointsPerSample;
+    const std::size_t i = std::min(static_cast<std::size_t>(x), values_.size() - 2);
+    const double fraction = x - static_cast<double>(i);
+    return values_[i] + fraction * (values_[i + 1] - values_[i]);
+  }
+
+ private:
+  static constexpr int kPointsPerSample = 512;
+  static constexpr int kPoints = 2 * kSpeakerDelaySamples * kPointsPerSample + 1;
+
+  // The modified Bessel function of the first kind, order 0, by its series.
+  static double besselI0(double x) {
+    double sum = 1, term = 1;
+    for (int k = 1; term > sum * 1e-17; ++k) {
+      term *= (x / (2 * k)) * (x / (2 * k));
+      sum += term;
+    }
+    return sum;
+  }
+
+  std::array<double, kPoints> values_{};
+};
+
+const BandLimitedStep& bandLimitedStep() {
+  static const BandLimitedStep step;
+  return step;
+}
 
 constexpr std::uint8_t kChannel2Select = 2;
 constexpr std::uint8_t kAccessLatch = 0;
@@ -38,7 +104,23 @@ std::int64_t PcSpeaker::Drive::highUnits(std::int64_t from, std::int64_t to) con
 
 bool PcSpeaker::Drive::outputHigh(std::int64_t unit) const { return highUnits(unit, unit + 1) == 1; }
 
-PcSpeaker::PcSpeaker(bool sound) : sound_(sound) { changes_.reserve(64); }
+bool PcSpeaker::Drive::aboveTheBand() const { return waving() && count * kUnitsPerClock < 2 * kUnitsPerSample; }
+
+double PcSpeaker::Drive::level(std::int64_t unit) const {
+  if (!data) return 0;
+  if (aboveTheBand()) {
+    const std::int64_t period = count * kUnitsPerClock;
+    return kSpeakerAmplitude * static_cast<double>(2 * highUnits(start, start + period) - period) /
+           static_cast<double>(period);
+  }
+  return outputHigh(unit) ? kSpeakerAmplitude : -kSpeakerAmplitude;
+}
+
+PcSpeaker::PcSpeaker(bool sound) : sound_(sound) {
+  changes_.reserve(64);
+  steps_.reserve(4096);
+  if (sound_) bandLimitedStep();
+}
 
 void PcSpeaker::changed(EmulatedTime now) {
   if (sound_) changes_.push_back({unitAt(now), drive_});
@@ -94,31 +176,75 @@ std::uint8_t PcSpeaker::readPortB(EmulatedTime now) const {
   return static_cast<std::uint8_t>(port_b_ | (drive_.outputHigh(unitAt(now)) ? kPortBTimer2Output : 0));
 }
 
-void PcSpeaker::mixInto(std::int64_t first_sample, std::span<std::int16_t> samples) {
-  if (changes_.empty() && !mixed_drive_.data) return;  // the cone rests throughout
-  // The cone's position summed over [from, to), in units times the amplitude.
-  const auto area = [](const Drive& drive, std::int64_t from, std::int64_t to) -> std::int64_t {
-    if (!drive.data || to <= from) return 0;
-    return kSpeakerAmplitude * (2 * drive.highUnits(from, to) - (to - from));
-  };
-  Drive drive = mixed_drive_;
-  std::size_t next_change = 0;
-  for (std::size_t i = 0; i < samples.size(); ++i) {
-    std::int64_t from = (first_sample + static_cast<std::int64_t>(i)) * kUnitsPerSample;
-    const std::int64_t to = from + kUnitsPerSample;
-    std::int64_t sum = 0;
-    while (next_change < changes_.size() && changes_[next_change].unit < to) {
-      sum += area(drive, from, changes_[next_change].unit);
-      from = std::max(from, changes_[next_change].unit);
-      drive = changes_[next_change].drive;
-      ++next_change;
+void PcSpeaker::appendEdges(const Drive& drive, std::int64_t from, std::int64_t to) {
+  if (drive.steady()) return;
+  // The output falls at start + high + k periods and rises at start + (k + 1)
+  // periods, k = 0, 1, ...
+  const std::int64_t period = drive.count * kUnitsPerClock;
+  const std::int64_t high = (drive.count + 1) / 2 * kUnitsPerClock;
+  std::int64_t fall =
+      drive.start + high + std::max<std::int64_t>(0, floorDiv(from - drive.start - high, period) + 1) * period;
+  std::int64_t rise =
+      drive.start + period + std::max<std::int64_t>(0, floorDiv(from - drive.start - period, period) + 1) * period;
+  constexpr double kHeight = 2.0 * kSpeakerAmplitude;
+  while (std::min(fall, rise) <= to) {
+    if (fall < rise) {
+      steps_.push_back({fall, -kHeight});
+      fall += period;
+    } else {
+      steps_.push_back({rise, kHeight});
+      rise += period;
     }
-    sum += area(drive, from, to);
-    const std::int64_t mixed = samples[i] + sum / kUnitsPerSample;
+  }
+}
+
+void PcSpeaker::stepUpTo(std::int64_t to) {
+  std::size_t used = 0;
+  for (; used < changes_.size() && changes_[used].unit <= to; ++used) {
+    const Change& change = changes_[used];
+    appendEdges(stepped_drive_, stepped_to_, change.unit);
+    const double height = change.drive.level(change.unit) - stepped_drive_.level(change.unit);
+    if (height != 0) steps_.push_back({change.unit, height});
+    stepped_drive_ = change.drive;
+    stepped_to_ = change.unit;
+  }
+  changes_.erase(changes_.begin(), changes_.begin() + static_cast<std::ptrdiff_t>(used));
+  appendEdges(stepped_drive_, stepped_to_, to);
+  stepped_to_ = to;
+}
+
+void PcSpeaker::mixInto(std::int64_t first_sample, std::span<std::int16_t> samples) {
+  const std::int64_t end = (first_sample + static_cast<std::int64_t>(samples.size())) * kUnitsPerSample;
+  if (changes_.empty() && steps_.empty() && stepped_drive_.steady() &&
+      settled_level_ == 0) {  // the cone rests throughout
+    stepped_to_ = end;
+    return;
+  }
+  stepUpTo(end);
+  const BandLimitedStep& step = bandLimitedStep();
+  constexpr std::int64_t kStepUnits = 2 * kSpeakerDelaySamples * kUnitsPerSample;
+  std::size_t settled = 0;
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    // Each sample is the filtered position kSpeakerDelaySamples before its end.
+    const std::int64_t sample_end = (first_sample + static_cast<std::int64_t>(i) + 1) * kUnitsPerSample;
+    for (; settled < steps_.size() && steps_[settled].unit <= sample_end - kStepUnits; ++settled) {
+      settled_level_ += steps_[settled].height;
+    }
+    double position = settled_level_;
+    for (std::size_t k = settled; k < steps_.size() && steps_[k].unit < sample_end; ++k) {
+      position += steps_[k].height *
+                  step.at(static_cast<double>(sample_end - steps_[k].unit) / static_cast<double>(kUnitsPerSample));
+    }
+    const std::int64_t mixed = samples[i] + std::llround(position);
     samples[i] = static_cast<std::int16_t>(std::clamp<std::int64_t>(mixed, -32768, 32767));
   }
-  mixed_drive_ = drive;
-  changes_.erase(changes_.begin(), changes_.begin() + static_cast<std::ptrdiff_t>(next_change));
+  steps_.erase(steps_.begin(), steps_.begin() + static_cast<std::ptrdiff_t>(settled));
+  // With no step under way the position is the steady drive's own, taken
+  // from it rather than from the sum of the heights so that no rounding of a
+  // mean level lingers once the cone rests.
+  if (steps_.empty() && stepped_drive_.steady()) {
+    settled_level_ = stepped_drive_.level(end);
+  }
 }
 
 }  // namespace pc

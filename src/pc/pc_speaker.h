@@ -29,9 +29,17 @@
 //
 // The sound: while bit 1 is set the cone is pushed out while the output is
 // high and pulled in while it is low, kSpeakerAmplitude either way; with
-// bit 1 clear it rests at 0. Each sample is the mean of the cone's position
-// over the sample's span of emulated time, so a tone keeps its exact pitch at
-// any sample rate and the tone's edges do not jitter from sample to sample.
+// bit 1 clear it rests at 0. That position is a run of steps at exact
+// moments of emulated time; each step is laid into the samples as a
+// band-limited step (the integral of a windowed-sinc low-pass filter that
+// passes up to about 18 kHz and stops everything from half the sample rate
+// on), so a tone keeps its exact pitch and duty at any sample rate and none
+// of the square wave's harmonics above half the sample rate folds back into
+// the band as a partial between its harmonics. A wave whose fundamental lies
+// above half the sample rate has nothing in the band but its mean, and is
+// heard as that. The filter is symmetric, so the speaker's sound comes
+// kSpeakerDelaySamples (0.73 ms) after the moment of its step: a sample
+// depends only on the steps before its end.
 #pragma once
 
 #include <cstdint>
@@ -60,6 +68,8 @@ inline constexpr std::uint8_t kPitChannel2SquareWave = 0xB6;
 // About a quarter of the full scale, comparable to the loudest of the FM
 // music, so that a beep is heard plainly over it without clipping.
 inline constexpr std::int16_t kSpeakerAmplitude = 4096;
+// Half the band-limited step's length, by which the speaker's sound lags.
+inline constexpr int kSpeakerDelaySamples = 32;
 
 class PcSpeaker {
  public:
@@ -72,8 +82,8 @@ class PcSpeaker {
   std::uint8_t readPortB(EmulatedTime now) const;
 
   // Adds the speaker's sound to `samples`, the mono samples at
-  // kAudioSampleRate numbered from `first_sample` on (saturating). Calls
-  // follow each other: each starts where the last one ended.
+  // kAudioSampleRate numbered from `first_sample` on (rounded, saturating).
+  // Calls follow each other: each starts where the last one ended.
   void mixInto(std::int64_t first_sample, std::span<std::int16_t> samples);
 
  private:
@@ -89,21 +99,42 @@ class PcSpeaker {
     // The units in [from, to) in which the channel's output is high.
     std::int64_t highUnits(std::int64_t from, std::int64_t to) const;
     bool outputHigh(std::int64_t unit) const;
+    bool waving() const { return data && counting && square; }
+    // A square wave whose fundamental lies above half the sample rate.
+    bool aboveTheBand() const;
+    // The cone's position stays as it is until the next change.
+    bool steady() const { return !waving() || aboveTheBand(); }
+    // The cone's position at `unit` in sample values (kSpeakerAmplitude out,
+    // minus it in, 0 at rest); for a wave above the band, its mean.
+    double level(std::int64_t unit) const;
   };
   struct Change {
     std::int64_t unit;
     Drive drive;
+  };
+  // A step of the cone's position at `unit` (from unit - 1 to unit).
+  struct Step {
+    std::int64_t unit;
+    double height;
   };
 
   // Records that `drive_` holds from `now` on.
   void changed(EmulatedTime now);
   // Starts the wave at the input clock that follows `now`.
   void startCounting(EmulatedTime now);
+  // Appends the steps of the cone after unit stepped_to_ up to `to` (included):
+  // the wave's own edges, and those of the changes recorded up to then.
+  void stepUpTo(std::int64_t to);
+  // Appends the edges of `drive`'s wave in (from, to].
+  void appendEdges(const Drive& drive, std::int64_t from, std::int64_t to);
 
   bool sound_;
   Drive drive_;                  // as the ports have set it
-  Drive mixed_drive_;            // as it stood at the end of the last mix
-  std::vector<Change> changes_;  // since the end of the last mix, in order
+  Drive stepped_drive_;          // as it stood at stepped_to_
+  std::vector<Change> changes_;  // after stepped_to_, in order
+  std::int64_t stepped_to_ = 0;  // the unit up to which steps_ holds the cone's steps
+  std::vector<Step> steps_;      // the steps still being laid into samples, in order
+  double settled_level_ = 0;     // the cone's position before the first of steps_
   std::uint8_t port_b_ = 0;
   bool low_byte_next_ = true;  // access 11: which byte the next write is
   std::uint8_t access_ = 3;

@@ -26,6 +26,10 @@
 
 namespace pc {
 
+inline constexpr std::uint16_t kPortDacReadIndex = 0x3C7;
+inline constexpr std::uint16_t kPortDacWriteIndex = 0x3C8;
+inline constexpr std::uint16_t kPortDacData = 0x3C9;
+
 // A 6-bit colour component, 0..63. Its own type so that an 8-bit value
 // cannot slip in where the DAC holds 6 bits.
 struct Dac6 {

@@ -61,10 +61,11 @@ struct CursorState {
   friend bool operator==(const CursorState&, const CursorState&) = default;
 };
 
-// The VGA BIOS's cursor emulation: a shape given for the 8-line cell of the
-// CGA (such as 6,7, the underline) is scaled to the 16-line cell of VGA text
-// mode, as the BIOS does when emulation is on (the default). A shape with
-// bit 5 of the start set is stored as given.
+// The VGA BIOS's cursor emulation, on by default: a shape given for the
+// 8-line cell of the CGA (such as 6,7, the underline) is turned into one for
+// the 16-line cell of VGA text mode by the rule of IBM's VGA BIOS (6,7
+// becomes 13,14; the rule in vga_text.cpp). A shape with any of bits 5-7 set
+// in the start or the end is stored as given.
 struct CursorShape {
   std::uint8_t start_line;
   std::uint8_t end_line;

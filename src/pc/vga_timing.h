@@ -34,6 +34,7 @@ inline constexpr int kRetraceLastLine = 413;
 inline constexpr std::int64_t kCharacterClocksPerFrame =
     static_cast<std::int64_t>(kCharacterClocksPerLine) * kLinesPerFrame;
 
+inline constexpr std::uint16_t kPortInputStatus = 0x3DA;
 inline constexpr std::uint8_t kStatusDisplayDisabled = 0x01;
 inline constexpr std::uint8_t kStatusVerticalRetrace = 0x08;
 

@@ -97,8 +97,8 @@ TEST_F(EffectsTest, ExitRunsItsSequenceAndLeavesTheEndScreen) {
   EXPECT_EQ(result.final_dac, pc::defaultVgaPalette());
   EXPECT_EQ(result.final_cursor.row, 20);
   EXPECT_EQ(result.final_cursor.column, 0);
-  EXPECT_EQ(result.final_cursor.start_line, 14);
-  EXPECT_EQ(result.final_cursor.end_line, 15);
+  EXPECT_EQ(result.final_cursor.start_line, 13);
+  EXPECT_EQ(result.final_cursor.end_line, 14);
   EXPECT_EQ(result.keys_left, 3);  // keys pressed during the exit are never read
 }
 

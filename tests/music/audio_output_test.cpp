@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,9 @@
 #include <vector>
 
 #include "frontends/audio/audio_output.h"
+#include "frontends/audio/sound_ring.h"
+#include "pc/emulated_time.h"
+#include "pc/vga_timing.h"
 
 namespace music_test {
 namespace {
@@ -25,6 +29,7 @@ struct RemovedAtEnd {
 };
 
 using frontends::AudioOutput;
+using frontends::SoundRing;
 
 std::vector<std::int16_t> ramp(int first, int count) {
   std::vector<std::int16_t> samples;
@@ -33,9 +38,9 @@ std::vector<std::int16_t> ramp(int first, int count) {
 }
 
 bool waitUntilPlayed(const AudioOutput& output, std::int64_t samples) {
-  for (int i = 0; i < 400 && output.samplesPlayed() < samples; ++i)
+  for (int i = 0; i < 400 && output.counts().played < samples; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  return output.samplesPlayed() >= samples;
+  return output.counts().played >= samples;
 }
 
 TEST(AudioOutputTest, WithoutADriverItIsSilentAndWorksOn) {
@@ -57,7 +62,7 @@ TEST(AudioOutputTest, TheDevicePlaysThePushedSamplesInOrderAfterSilence) {
     const auto output = AudioOutput::open();
     ASSERT_TRUE(output->hasDevice());
     ASSERT_TRUE(waitUntilPlayed(*output, 1));  // silence while nothing is pushed
-    const std::int64_t before = output->samplesPlayed();
+    const std::int64_t before = output->counts().played;
     output->push(ramp(1000, 1500));
     ASSERT_TRUE(waitUntilPlayed(*output, before + 3000));
     EXPECT_EQ(output->queuedSamples(), 0u);
@@ -84,9 +89,8 @@ TEST(AudioOutputTest, ARunawayMachineLosesItsOldestSamplesNotItsLatency) {
     ASSERT_TRUE(output->hasDevice());
     // Most of a second of sound at once: only the newest ring's worth stays queued.
     for (int block = 0; block < 10; ++block) output->push(ramp(1 + 3000 * block, 3000));
-    EXPECT_LE(output->queuedSamples(), AudioOutput::kMaxQueuedSamples);
-    EXPECT_LT(1000 * (AudioOutput::kMaxQueuedSamples + AudioOutput::kDeviceBufferSamples) / 44100, 100u);
-    ASSERT_TRUE(waitUntilPlayed(*output, output->samplesPlayed() + 3 * AudioOutput::kMaxQueuedSamples));
+    EXPECT_LE(output->queuedSamples(), SoundRing::kCapacity);
+    ASSERT_TRUE(waitUntilPlayed(*output, output->counts().played + 3 * SoundRing::kCapacity));
   }
   std::ifstream in(path, std::ios::binary);
   const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
@@ -96,11 +100,102 @@ TEST(AudioOutputTest, ARunawayMachineLosesItsOldestSamplesNotItsLatency) {
   const auto last = std::find(played.begin(), played.end(), newest);
   ASSERT_NE(last, played.end());
   // What was played just before the newest is the run of samples pushed last.
-  const auto kept = static_cast<std::ptrdiff_t>(AudioOutput::kMaxQueuedSamples);
+  const auto kept = static_cast<std::ptrdiff_t>(SoundRing::kCapacity);
   ASSERT_GE(last - played.begin(), kept - 1);
   EXPECT_EQ(std::vector<std::int16_t>(last - (kept - 1), last + 1),
             ramp(newest - static_cast<int>(kept) + 1, static_cast<int>(kept)));
   EXPECT_EQ(std::find(played.begin(), played.end(), std::int16_t{1}), played.end());  // the oldest never played
+}
+
+// The ring between a simulated machine and a simulated device whose clock
+// is 0.5 % fast or slow, or right: the machine hands in each frame's samples
+// when the frame is shown (up to 2 ms late, as a host wakes), a frame at a
+// time, or two frames at once as the terminal does while nothing changes;
+// the device takes a buffer at a time by its own clock. Over a minute the
+// ring never runs dry and never overflows, and the lag from a frame's
+// present to its samples' reaching the device and playing out of its buffer
+// stays bounded: 30 ms at most in the median when each frame comes by
+// itself (two frames at once come a frame early, and wait a frame longer).
+TEST(SoundRingTest, FollowsADeviceClockOffByHalfAPercentWithNoSilenceAndALagThatStaysBounded) {
+  struct Case {
+    double device_rate;  // the device's clock over the host's
+    bool two_frames_at_once;
+    double median_lag_ms, most_lag_ms;
+  };
+  const Case cases[] = {
+      {1.005, false, 30, 40}, {0.995, false, 30, 40}, {1.0, false, 30, 40},
+      {1.005, true, 45, 60},  {0.995, true, 45, 60},
+  };
+  constexpr std::int64_t kSeconds = 60;
+  constexpr std::int64_t kSettledSeconds = 5;
+  constexpr std::size_t kBuffer = AudioOutput::kDeviceBufferSamples;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "device at " << c.device_rate
+                                    << (c.two_frames_at_once ? ", two frames at once" : ""));
+    SoundRing ring(kBuffer);
+    std::uint32_t random = 12345;
+    const auto lateNs = [&random](std::int64_t most_ns) {
+      random = random * 1664525u + 1013904223u;
+      return static_cast<std::int64_t>(random >> 8) % most_ns;
+    };
+    const double pull_period_ns = static_cast<double>(kBuffer) * 1e9 / 44100.0 / c.device_rate;
+    std::int64_t pulls = 0;
+    const auto pullTimeNs = [&] {
+      return static_cast<std::int64_t>(3e6 + static_cast<double>(pulls) * pull_period_ns);
+    };
+    // The host time at which each sample was handed in, and at which it was taken.
+    std::vector<std::int64_t> pushed_at;
+    std::vector<std::int64_t> consumed_at;
+    std::vector<std::int64_t> frame_first;  // each frame's first sample
+    std::vector<std::int16_t> out(kBuffer);
+    SoundRing::Counts settled;
+    std::int64_t pushed = 0;
+    for (std::int64_t frame = 1; frame <= kSeconds * 70;) {
+      // A frame's samples are handed in when it is shown, as the hold before
+      // it ends: at the start of its span of real time.
+      const std::int64_t shown_after = c.two_frames_at_once ? frame - 1 - (frame - 1) % 2 : frame - 1;
+      const std::int64_t push_ns = pc::frameStartTime(shown_after).ns + lateNs(2 * pc::kNsPerMs);
+      if (pullTimeNs() < push_ns) {
+        ring.pull(out, pullTimeNs());
+        ++pulls;
+        consumed_at.resize(static_cast<std::size_t>(ring.counts().consumed), pullTimeNs());
+        continue;
+      }
+      const std::int64_t end = pc::countAtTime(pc::frameStartTime(frame).ns, 44100, pc::kNsPerSecond);
+      std::vector<std::int16_t> samples;
+      for (std::int64_t i = pushed; i < end; ++i) {
+        samples.push_back(static_cast<std::int16_t>(8000 * std::sin(static_cast<double>(i) * 0.0627)));
+      }
+      ring.push(samples, push_ns);
+      frame_first.push_back(pushed);
+      pushed_at.resize(static_cast<std::size_t>(end), push_ns);
+      pushed = end;
+      if (frame == kSettledSeconds * 70) settled = ring.counts();
+      ++frame;
+    }
+    const SoundRing::Counts& counts = ring.counts();
+    EXPECT_EQ(counts.silence_inserted, 0);
+    EXPECT_EQ(counts.dropped, 0);
+    // Once settled, the ring makes up the device's difference: 0.5 % of the samples.
+    const double made_up =
+        static_cast<double>((counts.repeated - settled.repeated) - (counts.left_out - settled.left_out));
+    EXPECT_NEAR(made_up, (c.device_rate - 1) * (kSeconds - kSettledSeconds) * 44100, 300);
+
+    // Each frame's lag: the mean wait of its samples, then the device buffer.
+    std::vector<double> lag_ms;
+    for (std::size_t f = 0; f + 1 < frame_first.size(); ++f) {
+      const auto first = static_cast<std::size_t>(frame_first[f]);
+      const auto end = static_cast<std::size_t>(frame_first[f + 1]);
+      if (end > consumed_at.size()) break;
+      double wait_ns = 0;
+      for (std::size_t i = first; i < end; ++i) wait_ns += static_cast<double>(consumed_at[i] - pushed_at[i]);
+      lag_ms.push_back(wait_ns / static_cast<double>(end - first) / 1e6 + 1e3 * kBuffer / 44100.0);
+    }
+    ASSERT_GT(lag_ms.size(), static_cast<std::size_t>(kSeconds * 70 - 10));
+    std::sort(lag_ms.begin(), lag_ms.end());
+    EXPECT_LE(lag_ms[lag_ms.size() / 2], c.median_lag_ms);
+    EXPECT_LE(lag_ms.back(), c.most_lag_ms);
+  }
 }
 
 // SDL's dummy driver plays to no one: it counts as no device, so that a

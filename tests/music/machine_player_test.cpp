@@ -2,6 +2,7 @@
 // the start-up line, and what stopping leaves behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,44 @@ TEST_F(MachinePlayerTest, StopBeforeAnyStartAndBytesThatAreNoModuleAreHarmless) 
   music::startModule(player, std::vector<std::uint8_t>(100, 0));
   EXPECT_FALSE(machine.hasUserTickHook());
   EXPECT_EQ(music::getPlayerStatus(player)[0], 0);
+}
+
+// The machine's sound with the chip brought up to each register write as it
+// is made, and with the writes kept and played into the chip a batch at a
+// time (every frame, and every 1024 samples or more): the same samples, the
+// speaker's beep in them included.
+TEST(MachineSoundTest, BatchedSynthesisGivesTheSamplesOfTheCatchUpAtEachWrite) {
+  const auto play = [](std::int64_t batch_samples) {
+    pc::ListeningFrontEnd listener(batch_samples);
+    pc::MachineConfig config;
+    config.sound = true;
+    pc::Machine machine(config, listener);
+    music::MusicPlayer player;
+    music::playerStartUp(player, machine, {}, [](std::string_view) {});
+    const ModuleBuilder m = everyTickModule();
+    music::startModule(player, m.bytes());
+    machine.wait(2 * pc::kNsPerSecond);
+    machine.out(pc::kPortPitControl, pc::kPitChannel2SquareWave);
+    machine.out(pc::kPortPitChannel2, pc::kBeepCount & 0xFF);
+    machine.out(pc::kPortPitChannel2, pc::kBeepCount >> 8);
+    machine.out(pc::kPortSystemControlB, pc::kPortBTimer2Gate | pc::kPortBSpeakerData);
+    machine.wait(pc::kBeepDurationNs);
+    machine.out(pc::kPortSystemControlB, 0);
+    machine.wait(2 * pc::kNsPerSecond);
+    music::stopMusic(player);
+    machine.wait(pc::kNsPerSecond);
+    return listener.samples;
+  };
+  const std::vector<std::int16_t> at_each_write = play(0);
+  ASSERT_GT(at_each_write.size(), 5u * pc::kAudioSampleRate);
+  ASSERT_GT(*std::max_element(at_each_write.begin(), at_each_write.end()), 1000);
+  for (const std::int64_t batch : {1, 1024}) {
+    std::vector<std::int16_t> batched = play(batch);
+    // The last batch may not be due yet when the run ends.
+    ASSERT_GT(batched.size() + static_cast<std::size_t>(batch) + 1000, at_each_write.size()) << "batch " << batch;
+    ASSERT_LE(batched.size(), at_each_write.size());
+    EXPECT_TRUE(std::equal(batched.begin(), batched.end(), at_each_write.begin())) << "batch " << batch;
+  }
 }
 
 TEST(PlayerStartUpTest, WritesTheVersionLineOnlyWhenTheLastArgumentIsExactlySlashHash) {

@@ -286,11 +286,44 @@ TEST(Machine, ModeSetBlanksTheScreenAndReloadsThePalette) {
   EXPECT_EQ(m.textMemory()[101], 0x07);
   EXPECT_EQ(m.dac().registers()[0], (DacColour{}));
   EXPECT_EQ(m.cursor().row, 0);
-  m.setCursorShape(6, 7);  // the CGA underline, scaled to the 16-line cell
-  EXPECT_EQ(m.cursor().start_line, 14);
-  EXPECT_EQ(m.cursor().end_line, 15);
+  m.setCursorShape(6, 7);  // the CGA underline, as the BIOS turns it for the 16-line cell
+  EXPECT_EQ(m.cursor().start_line, 13);
+  EXPECT_EQ(m.cursor().end_line, 14);
+  EXPECT_EQ(m.cursor(), CursorState{});  // the same as the mode's own cursor
   m.setCursorShape(0x20, 0x20);
   EXPECT_TRUE(m.cursor().hidden());
+}
+
+TEST(VideoBios, CgaCursorShapesBecomeTheShapesIbmsVgaBiosGivesA16LineCell) {
+  struct Case {
+    const char* what;
+    std::uint8_t start, end;
+    std::uint8_t emulated_start, emulated_end;
+  };
+  const Case cases[] = {
+      {"the underline", 6, 7, 13, 14},
+      {"one line at the bottom", 7, 7, 14, 14},
+      {"a short shape keeps its height", 5, 7, 12, 14},
+      {"and its distance from the bottom", 4, 5, 13, 14},
+      {"a short shape in the middle", 4, 6, 12, 14},
+      {"a full block", 0, 7, 0, 15},
+      {"a tall shape from the top lines", 2, 7, 2, 15},
+      {"a tall shape below them: the lower half", 3, 7, 8, 15},
+      {"the lower half", 4, 7, 8, 15},
+      {"an end in the top four lines", 0, 3, 0, 3},
+      {"a line at the top", 1, 1, 1, 1},
+      {"a wrapped shape runs from its end to the bottom", 6, 2, 2, 15},
+      {"a wrapped shape ending on line 0", 7, 0, 7, 0},
+      {"a VGA underline given again", 13, 14, 13, 14},
+      {"a VGA block", 0, 15, 0, 15},
+      {"the cursor hidden", 0x20, 0x00, 0x20, 0x00},
+      {"bits 6 and 7", 0x46, 0x87, 0x46, 0x87},
+  };
+  for (const Case& c : cases) {
+    const CursorShape shape = emulateCgaCursorShape(c.start, c.end);
+    EXPECT_EQ(int{shape.start_line}, int{c.emulated_start}) << c.what;
+    EXPECT_EQ(int{shape.end_line}, int{c.emulated_end}) << c.what;
+  }
 }
 
 TEST(AdLib, PortsHoldTheRegistersAndLogTimedWrites) {

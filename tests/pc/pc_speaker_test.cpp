@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <numbers>
 #include <vector>
 
+#include "pc/machine.h"
 #include "pc/opl2_emulator.h"
 
 namespace pc {
@@ -27,41 +32,172 @@ std::vector<std::int16_t> mixed(PcSpeaker& speaker, std::size_t count) {
   return samples;
 }
 
-// The samples at which the wave goes from its low to its high half.
+// The samples at which the wave comes up from its low half (below half the
+// amplitude down) to its high half (above half of it up): the ringing of
+// the band-limited steps around a level is no edge.
 std::vector<std::size_t> risingEdges(const std::vector<std::int16_t>& samples) {
   std::vector<std::size_t> edges;
-  for (std::size_t i = 1; i < samples.size(); ++i) {
-    if (samples[i - 1] < 0 && samples[i] >= 0) edges.push_back(i);
+  bool low = false;
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    if (samples[i] < -kSpeakerAmplitude / 2) low = true;
+    if (low && samples[i] > kSpeakerAmplitude / 2) {
+      edges.push_back(i);
+      low = false;
+    }
   }
   return edges;
 }
 
-TEST(PcSpeaker, TheBeepsCountMakesA896HzSquareWaveWhileBothBitsAreSet) {
-  PcSpeaker speaker(true);
-  startTone(speaker, kBeepCount);
-  const EmulatedTime stop{kStart.ns + kNsPerSecond / 2};
-  speaker.writePortB(stop, 0);
-  const std::vector<std::int16_t> samples = mixed(speaker, kAudioSampleRate);
+// The machine's sound while its ports are driven as the BIOS teletype
+// drives them for BEL: 0.1 s of silence, the beep, 0.1 s of silence.
+struct BeepCapture {
+  std::vector<std::int16_t> samples;
+  std::int64_t on_sample;  // the sample in which the speaker was switched on
+  std::int64_t off_sample;
+};
+BeepCapture biosBeep() {
+  ListeningFrontEnd listen;
+  MachineConfig config;
+  config.sound = true;
+  Machine machine(config, listen);
+  machine.wait(kNsPerSecond / 10);
+  machine.out(kPortPitControl, kPitChannel2SquareWave);
+  machine.out(kPortPitChannel2, kBeepCount & 0xFF);
+  machine.out(kPortPitChannel2, kBeepCount >> 8);
+  const std::uint8_t port_b = machine.in(kPortSystemControlB);
+  machine.out(kPortSystemControlB, static_cast<std::uint8_t>(port_b | kPortBTimer2Gate | kPortBSpeakerData));
+  const std::int64_t on = countAtTime(machine.now().ns, kAudioSampleRate, kNsPerSecond);
+  machine.wait(kBeepDurationNs);
+  machine.out(kPortSystemControlB, port_b);
+  const std::int64_t off = countAtTime(machine.now().ns, kAudioSampleRate, kNsPerSecond);
+  machine.wait(kNsPerSecond / 10);
+  return {std::move(listen.samples), on, off};
+}
 
-  const std::vector<std::size_t> edges = risingEdges(samples);
-  ASSERT_GT(edges.size(), 400u);
-  // 447 whole periods between the first and last rising edge, each 1331
-  // input clocks: 49.19 samples. Area sampling keeps the mean period exact.
-  const double period = static_cast<double>(edges.back() - edges.front()) / static_cast<double>(edges.size() - 1);
-  EXPECT_NEAR(period, 1331.0 * kAudioSampleRate / kPitClockHz, 0.01);
-  int full_high = 0, full_low = 0;
-  for (std::size_t i = 100; i < 20'000; ++i) {
-    full_high += samples[i] == kSpeakerAmplitude ? 1 : 0;
-    full_low += samples[i] == -kSpeakerAmplitude ? 1 : 0;
-    ASSERT_LE(std::abs(samples[i]), kSpeakerAmplitude);
+using Complex = std::complex<double>;
+
+// The radix-2 fast Fourier transform, in place; values.size() a power of 2.
+void fft(std::vector<Complex>& values) {
+  const std::size_t n = values.size();
+  for (std::size_t i = 1, j = 0; i < n; ++i) {
+    std::size_t bit = n >> 1;
+    for (; (j & bit) != 0; bit >>= 1) j ^= bit;
+    j ^= bit;
+    if (i < j) std::swap(values[i], values[j]);
   }
-  EXPECT_NEAR(full_high, full_low, 200);  // a square wave: halves of 666 and 665 clocks
-  EXPECT_GT(full_high, 9'000);
-  // Silent before the tone and once bit 1 is cleared.
-  const auto first_loud = static_cast<std::size_t>(countAtTime(kStart.ns, kAudioSampleRate, kNsPerSecond));
-  for (std::size_t i = 0; i < first_loud; ++i) ASSERT_EQ(samples[i], 0) << i;
-  const auto last_loud = static_cast<std::size_t>(countAtTime(stop.ns, kAudioSampleRate, kNsPerSecond));
-  for (std::size_t i = last_loud + 1; i < samples.size(); ++i) ASSERT_EQ(samples[i], 0) << i;
+  for (std::size_t length = 2; length <= n; length <<= 1) {
+    const Complex turn = std::polar(1.0, -2 * std::numbers::pi / static_cast<double>(length));
+    for (std::size_t first = 0; first < n; first += length) {
+      Complex w = 1;
+      for (std::size_t k = 0; k < length / 2; ++k) {
+        const Complex odd = values[first + k + length / 2] * w;
+        values[first + k + length / 2] = values[first + k] - odd;
+        values[first + k] += odd;
+        w *= turn;
+      }
+    }
+  }
+}
+
+// A stretch of samples under a Blackman-Harris window (side lobes below
+// -92 dB), with the amplitude of a partial at any frequency.
+class WindowedStretch {
+ public:
+  WindowedStretch(const std::vector<std::int16_t>& samples, std::size_t first, std::size_t length) {
+    for (std::size_t i = 0; i < length; ++i) {
+      const double x = 2 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(length);
+      const double w = 0.35875 - 0.48829 * std::cos(x) + 0.14128 * std::cos(2 * x) - 0.01168 * std::cos(3 * x);
+      values_.push_back(w * samples[first + i]);
+      weight_ += w;
+    }
+  }
+  double amplitudeAt(double hz) const {
+    Complex sum = 0;
+    for (std::size_t i = 0; i < values_.size(); ++i) {
+      sum += values_[i] * std::polar(1.0, -2 * std::numbers::pi * hz * static_cast<double>(i) / kAudioSampleRate);
+    }
+    return 2 * std::abs(sum) / weight_;
+  }
+  // The amplitude in each of the transform's bins, kAudioSampleRate / size apart.
+  std::vector<double> binAmplitudes() const {
+    std::vector<Complex> bins(values_.begin(), values_.end());
+    fft(bins);
+    std::vector<double> amplitudes;
+    for (std::size_t k = 0; k <= bins.size() / 2; ++k) amplitudes.push_back(2 * std::abs(bins[k]) / weight_);
+    return amplitudes;
+  }
+
+ private:
+  std::vector<double> values_;
+  double weight_ = 0;
+};
+
+double decibels(double ratio) { return 20 * std::log10(ratio); }
+
+// The beep as a speaker makes it: an 896.455 Hz square wave of the PIT's
+// duty (666 input clocks high, 665 low) for 31/64 s, and nothing else in the
+// band: none of the harmonics above half the sample rate folds back.
+TEST(PcSpeaker, TheBiosBeepIsTheSquareWavesOwnHarmonicsAndNothingBetweenThem) {
+  const BeepCapture beep = biosBeep();
+  const std::vector<std::int16_t>& s = beep.samples;
+  const double beep_hz = static_cast<double>(kPitClockHz) / kBeepCount;
+
+  // Silent up to the switch, and again once the step that ends it has been laid in.
+  ASSERT_GT(beep.off_sample + 2 * kSpeakerDelaySamples, 0);
+  for (std::int64_t i = 0; i < beep.on_sample; ++i) ASSERT_EQ(s[static_cast<std::size_t>(i)], 0) << i;
+  for (auto i = static_cast<std::size_t>(beep.off_sample + 2 * kSpeakerDelaySamples + 1); i < s.size(); ++i) {
+    ASSERT_EQ(s[i], 0) << i;
+  }
+  // As long as the ports held it on: from the first loud sample to the last,
+  // within half a period.
+  const auto loud = [](std::int16_t sample) { return std::abs(sample) > kSpeakerAmplitude / 2; };
+  const auto first_loud = static_cast<std::size_t>(std::find_if(s.begin(), s.end(), loud) - s.begin());
+  const auto last_loud = static_cast<std::size_t>(std::find_if(s.rbegin(), s.rend(), loud).base() - s.begin()) - 1;
+  EXPECT_NEAR(static_cast<double>(last_loud - first_loud) / kAudioSampleRate, 31.0 / 64.0, 0.5 / beep_hz);
+
+  const std::size_t kLength = 16384;
+  ASSERT_GT(last_loud, first_loud + 2048 + kLength);
+  const WindowedStretch stretch(s, first_loud + 2048, kLength);
+  // The fundamental: the peak of its lobe, found to a thousandth of a hertz.
+  double low = beep_hz - 1.5, high = beep_hz + 1.5;
+  while (high - low > 1e-4) {
+    const double a = low + (high - low) / 3, b = high - (high - low) / 3;
+    if (stretch.amplitudeAt(a) < stretch.amplitudeAt(b)) {
+      low = a;
+    } else {
+      high = b;
+    }
+  }
+  EXPECT_NEAR((low + high) / 2, 896.455, 0.001);
+  const double fundamental = stretch.amplitudeAt(beep_hz);
+  EXPECT_NEAR(fundamental, 4 * kSpeakerAmplitude / std::numbers::pi, 0.001 * fundamental);
+
+  // The harmonics in the band's lower part at the square wave's levels:
+  // the odd ones at 1/n, the even ones only as far as the duty is off one
+  // half, |sin(n pi d)| / (n sin(pi d)), -58.6 dB for the second.
+  const double duty = static_cast<double>((kBeepCount + 1) / 2) / kBeepCount;
+  for (int n = 2; n <= 15; ++n) {
+    const double expected = std::abs(std::sin(n * std::numbers::pi * duty)) / (n * std::sin(std::numbers::pi * duty));
+    EXPECT_NEAR(decibels(stretch.amplitudeAt(n * beep_hz) / fundamental), decibels(expected), n % 2 == 0 ? 0.5 : 0.05)
+        << "harmonic " << n;
+  }
+
+  // Every bin of the band more than 8 bins (21.5 Hz) from a harmonic (or
+  // from 0 Hz, the wave's mean) is below -80 dB: no partial between them.
+  const std::vector<double> bins = stretch.binAmplitudes();
+  const double bin_hz = static_cast<double>(kAudioSampleRate) / kLength;
+  double loudest_between = 0;
+  double loudest_hz = 0;
+  for (std::size_t k = 0; k < bins.size(); ++k) {
+    const double hz = static_cast<double>(k) * bin_hz;
+    const double harmonic = std::round(hz / beep_hz) * beep_hz;
+    if (std::abs(hz - harmonic) <= 8 * bin_hz) continue;
+    if (bins[k] > loudest_between) {
+      loudest_between = bins[k];
+      loudest_hz = hz;
+    }
+  }
+  EXPECT_LT(decibels(loudest_between / fundamental), -80) << "at " << loudest_hz << " Hz";
 }
 
 TEST(PcSpeaker, WhatHoldsTheToneBackAndWhatPort61hReads) {
@@ -115,14 +251,43 @@ TEST(PcSpeaker, ToneMixesWithTheFmSoundAndSaturates) {
   int top = 0, lowered = 0;
   for (std::int16_t s : samples) {
     top += s == 32767 ? 1 : 0;
-    lowered += s == 30'000 - kSpeakerAmplitude ? 1 : 0;
+    lowered += std::abs(s - (30'000 - kSpeakerAmplitude)) < kSpeakerAmplitude / 8 ? 1 : 0;
   }
   EXPECT_GT(top, 1500);
   EXPECT_GT(lowered, 1500);
-  // A later call goes on where this one ended.
-  std::vector<std::int16_t> more(4410);
-  speaker.mixInto(4410, more);
-  EXPECT_GT(risingEdges(more).size(), 80u);
+}
+
+// Mixed a frame at a time or at once, the sound is the same sample for
+// sample: the steps under way at a call's end go on in the next.
+TEST(PcSpeaker, CallsGoOnWhereTheLastOneEnded) {
+  const auto play = [](PcSpeaker& speaker) {
+    startTone(speaker, kBeepCount);
+    speaker.writePortB(EmulatedTime{kStart.ns + kNsPerSecond / 20}, 0);
+  };
+  PcSpeaker whole(true);
+  play(whole);
+  const std::vector<std::int16_t> at_once = mixed(whole, 4410);
+  PcSpeaker pieces(true);
+  play(pieces);
+  std::vector<std::int16_t> in_pieces(4410);
+  for (std::size_t first = 0; first < in_pieces.size(); first += 629) {
+    const std::size_t count = std::min<std::size_t>(629, in_pieces.size() - first);
+    pieces.mixInto(static_cast<std::int64_t>(first), std::span(in_pieces).subspan(first, count));
+  }
+  EXPECT_EQ(in_pieces, at_once);
+  EXPECT_GT(risingEdges(at_once).size(), 40u);
+}
+
+// A wave whose fundamental lies above half the sample rate is heard as its
+// mean: silence for a count of 2 (one clock high, one low), a third of the
+// amplitude for 3 (two high, one low), settled once its onset has passed.
+TEST(PcSpeaker, AWaveAboveTheBandIsHeardAsItsMean) {
+  for (const auto& [count, mean] : {std::pair{2, 0}, std::pair{3, kSpeakerAmplitude / 3}}) {
+    PcSpeaker speaker(true);
+    startTone(speaker, static_cast<std::uint16_t>(count));
+    const std::vector<std::int16_t> samples = mixed(speaker, 4410);
+    for (std::size_t i = 200; i < samples.size(); ++i) ASSERT_NEAR(samples[i], mean, 1) << "count " << count;
+  }
 }
 
 }  // namespace

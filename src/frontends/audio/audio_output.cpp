@@ -5,19 +5,12 @@
 #include <algorithm>
 #include <string_view>
 
+#include "frontends/real_time_pacer.h"
 #include "pc/front_end.h"
-#include "pc/vga_timing.h"
 
 namespace frontends {
 
 namespace {
-
-// The samples of one frame, rounded up.
-constexpr std::size_t kSamplesPerFrame =
-    static_cast<std::size_t>(pc::countAtTime(pc::frameStartTime(1).ns, pc::kAudioSampleRate, pc::kNsPerSecond) + 1);
-static_assert(AudioOutput::kMaxQueuedSamples >=
-                  AudioOutput::kDeviceBufferSamples + 2 * kSamplesPerFrame + pc::kAudioSampleRate / 100,
-              "the ring must hold a device buffer and two frames pushed at once, with 10 ms to spare");
 
 // ALSA reports every failed look for a sound card on standard error, eight
 // lines when there is none; SDL goes on to its next driver, and the viewer
@@ -56,42 +49,28 @@ AudioOutput::~AudioOutput() {
 
 void AudioOutput::push(std::span<const std::int16_t> samples) {
   if (device_ == 0) return;
-  // Only the newest samples that fit matter: older ones would only add lag.
-  if (samples.size() > kMaxQueuedSamples) samples = samples.last(kMaxQueuedSamples);
+  const std::int64_t now_ns = hostMonotonicNs();
   const std::lock_guard lock(mutex_);
-  const std::size_t overflow =
-      (count_ + samples.size() > kMaxQueuedSamples) ? count_ + samples.size() - kMaxQueuedSamples : 0;
-  head_ = (head_ + overflow) % kMaxQueuedSamples;
-  count_ -= overflow;
-  for (std::int16_t sample : samples) {
-    ring_[(head_ + count_) % kMaxQueuedSamples] = sample;
-    ++count_;
-  }
+  ring_.push(samples, now_ns);
 }
 
 std::size_t AudioOutput::queuedSamples() const {
   const std::lock_guard lock(mutex_);
-  return count_;
+  return ring_.queued();
 }
 
-std::int64_t AudioOutput::samplesPlayed() const {
+SoundRing::Counts AudioOutput::counts() const {
   const std::lock_guard lock(mutex_);
-  return played_;
+  return ring_.counts();
 }
 
 void AudioOutput::fill(void* self, Uint8* stream, int length) {
-  static_cast<AudioOutput*>(self)->drainInto(
-      std::span(reinterpret_cast<std::int16_t*>(stream), static_cast<std::size_t>(length) / sizeof(std::int16_t)));
-}
-
-void AudioOutput::drainInto(std::span<std::int16_t> out) {
-  const std::lock_guard lock(mutex_);
-  const std::size_t taken = std::min(count_, out.size());
-  for (std::size_t i = 0; i < taken; ++i) out[i] = ring_[(head_ + i) % kMaxQueuedSamples];
-  std::fill(out.begin() + static_cast<std::ptrdiff_t>(taken), out.end(), std::int16_t{0});
-  head_ = (head_ + taken) % kMaxQueuedSamples;
-  count_ -= taken;
-  played_ += static_cast<std::int64_t>(out.size());
+  auto& output = *static_cast<AudioOutput*>(self);
+  const std::int64_t now_ns = hostMonotonicNs();
+  const std::lock_guard lock(output.mutex_);
+  output.ring_.pull(
+      std::span(reinterpret_cast<std::int16_t*>(stream), static_cast<std::size_t>(length) / sizeof(std::int16_t)),
+      now_ns);
 }
 
 }  // namespace frontends

@@ -1,15 +1,20 @@
 // Sound out of the host's audio device through SDL2: mono 16-bit samples at
 // pc::kAudioSampleRate, handed in by the machine's thread and drained by
-// SDL's audio callback from a small ring.
+// SDL's audio callback from a SoundRing (sound_ring.h), which follows the
+// device's clock and keeps only what bridges the gaps between the machine's
+// batches of samples.
 //
-// The ring holds at most kMaxQueuedSamples (about 63 ms) on top of the
-// device's own buffer of kDeviceBufferSamples (about 23 ms), so the sound
-// lags the machine by under 100 ms and never drifts: when the machine runs
-// ahead the oldest samples are dropped, when it falls behind the device plays
-// silence. The ring has room for a device buffer and two frames' samples
-// pushed at once (a front end may emulate two unchanged frames per wake-up)
-// with some 10 ms to spare, so steady play drops nothing; the device buffer
-// is as large as that allows, because each buffer wakes the audio thread.
+// The device buffer is small, kDeviceBufferSamples (5.8 ms), so that the
+// sound stays with the picture: with the ring's aim, a frame's samples reach
+// the device about 21 ms after the frame is shown (the median in the
+// simulated test, a frame at a time and the device 0.5 % off) and have
+// played out of the device buffer within 5.8 ms more: 27 ms, under the 30 ms
+// at which a reader would see the raster bar swell before hearing its note.
+// A smaller buffer is the cheap way there: it costs the audio thread's
+// wake-ups, 172 a second rather than 43 with 1,024 samples, each a copy of
+// 512 bytes. Holding the picture back by the sound's lag instead would need
+// a queue of frames in every front end and would delay every key's echo on
+// the screen as well.
 // push never waits for the device. Without a device (no sound hardware, SDL
 // audio unavailable, SDL's dummy driver that plays to no one) everything
 // still works and nothing is heard; hasDevice() says so, so that a front end
@@ -23,14 +28,14 @@
 #include <memory>
 #include <mutex>
 #include <span>
-#include <vector>
+
+#include "frontends/audio/sound_ring.h"
 
 namespace frontends {
 
 class AudioOutput {
  public:
-  static constexpr int kDeviceBufferSamples = 1024;
-  static constexpr std::size_t kMaxQueuedSamples = 2800;
+  static constexpr int kDeviceBufferSamples = 256;
 
   // Never fails: without a device the output is silent.
   static std::unique_ptr<AudioOutput> open();
@@ -40,23 +45,19 @@ class AudioOutput {
 
   void push(std::span<const std::int16_t> samples);
   bool hasDevice() const { return device_ != 0; }
-  // Samples waiting for the device, and the samples it was given so far
-  // (of the machine's or of silence), for tests and tools.
+  // Samples waiting for the device, and what the ring has done so far, for
+  // tests and benchmarks.
   std::size_t queuedSamples() const;
-  std::int64_t samplesPlayed() const;
+  SoundRing::Counts counts() const;
 
  private:
   AudioOutput() = default;
   static void fill(void* self, Uint8* stream, int length);
-  void drainInto(std::span<std::int16_t> out);
 
   SDL_AudioDeviceID device_ = 0;
   bool audio_subsystem_ = false;
   mutable std::mutex mutex_;
-  std::vector<std::int16_t> ring_ = std::vector<std::int16_t>(kMaxQueuedSamples);
-  std::size_t head_ = 0;   // oldest queued sample
-  std::size_t count_ = 0;  // samples queued
-  std::int64_t played_ = 0;
+  SoundRing ring_{kDeviceBufferSamples};
 };
 
 }  // namespace frontends

@@ -66,6 +66,8 @@ class WindowFrontEnd final : public pc::FrontEnd {
   void standardOutput(std::string_view bytes) override;
   // Only sound that reaches a device is worth synthesising.
   bool wantsAudio() const override { return audio_ != nullptr && audio_->hasDevice(); }
+  // The FM chip runs over at least a device buffer's register writes at once.
+  std::int64_t soundBatchSamples() const override { return AudioOutput::kDeviceBufferSamples; }
   void programEnded(const pc::Frame& final_state, int status) override;
 
   // What the window shows now, 0x00RRGGBB row by row, and its size in pixels.
