@@ -31,9 +31,10 @@ bool consoleShows(std::uint8_t byte) {
 bool checkerWarns(std::uint8_t byte) {
   testing_support::FixtureLines lines = testing_support::validLines(960);
   testing_support::lineAt(lines, 100) = std::string("  li") + static_cast<char>(byte) + "ne 100\r\n";
-  const tools::ArticleReport report = tools::checkArticle(testing_support::joined(lines), "zuv-05.txt");
-  return std::any_of(report.problems.begin(), report.problems.end(), [](const tools::Problem& problem) {
-    return problem.line == 100 && problem.kind == tools::ProblemKind::consoleControlByte;
+  const tools::zuv_check::ArticleReport report =
+      tools::zuv_check::checkArticle(testing_support::joined(lines), "zuv-05.txt");
+  return std::any_of(report.problems.begin(), report.problems.end(), [](const tools::zuv_check::Problem& problem) {
+    return problem.line == 100 && problem.kind == tools::zuv_check::ProblemKind::consoleControlByte;
   });
 }
 

@@ -30,7 +30,7 @@
 
 namespace {
 
-using tools::ProblemKind;
+using tools::zuv_check::ProblemKind;
 
 enum class HouseRule {
   LineStartsPast64K,
@@ -92,7 +92,7 @@ void sortByLine(std::vector<Problem>& problems) {
 // rule the file breaks, by line.
 std::vector<Problem> articleFileProblems(std::span<const std::uint8_t> bytes) {
   std::vector<Problem> problems;
-  for (const tools::Problem& found : tools::checkArticle(bytes, "zuv-05.txt").problems) {
+  for (const tools::zuv_check::Problem& found : tools::zuv_check::checkArticle(bytes, "zuv-05.txt").problems) {
     const Problem problem{found.kind, found.line};
     if (std::find(problems.begin(), problems.end(), problem) == problems.end()) problems.push_back(problem);
   }

@@ -26,11 +26,11 @@ class TracingOpl final : public Copl {
  public:
   void write(int reg, int val) override {
     registers[static_cast<std::size_t>(reg & 0xFF)] = static_cast<std::uint8_t>(val);
-    writes.push_back(zuv_music::writeLine(tick, reg, val));
+    writes.push_back(tools::zuv_music::writeLine(tick, reg, val));
   }
   void init() override {
     registers.fill(0);
-    writes.push_back(zuv_music::resetLine(tick));
+    writes.push_back(tools::zuv_music::resetLine(tick));
   }
   std::array<std::uint8_t, 256> registers{};
   std::vector<std::string> writes;
@@ -78,10 +78,10 @@ OracleTrace runAdplug(std::span<const std::uint8_t> module, int ticks) {
   ChscPlayer& player = *owner;
   if (!player.load(path, CProvider_Filesystem())) throw std::runtime_error("AdPlug refused the module");
   OracleTrace trace;
-  trace.registers.push_back(zuv_music::registerLine(0, opl.registers));
+  trace.registers.push_back(tools::zuv_music::registerLine(0, opl.registers));
   for (opl.tick = 1; opl.tick <= ticks; ++opl.tick) {
     player.update();
-    trace.registers.push_back(zuv_music::registerLine(opl.tick, opl.registers));
+    trace.registers.push_back(tools::zuv_music::registerLine(opl.tick, opl.registers));
     trace.orderPosition.push_back(player.getorder());
   }
   trace.writes = std::move(opl.writes);

@@ -75,14 +75,14 @@ TEST_F(MachinePlayerTest, WritesTheChipOnlyThroughThePortsAsTheCoreDoes) {
   int tick = 0;
   for (std::size_t i = 256; i < log.size(); ++i) {
     while (log[i].time >= pc::tickTime(start_tick + tick + 1)) ++tick;
-    lines.push_back(zuv_music::writeLine(tick, log[i].reg, log[i].value));
+    lines.push_back(tools::zuv_music::writeLine(tick, log[i].reg, log[i].value));
   }
-  std::vector<std::string> expected = zuv_music::traceWrites(m.bytes(), ticks);
+  std::vector<std::string> expected = tools::zuv_music::traceWrites(m.bytes(), ticks);
   ASSERT_EQ(expected.front(), "0 init");  // the 256 writes above
   expected.erase(expected.begin());
   EXPECT_EQ(lines, expected);
-  EXPECT_EQ(zuv_music::registerLine(ticks, machine.opl2().registers()),
-            zuv_music::traceRegisters(m.bytes(), ticks).back());
+  EXPECT_EQ(tools::zuv_music::registerLine(ticks, machine.opl2().registers()),
+            tools::zuv_music::traceRegisters(m.bytes(), ticks).back());
 }
 
 TEST_F(MachinePlayerTest, StopReleasesTheHookAndLeavesNoNoteHanging) {
@@ -129,7 +129,8 @@ TEST_F(MachinePlayerTest, StartingAgainStopsTheFirstAndStartsAfresh) {
   const music::PlayerStatus status = music::getPlayerStatus(player);
   EXPECT_EQ(status[0], 1);
   EXPECT_EQ(status[10], 0);
-  EXPECT_EQ(zuv_music::registerLine(0, machine.opl2().registers()), zuv_music::traceRegisters(m.bytes(), 0).front());
+  EXPECT_EQ(tools::zuv_music::registerLine(0, machine.opl2().registers()),
+            tools::zuv_music::traceRegisters(m.bytes(), 0).front());
 }
 
 TEST_F(MachinePlayerTest, StopBeforeAnyStartAndBytesThatAreNoModuleAreHarmless) {

@@ -18,8 +18,8 @@ namespace {
 
 void expectSameAsAdplug(const std::vector<std::uint8_t>& module, int ticks) {
   const OracleTrace adplug = runAdplug(module, ticks);
-  EXPECT_TRUE(sameTrace(zuv_music::traceWrites(module, ticks), adplug.writes));
-  EXPECT_TRUE(sameTrace(zuv_music::traceRegisters(module, ticks), adplug.registers));
+  EXPECT_TRUE(sameTrace(tools::zuv_music::traceWrites(module, ticks), adplug.writes));
+  EXPECT_TRUE(sameTrace(tools::zuv_music::traceRegisters(module, ticks), adplug.registers));
 }
 
 struct OracleCase {

@@ -93,7 +93,7 @@ TEST(ZuvMusicToolTest, RegsPrintsTheImageAfterTheStartAndEachTick) {
   EXPECT_EQ(r.lines[0].substr(2 + 2 * pc::kOplKeyBlock, 2), "00");
   EXPECT_EQ(r.lines[1].substr(2 + 2 * pc::kOplKeyBlock, 2), "31");
   EXPECT_EQ(r.lines[1].substr(2 + 2 * pc::kOplFrequencyLow, 2), "6b");
-  EXPECT_EQ(r.lines, zuv_music::traceRegisters(m.bytes(), 5));
+  EXPECT_EQ(r.lines, tools::zuv_music::traceRegisters(m.bytes(), 5));
 }
 
 TEST(ZuvMusicToolTest, WritesPrintsEveryWriteWithItsTick) {

@@ -15,8 +15,8 @@ TEST(TuneOracleTest, TheTuneMatchesAdplugFor2000Ticks) {
   constexpr int kTicks = 2000;
   const std::vector<std::uint8_t> tune(music::kMusicModule.begin(), music::kMusicModule.end());
   const OracleTrace adplug = runAdplug(tune, kTicks);
-  EXPECT_TRUE(sameTrace(zuv_music::traceWrites(tune, kTicks), adplug.writes));
-  EXPECT_TRUE(sameTrace(zuv_music::traceRegisters(tune, kTicks), adplug.registers));
+  EXPECT_TRUE(sameTrace(tools::zuv_music::traceWrites(tune, kTicks), adplug.writes));
+  EXPECT_TRUE(sameTrace(tools::zuv_music::traceRegisters(tune, kTicks), adplug.registers));
 }
 
 }  // namespace

@@ -21,7 +21,7 @@
 
 namespace {
 
-using tools::ProblemKind;
+using tools::zuv_check::ProblemKind;
 
 using testing_support::FixtureLines;
 using testing_support::joined;
@@ -43,21 +43,23 @@ struct Expected {
 
 // The report has exactly the expected problems; expectations that share a
 // line and kind name parts of one message.
-void expectExactly(const tools::ArticleReport& report, const std::vector<Expected>& expected) {
+void expectExactly(const tools::zuv_check::ArticleReport& report, const std::vector<Expected>& expected) {
   std::vector<const Expected*> distinct;
   for (const Expected& e : expected) {
     if (distinct.empty() || distinct.back()->line != e.line || distinct.back()->kind != e.kind) distinct.push_back(&e);
   }
-  ASSERT_EQ(report.problems.size(), distinct.size()) << tools::formatReport(report, "zuv-05.txt");
+  ASSERT_EQ(report.problems.size(), distinct.size()) << tools::zuv_check::formatReport(report, "zuv-05.txt");
   for (const Expected& e : expected) {
-    const auto match = std::find_if(report.problems.begin(), report.problems.end(),
-                                    [&e](const tools::Problem& p) { return p.line == e.line && p.kind == e.kind; });
+    const auto match =
+        std::find_if(report.problems.begin(), report.problems.end(),
+                     [&e](const tools::zuv_check::Problem& p) { return p.line == e.line && p.kind == e.kind; });
     ASSERT_NE(match, report.problems.end()) << "no problem of this kind at line " << e.line << "\n"
-                                            << tools::formatReport(report, "zuv-05.txt");
+                                            << tools::zuv_check::formatReport(report, "zuv-05.txt");
     EXPECT_THAT(match->message, testing::HasSubstr(e.words));
   }
-  EXPECT_TRUE(std::is_sorted(report.problems.begin(), report.problems.end(),
-                             [](const tools::Problem& a, const tools::Problem& b) { return a.line < b.line; }));
+  EXPECT_TRUE(std::is_sorted(
+      report.problems.begin(), report.problems.end(),
+      [](const tools::zuv_check::Problem& a, const tools::zuv_check::Problem& b) { return a.line < b.line; }));
   EXPECT_EQ(report.fitToPublish(), expected.empty());
 }
 
@@ -191,7 +193,7 @@ TEST_P(BrokenFixture, ReportsExactlyItsProblems) {
   const FixtureCase& fixture = GetParam();
   FixtureLines lines = validLines(fixture.lineCount);
   fixture.change(lines);
-  expectExactly(tools::checkArticle(joined(lines), "zuv-05.txt"), fixture.expected);
+  expectExactly(tools::zuv_check::checkArticle(joined(lines), "zuv-05.txt"), fixture.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(ArticleCheck, BrokenFixture, testing::ValuesIn(kFixtureCases));
@@ -313,7 +315,7 @@ TEST_P(LayoutEdit, NamesEachSectionItMoved) {
   FixtureLines lines = bundledLines();
   ASSERT_EQ(lines.size(), 959u);
   GetParam().edit(lines);
-  expectExactly(tools::checkArticle(joined(lines), "zuv-05.txt"), GetParam().expected);
+  expectExactly(tools::zuv_check::checkArticle(joined(lines), "zuv-05.txt"), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(ArticleCheck, LayoutEdit, testing::ValuesIn(kLayoutEditCases));
@@ -321,8 +323,8 @@ INSTANTIATE_TEST_SUITE_P(ArticleCheck, LayoutEdit, testing::ValuesIn(kLayoutEdit
 TEST(ArticleCheck, BundledIssueIsFitToPublish) {
   const std::vector<std::uint8_t> bytes = bundledIssue();
   ASSERT_FALSE(bytes.empty());
-  const tools::ArticleReport report = tools::checkArticle(bytes, "zuv-05.txt");
-  EXPECT_THAT(report.problems, testing::IsEmpty()) << tools::formatReport(report, "zuv-05.txt");
+  const tools::zuv_check::ArticleReport report = tools::zuv_check::checkArticle(bytes, "zuv-05.txt");
+  EXPECT_THAT(report.problems, testing::IsEmpty()) << tools::zuv_check::formatReport(report, "zuv-05.txt");
   EXPECT_EQ(report.lineCount, 959);
 }
 
@@ -332,18 +334,18 @@ TEST(ArticleCheck, SectionMapShowsFirstAndLastLines) {
   FixtureLines lines = validLines(945);
   lineAt(lines, 27) = "   First words   \r\n";
   lineAt(lines, 62) = " " + std::string(78, 'y') + "hidden\r\n";
-  const tools::ArticleReport report = tools::checkArticle(joined(lines), "zuv-05.txt");
+  const tools::zuv_check::ArticleReport report = tools::zuv_check::checkArticle(joined(lines), "zuv-05.txt");
   ASSERT_EQ(report.sections.size(), 8u);
-  const tools::SectionView& first = report.sections[0];
+  const tools::zuv_check::SectionView& first = report.sections[0];
   EXPECT_EQ(first.section.startLine, 27);
   EXPECT_EQ(first.firstText, "First words");
   EXPECT_EQ(first.lastText, std::string(78, 'y'));
-  const tools::SectionView& last = report.sections[7];
+  const tools::zuv_check::SectionView& last = report.sections[7];
   EXPECT_TRUE(last.firstPresent);
   EXPECT_EQ(last.firstText, "line 924");
   EXPECT_FALSE(last.lastPresent);
 
-  const std::string text = tools::formatReport(report, "zuv-05.txt");
+  const std::string text = tools::zuv_check::formatReport(report, "zuv-05.txt");
   EXPECT_THAT(text, testing::HasSubstr("    first   27: \"First words\"\n"));
   EXPECT_THAT(text, testing::HasSubstr("    last   946: missing (the file ends at line 945)\n"));
 }
@@ -352,7 +354,8 @@ TEST(ArticleCheck, ReportIsOneProblemALineThenMapThenVerdict) {
   FixtureLines lines = validLines(960);
   lineAt(lines, 300) = "  a\ab\r\n";
   lineAt(lines, 62) = " " + std::string(78, 'x') + "Z\r\n";
-  const std::string text = tools::formatReport(tools::checkArticle(joined(lines), "draft.txt"), "draft.txt");
+  const std::string text =
+      tools::zuv_check::formatReport(tools::zuv_check::checkArticle(joined(lines), "draft.txt"), "draft.txt");
   EXPECT_THAT(text, testing::StartsWith("draft.txt:62: shown line of 80 characters (section 1); cut: \"Z\"\n"
                                         "draft.txt:300: BEL (07h) at column 4 (section 4): "));
   EXPECT_THAT(text, testing::HasSubstr("\nSection map (lines as the reader sees them):\n  section 1: lines 27..62"));

@@ -44,8 +44,8 @@ class Converted : public testing::TestWithParam<ConvertedCase> {};
 
 TEST_P(Converted, ToItsBytes) {
   const ConvertedCase& c = GetParam();
-  const tools::Cp437Conversion result = tools::convertUtf8ToCp437(bytesOf(c.utf8));
-  ASSERT_TRUE(result.converted()) << tools::describeRefusal(result.refusals.front());
+  const tools::zuv_check::Cp437Conversion result = tools::zuv_check::convertUtf8ToCp437(bytesOf(c.utf8));
+  ASSERT_TRUE(result.converted()) << tools::zuv_check::describeRefusal(result.refusals.front());
   EXPECT_EQ(std::string(result.bytes.begin(), result.bytes.end()), c.cp437);
   EXPECT_EQ(result.changed, c.changed);
 }
@@ -58,7 +58,7 @@ TEST(Cp437Conversion, EveryShownGlyphToItsByte) {
     if ((byte >= 7 && byte <= 10) || byte == 13) continue;
     std::string utf8;
     pc::appendUtf8(utf8, pc::cp437ToUnicode(static_cast<std::uint8_t>(byte)));
-    const tools::Cp437Conversion result = tools::convertUtf8ToCp437(bytesOf(utf8));
+    const tools::zuv_check::Cp437Conversion result = tools::zuv_check::convertUtf8ToCp437(bytesOf(utf8));
     ASSERT_TRUE(result.converted()) << "byte " << byte;
     EXPECT_EQ(result.bytes, std::vector<std::uint8_t>{static_cast<std::uint8_t>(byte)}) << "byte " << byte;
   }
@@ -68,7 +68,7 @@ struct RefusedCase {
   const char* name;
   const char* utf8;
   int line, column;
-  tools::RefusalKind kind;
+  tools::zuv_check::RefusalKind kind;
   char32_t character;
   const char* description;
 };
@@ -76,20 +76,20 @@ struct RefusedCase {
 void PrintTo(const RefusedCase& c, std::ostream* out) { *out << c.name; }
 
 const RefusedCase kRefusedCases[] = {
-    {"a snowman", "  line 1\r\n  a \u2603 b\r\n", 2, 5, tools::RefusalKind::noCp437Form, U'\u2603',
+    {"a snowman", "  line 1\r\n  a \u2603 b\r\n", 2, 5, tools::zuv_check::RefusalKind::noCp437Form, U'\u2603',
      "U+2603 '\u2603' has no CP437 form and no ASCII one"},
-    {"after LF line ends and a lone CR", "x\n\ry\u20ac", 3, 2, tools::RefusalKind::noCp437Form, U'\u20ac',
+    {"after LF line ends and a lone CR", "x\n\ry\u20ac", 3, 2, tools::zuv_check::RefusalKind::noCp437Form, U'\u20ac',
      "U+20AC '\u20ac' has no CP437 form"},
-    {"columns in characters", "\u00e9\u00e9\u00e9\U0001F600", 1, 4, tools::RefusalKind::noCp437Form, U'\U0001F600',
-     "U+1F600"},
-    {"a bullet, CP437's BEL", "  \u2022 item", 1, 3, tools::RefusalKind::controlByte, U'\u2022',
+    {"columns in characters", "\u00e9\u00e9\u00e9\U0001F600", 1, 4, tools::zuv_check::RefusalKind::noCp437Form,
+     U'\U0001F600', "U+1F600"},
+    {"a bullet, CP437's BEL", "  \u2022 item", 1, 3, tools::zuv_check::RefusalKind::controlByte, U'\u2022',
      "U+2022 '\u2022' is CP437 only as byte 07h, which the viewer's console acts on instead of showing"},
-    {"a note, CP437's CR", "\u266a", 1, 1, tools::RefusalKind::controlByte, U'\u266a', "byte 0Dh"},
-    {"a circle, CP437's tab", "o\u25cb", 1, 2, tools::RefusalKind::controlByte, U'\u25cb',
+    {"a note, CP437's CR", "\u266a", 1, 1, tools::zuv_check::RefusalKind::controlByte, U'\u266a', "byte 0Dh"},
+    {"a circle, CP437's tab", "o\u25cb", 1, 2, tools::zuv_check::RefusalKind::controlByte, U'\u25cb',
      "byte 09h, which editors and the check take for a tab"},
-    {"a C1 control, named by its code alone", "\u0085", 1, 1, tools::RefusalKind::noCp437Form, U'\u0085',
+    {"a C1 control, named by its code alone", "\u0085", 1, 1, tools::zuv_check::RefusalKind::noCp437Form, U'\u0085',
      "U+0085 has no CP437 form"},
-    {"a CP437 byte", "  Caf\x82\r\n", 1, 6, tools::RefusalKind::notUtf8, 0x82,
+    {"a CP437 byte", "  Caf\x82\r\n", 1, 6, tools::zuv_check::RefusalKind::notUtf8, 0x82,
      "byte 82h is not UTF-8 (a file already in CP437 or another code page?)"},
 };
 
@@ -97,21 +97,22 @@ class Refused : public testing::TestWithParam<RefusedCase> {};
 
 TEST_P(Refused, WithItsPlaceAndNoBytes) {
   const RefusedCase& c = GetParam();
-  const tools::Cp437Conversion result = tools::convertUtf8ToCp437(bytesOf(c.utf8));
+  const tools::zuv_check::Cp437Conversion result = tools::zuv_check::convertUtf8ToCp437(bytesOf(c.utf8));
   ASSERT_EQ(result.refusals.size(), 1u);
-  const tools::Cp437Refusal& refusal = result.refusals.front();
+  const tools::zuv_check::Cp437Refusal& refusal = result.refusals.front();
   EXPECT_EQ(refusal.line, c.line);
   EXPECT_EQ(refusal.column, c.column);
   EXPECT_EQ(refusal.kind, c.kind);
   EXPECT_EQ(refusal.character, c.character);
-  EXPECT_THAT(tools::describeRefusal(refusal), testing::HasSubstr(c.description));
+  EXPECT_THAT(tools::zuv_check::describeRefusal(refusal), testing::HasSubstr(c.description));
   EXPECT_TRUE(result.bytes.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cp437Conversion, Refused, testing::ValuesIn(kRefusedCases));
 
 TEST(Cp437Conversion, NamesEveryRefusedCharacterInOrder) {
-  const tools::Cp437Conversion result = tools::convertUtf8ToCp437(bytesOf("\u2603 \u00e9\r\n\u2603\u2603"));
+  const tools::zuv_check::Cp437Conversion result =
+      tools::zuv_check::convertUtf8ToCp437(bytesOf("\u2603 \u00e9\r\n\u2603\u2603"));
   ASSERT_EQ(result.refusals.size(), 3u);
   EXPECT_EQ(result.refusals[0].line, 1);
   EXPECT_EQ(result.refusals[0].column, 1);

@@ -8,7 +8,7 @@
 #include "pc/cp437.h"
 #include "tools/input_file.h"
 
-namespace tools {
+namespace tools::zuv_check {
 
 namespace {
 
@@ -528,4 +528,4 @@ std::string formatReport(const ArticleReport& report, std::string_view file_name
   return out;
 }
 
-}  // namespace tools
+}  // namespace tools::zuv_check

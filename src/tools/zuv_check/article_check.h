@@ -25,7 +25,7 @@
 
 #include "article/layout.h"
 
-namespace tools {
+namespace tools::zuv_check {
 
 enum class ProblemKind {
   lfLineEndsOnly,  // no CR at all: the whole file is one line
@@ -74,4 +74,4 @@ ArticleReport checkArticle(std::span<const std::uint8_t> bytes, std::string_view
 // a one-line verdict.
 std::string formatReport(const ArticleReport& report, std::string_view file_name);
 
-}  // namespace tools
+}  // namespace tools::zuv_check

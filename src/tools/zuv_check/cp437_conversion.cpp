@@ -5,7 +5,7 @@
 
 #include "pc/cp437.h"
 
-namespace tools {
+namespace tools::zuv_check {
 
 namespace {
 
@@ -98,4 +98,4 @@ std::string describeRefusal(const Cp437Refusal& refusal) {
   return named + " has no CP437 form and no ASCII one";
 }
 
-}  // namespace tools
+}  // namespace tools::zuv_check

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tools {
+namespace tools::zuv_check {
 
 // The characters CP437 lacks and the ASCII each becomes. U+00A0 NO-BREAK
 // SPACE becomes a plain space, not CP437's own FFh: both show as an empty
@@ -63,4 +63,4 @@ Cp437Conversion convertUtf8ToCp437(std::span<const std::uint8_t> utf8);
 // "U+2603 '☃' has no CP437 form and no ASCII one", without the place.
 std::string describeRefusal(const Cp437Refusal& refusal);
 
-}  // namespace tools
+}  // namespace tools::zuv_check

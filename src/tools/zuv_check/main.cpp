@@ -58,15 +58,15 @@ std::vector<std::uint8_t> readArticle(const std::string& path) {
 }
 
 int convertToCp437(const std::string& in_path, const std::string& out_path) {
-  const tools::Cp437Conversion conversion = tools::convertUtf8ToCp437(readArticle(in_path));
+  const tools::zuv_check::Cp437Conversion conversion = tools::zuv_check::convertUtf8ToCp437(readArticle(in_path));
   const std::string in_name = output::escaped(in_path);
   const std::string out_name = out_path == "-" ? std::string("standard output") : output::escaped(out_path);
   if (!conversion.converted()) {
-    const std::vector<tools::Cp437Refusal>& refusals = conversion.refusals;
+    const std::vector<tools::zuv_check::Cp437Refusal>& refusals = conversion.refusals;
     for (std::size_t i = 0; i < std::min(refusals.size(), kRefusalsNamed); ++i) {
-      const tools::Cp437Refusal& refusal = refusals[i];
-      std::cerr << in_name << ":" << refusal.line << ":" << refusal.column << ": " << tools::describeRefusal(refusal)
-                << "\n";
+      const tools::zuv_check::Cp437Refusal& refusal = refusals[i];
+      std::cerr << in_name << ":" << refusal.line << ":" << refusal.column << ": "
+                << tools::zuv_check::describeRefusal(refusal) << "\n";
     }
     if (refusals.size() > kRefusalsNamed) std::cerr << "... and " << refusals.size() - kRefusalsNamed << " more\n";
     std::cerr << "zuv-check: " << in_name << " not converted: " << refusals.size()
@@ -102,8 +102,8 @@ int main(int argc, char** argv) {
     const std::string path = operands == 1 ? argv[first_operand] : std::string(article::kArticleFileName);
     const auto bytes = readArticle(path);
     const std::string name = output::escaped(path);
-    const tools::ArticleReport report = tools::checkArticle(bytes, name);
-    std::cout << tools::formatReport(report, name);
+    const tools::zuv_check::ArticleReport report = tools::zuv_check::checkArticle(bytes, name);
+    std::cout << tools::zuv_check::formatReport(report, name);
     if (!tools::flushStandardOutput(kTool.name)) return kStatusUnreadable;
     return report.fitToPublish() ? kStatusFit : kStatusNotFit;
   } catch (const tools::InputError& error) {

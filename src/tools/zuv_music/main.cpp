@@ -123,14 +123,14 @@ long number(std::string_view text, long low, long high, std::string_view what) {
 // The lines of a trace to standard output as they are made.
 void printTrace(bool registers, std::span<const std::uint8_t> module, int ticks) {
   output::OutputFile out("-");
-  const zuv_music::LineSink print = [&out](const std::string& line) {
+  const tools::zuv_music::LineSink print = [&out](const std::string& line) {
     out.write(line);
     out.write(std::string_view("\n"));
   };
   if (registers) {
-    zuv_music::traceRegisters(module, ticks, print);
+    tools::zuv_music::traceRegisters(module, ticks, print);
   } else {
-    zuv_music::traceWrites(module, ticks, print);
+    tools::zuv_music::traceWrites(module, ticks, print);
   }
   out.commit();
 }

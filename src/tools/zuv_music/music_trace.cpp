@@ -4,7 +4,7 @@
 
 #include "music/hsc_player.h"
 
-namespace zuv_music {
+namespace tools::zuv_music {
 
 namespace {
 
@@ -86,4 +86,4 @@ std::vector<std::string> traceWrites(std::span<const std::uint8_t> module, int t
   return lines;
 }
 
-}  // namespace zuv_music
+}  // namespace tools::zuv_music

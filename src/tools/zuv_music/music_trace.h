@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace zuv_music {
+namespace tools::zuv_music {
 
 std::string registerLine(int tick, const std::array<std::uint8_t, 256>& registers);
 std::string writeLine(int tick, int reg, int value);
@@ -33,4 +33,4 @@ void traceWrites(std::span<const std::uint8_t> module, int ticks, const LineSink
 std::vector<std::string> traceRegisters(std::span<const std::uint8_t> module, int ticks);
 std::vector<std::string> traceWrites(std::span<const std::uint8_t> module, int ticks);
 
-}  // namespace zuv_music
+}  // namespace tools::zuv_music

@@ -88,15 +88,15 @@ std::vector<std::uint8_t> readArticleFile() {
 // UTF-8 (a byte from 80h up outside a valid sequence) is CP437 already and
 // stays as it is. What the page should say of it.
 std::string convertIfUtf8(std::vector<std::uint8_t>& article) {
-  const tools::Cp437Conversion conversion = tools::convertUtf8ToCp437(article);
-  for (const tools::Cp437Refusal& refusal : conversion.refusals) {
-    if (refusal.kind == tools::RefusalKind::notUtf8) return "";
+  const tools::zuv_check::Cp437Conversion conversion = tools::zuv_check::convertUtf8ToCp437(article);
+  for (const tools::zuv_check::Cp437Refusal& refusal : conversion.refusals) {
+    if (refusal.kind == tools::zuv_check::RefusalKind::notUtf8) return "";
   }
   if (!conversion.converted()) {
     std::string refused = "The article is UTF-8, and some of its characters have no CP437 form; it is shown as saved.";
-    for (const tools::Cp437Refusal& refusal : conversion.refusals) {
+    for (const tools::zuv_check::Cp437Refusal& refusal : conversion.refusals) {
       refused += "\nline " + std::to_string(refusal.line) + ", column " + std::to_string(refusal.column) + ": " +
-                 tools::describeRefusal(refusal);
+                 tools::zuv_check::describeRefusal(refusal);
     }
     return refused;
   }
@@ -123,8 +123,9 @@ void checkArticle() {
   }
   std::vector<std::uint8_t> article = readArticleFile();
   const std::string conversion = convertIfUtf8(article);
-  const tools::ArticleReport report = tools::checkArticle(article, article::kArticleFileName);
-  zuv_page_article_checked(conversion.c_str(), tools::formatReport(report, article::kArticleFileName).c_str(),
+  const tools::zuv_check::ArticleReport report = tools::zuv_check::checkArticle(article, article::kArticleFileName);
+  zuv_page_article_checked(conversion.c_str(),
+                           tools::zuv_check::formatReport(report, article::kArticleFileName).c_str(),
                            report.fitToPublish() ? 1 : 0);
 }
 
