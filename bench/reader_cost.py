@@ -588,9 +588,10 @@ def print_table(results, args):
         print(f"{len(results.rounds)} rounds of {args.seconds:g} s; {heading}; "
               "CPU in % of one core (ratio to the yardstick)")
         width = max(len(n) for n in names) + 2
-        print(f"{'measure':44}" + "".join(f"{n:>{width}}" for n in names))
+        label_width = max(len(label) for label, _, _ in rows)
+        print(f"{'measure':{label_width}}" + "".join(f"{n:>{width}}" for n in names))
         for label, _, cells in rows:
-            print(f"{label[:43]:44}" + "".join(f"{c:>{width}}" for c in cells))
+            print(f"{label:{label_width}}" + "".join(f"{c:>{width}}" for c in cells))
     print()
     for what, ratio, limit in results.goal_checks():
         verdict = "met" if ratio <= limit else ("missed" if ratio == ratio else "not measured")
