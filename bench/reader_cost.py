@@ -506,7 +506,7 @@ GOALS = {
     "raster_cpu": "terminal ≤ 1.5×, window ≤ 3×, page ≤ 1.5× the window 1×",
     "keys_cpu": "terminal ≤ 1.9×, window ≤ 3×, page ≤ 1.5× the window 1×",
     "peak_mib": "window ≤ 25 MB",
-    "first_frame_ms": "window ≤ 30 ms",
+    "first_frame_ms": "window ≤ 30 ms, page ≤ 300 ms",
 }
 CPU_LIMITS = {"idle_cpu": (1.3, 1.5), "raster_cpu": (1.5, 3.0), "keys_cpu": (1.9, 3.0)}  # terminal, window
 PAGE_LIMIT = 1.5
