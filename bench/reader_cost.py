@@ -646,6 +646,8 @@ def main():
     sessions = [("yardstick", None)] + [
         (name, session) for name, session in front_ends(args)
         if not args.only or any(word in name for word in args.only.split(","))]
+    if len(sessions) == 1:
+        sys.exit(f"reader_cost: no front end is named by {args.only}")
     results = Results()
     for round_number in range(args.rounds):
         # Each round starts one further along the list, so every front end
