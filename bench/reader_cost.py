@@ -1,34 +1,53 @@
 #!/usr/bin/python3
 """What a reader pays for the interactive viewer: the whole `zuv` process,
-with its sound going to a device, on the bundled issue's real screens.
+with its sound going to a device, on the bundled issue's real screens, and
+the web page in headless Chromium beside it.
 
 Runs the viewer in a pseudo-terminal (the terminal front end, 24-bit and 256
-colours) and in a window on Xvfb (no GPU), drives it with keys as a reader
-would, and reports per front end:
+colours), in a window on Xvfb (no GPU) and as the web page (every process of
+the browser counted), drives it with keys as a reader would, and reports per
+front end:
 
   - key -> first output: a key written to the terminal until the first byte
     the viewer writes back; a key sent through XTest until the first damage
     of the viewer's window (its next present);
   - terminal bytes per one-line scroll in section 3 (Down and Up in turn),
     and per section switch (3 to 4: two text fades, the slide, the page);
-  - host CPU of the whole process (every thread) as a percentage of one
-    core, idle in section 3, with the raster bar on in section 4, and while
-    keys arrive 20 times a second;
-  - peak memory (VmHWM) and, for the window, start -> first frame.
+  - host CPU of every process and thread of the front end, as a percentage
+    of one core: idle in section 3, while keys arrive 20 times a second, and
+    with the raster bar on in section 4; beside the page, a blank tab of
+    the same browser, idle and taking the same keys (the browser's own cost
+    of them);
+  - peak memory (VmHWM) and start -> first frame (the window: from the
+    process's start; the page: from the start key).
+
+Beside every CPU figure stands the yardstick: `zuv-bench-fm`'s Nuked OPL3
+making the viewer's tune back to back (warm), measured in the same round,
+and the figure's ratio to it. Host CPU varies with the neighbours' load;
+the ratio to a piece of work measured at the same hour on the same cores
+does much less. Every process (these measurements' own included) runs on
+the same few cores, and each round takes the front ends in a different
+order, so that a change of the host's load falls on all of them alike.
+Figures are medians over the rounds; a ratio is the median of each round's
+figure over that round's yardstick.
 
 The sound goes to SDL's disk audio driver writing to /dev/null, which takes
 samples at the device's own pace, so the FM synthesis runs as it does for a
-reader with a sound card.
+reader with a sound card; the page plays through Chromium's WebAudio.
 
-  bench/reader_cost.py [--zuv PATH] [--seconds 20] [--rounds 3] [--markdown]
+  bench/reader_cost.py [--zuv PATH] [--fm-bench PATH] [--page PATH|none]
+                       [--seconds 8] [--rounds 3] [--cores LIST|last3|all]
+                       [--only WORDS] [--markdown]
 
-Needs Xvfb and python3-xlib (scripts/bench installs them).
+Needs Xvfb and python3-xlib; the page needs node, chromium and the page
+built by scripts/web (scripts/bench sees to all of them).
 """
 
 import argparse
 import fcntl
 import os
 import pty
+import re
 import select
 import signal
 import statistics
@@ -41,20 +60,45 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
-DOWN, UP, RIGHT, ESC = b"\x1b[B", b"\x1b[A", b"\x1b[C", b"\x1b"
-
 # The viewer's emulated durations (README): start to section 1 faded in is
 # 4.2 s, a section switch 1.2 s. The waits below leave room on a busy host.
-START_S = 6.0
+START_S = 5.0
 SWITCH_S = 2.0
+# Keys for the latency: one-line scrolls in section 3, this far apart (a
+# scroll is drawn within a frame or two).
+LATENCY_KEYS, LATENCY_GAP_S = 50, 0.15
 
 
-def cpu_seconds(pid):
+def descendants(root):
+    """`root` and every process below it, from each process's parent in
+    /proc/PID/stat."""
+    children = {}
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open(f"/proc/{entry}/stat") as stat:
+                    parent = int(stat.read().rsplit(")", 1)[1].split()[1])
+            except (OSError, IndexError, ValueError):
+                continue  # ended meanwhile
+            children.setdefault(parent, []).append(int(entry))
+    found, todo = [], [root]
+    while todo:
+        pid = todo.pop()
+        found.append(pid)
+        todo.extend(children.get(pid, []))
+    return found
+
+
+def thread_cpu_seconds(pid):
     """CPU time of every live thread of `pid`, to the nanosecond: the run
     time in each thread's schedstat (its utime and stime count clock ticks,
     a hundredth of a second)."""
     total_ns = 0
-    for task in os.listdir(f"/proc/{pid}/task"):
+    try:
+        tasks = os.listdir(f"/proc/{pid}/task")
+    except OSError:
+        return 0.0
+    for task in tasks:
         try:
             with open(f"/proc/{pid}/task/{task}/schedstat") as schedstat:
                 total_ns += int(schedstat.read().split()[0])
@@ -63,23 +107,33 @@ def cpu_seconds(pid):
     return total_ns / 1e9
 
 
+def tree_cpu_seconds(root):
+    """CPU time so far of each process of the tree under `root`."""
+    return {pid: thread_cpu_seconds(pid) for pid in descendants(root)}
+
+
+def cpu_percent(run, seconds, action=None):
+    """CPU of the run's every process over `seconds` of wall time, as percent
+    of one core (a process started meanwhile counts from zero); `action()`
+    is called as often as it asks (it returns its next delay), and the run
+    is serviced in between."""
+    before, wall0 = tree_cpu_seconds(run.pid), time.monotonic()
+    end = wall0 + seconds
+    while time.monotonic() < end:
+        delay = action() if action else 0.1
+        run.service()
+        time.sleep(max(0.0, min(delay, end - time.monotonic())))
+    after = tree_cpu_seconds(run.pid)
+    used = sum(seconds_now - before.get(pid, 0.0) for pid, seconds_now in after.items())
+    return 100.0 * used / (time.monotonic() - wall0)
+
+
 def peak_memory_mib(pid):
     with open(f"/proc/{pid}/status") as status:
         for line in status:
             if line.startswith("VmHWM:"):
                 return int(line.split()[1]) / 1024
     return float("nan")
-
-
-def cpu_percent(pid, seconds, action=None):
-    """CPU of `pid` over `seconds` of wall time, as percent of one core;
-    `action(t)` is called as often as it asks (it returns its next delay)."""
-    cpu0, wall0 = cpu_seconds(pid), time.monotonic()
-    end = wall0 + seconds
-    while time.monotonic() < end:
-        delay = action() if action else 0.1
-        time.sleep(max(0.0, min(delay, end - time.monotonic())))
-    return 100.0 * (cpu_seconds(pid) - cpu0) / (time.monotonic() - wall0)
 
 
 def percentile(values, fraction):
@@ -101,10 +155,20 @@ class Keys:
 
     def next(self):
         self.count += 1
-        return DOWN if self.count % 2 else UP
+        return "Down" if self.count % 2 else "Up"
+
+
+# Each run below is one front end showing the issue, driven by key names
+# (Down, Up, Right, Esc, Space, a letter). `pid` heads the processes whose
+# CPU counts; `service()` keeps the harness's side of it going while a
+# figure is measured. Where the front end can tell, `shown_after(sent,
+# timeout)` is the moment the key sent at `sent` first showed (None: not
+# within `timeout`), and `output_bytes(start, end)` what it wrote between.
 
 
 class TerminalRun:
+    KEY_BYTES = {"Down": b"\x1b[B", "Up": b"\x1b[A", "Right": b"\x1b[C", "Esc": b"\x1b", "Space": b" "}
+
     def __init__(self, zuv, colours):
         env = base_environment("terminal")
         env["TERM"] = "xterm-256color"
@@ -115,6 +179,7 @@ class TerminalRun:
             fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
             os.chdir(os.path.join(ROOT, "issue"))
             os.execve(zuv, [zuv], env)
+        self.first_frame_ms = float("nan")
         self.chunks = []  # (monotonic time, bytes)
         self.lock = threading.Lock()
         self.reader = threading.Thread(target=self._read, daemon=True)
@@ -136,46 +201,53 @@ class TerminalRun:
 
     def send(self, key):
         sent = time.monotonic()
-        os.write(self.master, key)
+        os.write(self.master, self.KEY_BYTES.get(key) or key.encode())
         return sent
 
-    def bytes_since(self, start, end=None):
+    def service(self):
+        pass
+
+    def output_bytes(self, start, end=None):
         with self.lock:
             return sum(n for t, n in self.chunks if t >= start and (end is None or t < end))
 
-    def first_output_after(self, start):
+    def shown_after(self, sent, timeout):
+        time.sleep(max(0.0, sent + timeout - time.monotonic()))
         with self.lock:
-            for t, _ in self.chunks:
-                if t >= start:
-                    return t
-        return None
+            return next((t for t, _ in self.chunks if t >= sent), None)
+
+    def peak_mib(self):
+        return peak_memory_mib(self.pid)
 
     def end(self):
-        self.send(ESC)
+        self.send("Esc")
         _, status = os.waitpid(self.pid, 0)
         os.close(self.master)
         return os.waitstatus_to_exitcode(status)
 
 
 class WindowRun:
-    def __init__(self, zuv, display_number, screen):
+    """The window on a private Xvfb of the given screen size; the display
+    number is the first free one (Xvfb -displayfd)."""
+
+    KEY_SYMS = {"Down": "Down", "Up": "Up", "Right": "Right", "Esc": "Escape", "Space": "space"}
+
+    def __init__(self, zuv, screen, extra_env=None):
         from Xlib import X, display
         from Xlib.ext import damage, xtest
 
         self.X, self.xtest, self.damage = X, xtest, damage
+        number_read, number_write = os.pipe()
         self.xvfb = subprocess.Popen(
-            ["Xvfb", f":{display_number}", "-screen", "0", f"{screen}x24", "-nolisten", "tcp"],
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.display_name = f":{display_number}"
-        self.display = None
-        for _ in range(100):
-            try:
-                self.display = display.Display(self.display_name)
-                break
-            except Exception:
-                time.sleep(0.05)
-        if self.display is None:
+            ["Xvfb", "-displayfd", str(number_write), "-screen", "0", f"{screen}x24", "-nolisten", "tcp"],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=[number_write])
+        os.close(number_write)
+        with os.fdopen(number_read) as numbers:
+            number = numbers.readline().strip()
+        if not number:
             raise RuntimeError("Xvfb did not start")
+        self.display_name = f":{number}"
+        self.display = display.Display(self.display_name)
         # Windows come and go while SDL probes the display: a request about
         # one already gone is no fault of the viewer's.
         self.display.set_error_handler(lambda *_: None)
@@ -187,13 +259,14 @@ class WindowRun:
         root.damage_create(self.damage.DamageReportNonEmpty)
         self.display.sync()
         env = base_environment("window")
+        env.update(extra_env or {})
         env["DISPLAY"] = self.display_name
         self.started = time.monotonic()
         self.process = subprocess.Popen([zuv], cwd=os.path.join(ROOT, "issue"), env=env,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.pid = self.process.pid
         self.window = None
-        self.first_frame_s = None
+        self.first_frame_ms = None
         self._wait_first_frame()
 
     def _wait_first_frame(self):
@@ -202,7 +275,7 @@ class WindowRun:
         X = self.X
         mapped = set()
         deadline = time.monotonic() + 10
-        while self.first_frame_s is None and time.monotonic() < deadline:
+        while self.first_frame_ms is None and time.monotonic() < deadline:
             if not self.display.pending_events():
                 select.select([self.display.fileno()], [], [], 0.05)
                 continue
@@ -215,15 +288,15 @@ class WindowRun:
             elif self._is_damage(event):
                 self.display.damage_subtract(event.damage, 0, 0)
                 if mapped:
-                    self.first_frame_s = time.monotonic() - self.started
-        if self.first_frame_s is None:
+                    self.first_frame_ms = 1000 * (time.monotonic() - self.started)
+        if self.first_frame_ms is None:
             raise RuntimeError("the viewer showed no window")
 
     @staticmethod
     def _is_damage(event):
         return type(event).__name__ == "DamageNotify"
 
-    def drain(self):
+    def service(self):
         while self.display.pending_events():
             event = self.display.next_event()
             if self._is_damage(event):
@@ -231,12 +304,11 @@ class WindowRun:
 
     def _keycode(self, key):
         from Xlib import XK
-        name = {DOWN: "Down", UP: "Up", RIGHT: "Right", ESC: "Escape", b" ": "space"}.get(key)
-        keysym = XK.string_to_keysym(name) if name else XK.string_to_keysym(key.decode())
-        return self.display.keysym_to_keycode(keysym)
+        return self.display.keysym_to_keycode(XK.string_to_keysym(self.KEY_SYMS.get(key, key)))
 
     def send(self, key):
         X = self.X
+        self.service()
         self.window.set_input_focus(X.RevertToParent, X.CurrentTime)
         code = self._keycode(key)
         sent = time.monotonic()
@@ -245,8 +317,8 @@ class WindowRun:
         self.display.sync()
         return sent
 
-    def wait_present(self, timeout):
-        deadline = time.monotonic() + timeout
+    def shown_after(self, sent, timeout):
+        deadline = sent + timeout
         while time.monotonic() < deadline:
             while self.display.pending_events():
                 event = self.display.next_event()
@@ -256,10 +328,13 @@ class WindowRun:
             select.select([self.display.fileno()], [], [], 0.005)
         return None
 
+    def peak_mib(self):
+        return peak_memory_mib(self.pid)
+
     def end(self):
-        self.send(ESC)
-        time.sleep(10)  # the exit sequence, then the end screen held
-        self.send(b" ")
+        self.send("Esc")
+        time.sleep(8)  # the exit sequence (about 6.6 s), then the end screen held
+        self.send("Space")
         try:
             status = self.process.wait(timeout=10)
         except subprocess.TimeoutExpired:
@@ -271,118 +346,326 @@ class WindowRun:
         return status
 
 
+class PageRun:
+    """Headless Chromium driven by bench/web_page.js --driven; the CPU is the
+    browser's, every process of it (the page's renderer, the compositor,
+    the audio service and the rest)."""
+
+    def __init__(self, page_path):
+        self.driver = subprocess.Popen(
+            ["node", os.path.join(ROOT, "bench/web_page.js"), "--driven", page_path],
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, bufsize=1)
+        self.pid = int(self._answer("browser"))
+        self.first_frame_ms = float("nan")
+
+    def _answer(self, word):
+        line = self.driver.stdout.readline().split()
+        if not line or line[0] != word:
+            raise RuntimeError(f"web_page.js answered {line} where it should say {word}")
+        return line[1] if len(line) > 1 else ""
+
+    def _command(self, line, word):
+        self.driver.stdin.write(line + "\n")
+        return self._answer(word)
+
+    def open(self):
+        """The page loaded, started with a key; until then the tab is blank."""
+        self.first_frame_ms = float(self._command("open", "shown"))
+
+    def send(self, key):
+        sent = time.monotonic()
+        self._command(f"key {key}", "ok")
+        return sent
+
+    def service(self):
+        pass
+
+    def peak_mib(self):
+        return float("nan")
+
+    def end(self):
+        status = self._command("end", "ended")
+        self.driver.stdin.close()
+        self.driver.wait(timeout=20)
+        return int(status) if status.isdigit() else float("nan")
+
+
 def type_word(run, word):
     for letter in word:
-        run.send(letter.encode())
+        run.send(letter)
         time.sleep(0.15)
 
 
-def measure(run, seconds, window):
-    """One reading session; the run is in section 1 after START_S."""
-    figures = {}
+def keys_action(run, keys):
+    def action():
+        run.send(keys.next())
+        return 0.05
+    return action
+
+
+def measure(run, seconds):
+    """One reading session, from the viewer's start: its figures by name."""
+    figures = {"first_frame_ms": run.first_frame_ms}
     time.sleep(START_S)
     for _ in range(2):
-        run.send(RIGHT)
+        run.send("Right")
         time.sleep(SWITCH_S)
-    # Latency and bytes: 50 one-line scrolls in section 3, 0.3 s apart.
+    # Latency and bytes: one-line scrolls in section 3.
     keys, latencies_ms, scroll_bytes = Keys(), [], []
-    for _ in range(50):
-        if window:
-            run.drain()
+    measures_output = hasattr(run, "output_bytes")
+    for _ in range(LATENCY_KEYS if hasattr(run, "shown_after") else 0):
+        run.service()
         sent = run.send(keys.next())
-        if window:
-            shown = run.wait_present(0.3)
-        else:
-            time.sleep(0.3)
-            shown = run.first_output_after(sent)
-            scroll_bytes.append(run.bytes_since(sent, sent + 0.3))
+        shown = run.shown_after(sent, LATENCY_GAP_S)
         if shown is not None:
             latencies_ms.append(1000 * (shown - sent))
-        time.sleep(max(0.0, sent + 0.3 - time.monotonic()))
-    figures["latency_median_ms"] = statistics.median(latencies_ms) if latencies_ms else float("nan")
-    figures["latency_p95_ms"] = percentile(latencies_ms, 0.95) if latencies_ms else float("nan")
-    figures["presented_keys"] = len(latencies_ms)
+        time.sleep(max(0.0, sent + LATENCY_GAP_S - time.monotonic()))
+        if measures_output:
+            scroll_bytes.append(run.output_bytes(sent, sent + LATENCY_GAP_S))
+    if latencies_ms:
+        figures["latency_median_ms"] = statistics.median(latencies_ms)
+        figures["latency_p95_ms"] = percentile(latencies_ms, 0.95)
     if scroll_bytes:
         figures["bytes_per_scroll"] = statistics.mean(scroll_bytes)
-    figures["idle_cpu"] = cpu_percent(run.pid, seconds, (lambda: (run.drain(), 0.1)[1]) if window else None)
-
-    def key_action():
-        run.send(keys.next())
-        if window:
-            run.drain()
-        return 0.05
-    figures["keys_cpu"] = cpu_percent(run.pid, seconds, key_action)
-    switched = run.send(RIGHT)
+    figures["idle_cpu"] = cpu_percent(run, seconds)
+    figures["keys_cpu"] = cpu_percent(run, seconds, keys_action(run, keys))
+    switched = run.send("Right")
     time.sleep(SWITCH_S)
-    if not window:
-        figures["bytes_per_switch"] = run.bytes_since(switched)
+    if measures_output:
+        figures["bytes_per_switch"] = run.output_bytes(switched)
     type_word(run, "quilt")
     time.sleep(1.0)
-    figures["raster_cpu"] = cpu_percent(run.pid, seconds, (lambda: (run.drain(), 0.1)[1]) if window else None)
-    figures["peak_mib"] = peak_memory_mib(run.pid)
+    figures["raster_cpu"] = cpu_percent(run, seconds)
+    figures["peak_mib"] = run.peak_mib()
     figures["status"] = run.end()
     return figures
 
 
-def median_of(rounds, key):
-    values = [r[key] for r in rounds if key in r]
+def measure_page(page_path, seconds):
+    """A blank tab first, then the page, in one browser."""
+    run = PageRun(page_path)
+    time.sleep(1.0)  # the browser's start settled
+    # The blank tab's keys are the browser's own cost of taking them: the
+    # same keys as the page's, sent the same way.
+    blank = {"idle_cpu": cpu_percent(run, seconds), "keys_cpu": cpu_percent(run, seconds, keys_action(run, Keys()))}
+    run.open()
+    return {"page (headless Chromium)": measure(run, seconds), "blank page (same browser)": blank}
+
+
+def yardstick_percent(fm_bench):
+    """Nuked OPL3 making the tune back to back: zuv-bench-fm's CPU per second
+    of sound, as percent of one core."""
+    output = subprocess.run([fm_bench], check=True, capture_output=True, text=True).stdout
+    found = re.search(r"^nuked\s+([0-9.]+) ms", output, re.MULTILINE)
+    if not found:
+        raise RuntimeError(f"zuv-bench-fm gave no figure for nuked:\n{output}")
+    return float(found.group(1)) / 10
+
+
+def front_ends(args):
+    """The measured front ends in their first round's order: each a name and
+    a function measuring one session, which gives figures by column name.
+    The window opens at the largest whole multiple that fits the screen: 1x
+    on Xvfb's 1280x1024 screen, 2x on a 1920x1080 one."""
+    def session(name, start):
+        return name, lambda: {name: measure(start(), args.seconds)}
+    runs = [
+        session("terminal 24-bit", lambda: TerminalRun(args.zuv, "24bit")),
+        session("terminal 256", lambda: TerminalRun(args.zuv, "256")),
+        session("window 1x (Xvfb 1280x1024)", lambda: WindowRun(args.zuv, "1280x1024")),
+        session("window 2x (Xvfb 1920x1080)", lambda: WindowRun(args.zuv, "1920x1080")),
+    ]
+    if args.page:
+        runs.append(("page", lambda: measure_page(args.page, args.seconds)))
+    return runs
+
+
+CPU_ROWS = [("CPU, idle reading (% of one core)", "idle_cpu"),
+            ("CPU, raster bar on", "raster_cpu"),
+            ("CPU, 20 keys a second", "keys_cpu")]
+OTHER_ROWS = [
+    ("key → first output (terminal byte, window present), median (ms)", "latency_median_ms", "{:.1f}"),
+    ("the same, 95th percentile (ms)", "latency_p95_ms", "{:.1f}"),
+    ("terminal bytes per one-line scroll", "bytes_per_scroll", "{:,.0f}"),
+    ("terminal bytes per section switch (two fades, the slide, the page)", "bytes_per_switch", "{:,.0f}"),
+]
+LATE_ROWS = [
+    ("peak memory (MiB)", "peak_mib", "{:.1f}"),
+    ("start → first frame (window: process start; page: start key) (ms)", "first_frame_ms", "{:.1f}"),
+    ("exit status", "status", "{:.0f}"),
+]
+
+# The goals by row; CPU as ratios to the yardstick. Those for the bar and
+# the keys are the former goals in percent (terminal 2 and 2.5, window 4)
+# over the yardstick of their day (Nuked at 1.33 % of a core).
+GOALS = {
+    "latency_median_ms": "≤ 8 ms",
+    "latency_p95_ms": "≤ 16 ms",
+    "bytes_per_scroll": "≤ 400",
+    "idle_cpu": "terminal ≤ 1.3×, window ≤ 1.5×, page ≤ 1.5× the window 1×",
+    "raster_cpu": "terminal ≤ 1.5×, window ≤ 3×, page ≤ 1.5× the window 1×",
+    "keys_cpu": "terminal ≤ 1.9×, window ≤ 3×, page ≤ 1.5× the window 1×",
+    "peak_mib": "window ≤ 25 MB",
+    "first_frame_ms": "window ≤ 30 ms, page ≤ 300 ms",
+}
+CPU_LIMITS = {"idle_cpu": (1.3, 1.5), "raster_cpu": (1.5, 3.0), "keys_cpu": (1.9, 3.0)}  # terminal, window
+PAGE_LIMIT = 1.5
+
+
+def median(values):
+    values = [v for v in values if v == v]
     return statistics.median(values) if values else float("nan")
+
+
+class Results:
+    """Each round's yardstick and each round's figures by column."""
+
+    def __init__(self):
+        self.yardsticks, self.rounds = [], []
+
+    def add_round(self, yardstick, figures):
+        self.yardsticks.append(yardstick)
+        self.rounds.append(figures)
+
+    def columns(self):
+        names = []
+        for figures in self.rounds:
+            names += [name for name in figures if name not in names]
+        return sorted(names, key=lambda n: (n.startswith("blank"), n.startswith("page"), n.startswith("window"), n))
+
+    def figure(self, column, key):
+        return median(r[column].get(key, float("nan")) for r in self.rounds if column in r)
+
+    def ratio(self, column, key, over=None):
+        """Median of each round's figure over that round's yardstick (or over
+        the same figure of the column `over`)."""
+        return median(r[column].get(key, float("nan")) /
+                      (r[over][key] if over else y)
+                      for y, r in zip(self.yardsticks, self.rounds)
+                      if column in r and (over is None or over in r))
+
+    def goal_checks(self):
+        """(what, ratio, limit) for every CPU goal."""
+        checks = []
+        for key, (terminal, window) in CPU_LIMITS.items():
+            for column in self.columns():
+                if column.startswith("terminal"):
+                    checks.append((f"{column}, {key}", self.ratio(column, key), terminal))
+                elif column.startswith("window"):
+                    checks.append((f"{column}, {key}", self.ratio(column, key), window))
+                elif column.startswith("page"):
+                    window_1x = next((c for c in self.columns() if c.startswith("window 1x")), None)
+                    if window_1x:
+                        checks.append((f"{column} over {window_1x}, {key}",
+                                       self.ratio(column, key, window_1x), PAGE_LIMIT))
+        return checks
+
+
+def print_table(results, args):
+    names = results.columns()
+    yardstick = median(results.yardsticks)
+    rows = []
+    for label, key, form in OTHER_ROWS:
+        rows.append((label, key, [form.format(v) if v == v else "–" for v in
+                                  (results.figure(n, key) for n in names)]))
+    for label, key in CPU_ROWS:
+        cells = []
+        for name in names:
+            value, ratio = results.figure(name, key), results.ratio(name, key)
+            cells.append("–" if value != value else f"{value:.2f} ({ratio:.2f}×)")
+        rows.append((label, key, cells))
+    for label, key, form in LATE_ROWS:
+        rows.append((label, key, [form.format(v) if v == v else "–" for v in
+                                  (results.figure(n, key) for n in names)]))
+    heading = (f"yardstick {yardstick:.2f} % (Nuked OPL3 back to back, zuv-bench-fm, "
+               f"median of {len(results.yardsticks)})")
+    if args.markdown:
+        print(f"| measure · {heading} | " + " | ".join(names) + " | goal |")
+        print("|---|" + "---|" * (len(names) + 1))
+        for label, key, cells in rows:
+            print(f"| {label} | " + " | ".join(cells) + f" | {GOALS.get(key, '')} |")
+    else:
+        print(f"{len(results.rounds)} rounds of {args.seconds:g} s; {heading}; "
+              "CPU in % of one core (ratio to the yardstick)")
+        width = max(len(n) for n in names) + 2
+        label_width = max(len(label) for label, _, _ in rows)
+        print(f"{'measure':{label_width}}" + "".join(f"{n:>{width}}" for n in names))
+        for label, _, cells in rows:
+            print(f"{label:{label_width}}" + "".join(f"{c:>{width}}" for c in cells))
+    print()
+    for what, ratio, limit in results.goal_checks():
+        verdict = "met" if ratio <= limit else ("missed" if ratio == ratio else "not measured")
+        print(f"goal {what}: {ratio:.2f}× (≤ {limit:g}×) {verdict}")
+
+
+def parse_cores(text):
+    if text == "all":
+        return None
+    if text == "last3":
+        return sorted(os.sched_getaffinity(0))[-3:]
+    cores = set()
+    for part in text.split(","):
+        low, _, high = part.partition("-")
+        cores.update(range(int(low), int(high or low) + 1))
+    return sorted(cores)
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--zuv", default=os.path.join(ROOT, "build/bench/src/tools/zuv/zuv"))
-    parser.add_argument("--seconds", type=float, default=20.0, help="length of each CPU measurement")
+    parser.add_argument("--fm-bench", default=os.path.join(ROOT, "build/bench/bench/zuv-bench-fm"),
+                        help="zuv-bench-fm, the yardstick")
+    parser.add_argument("--page", default=os.path.join(ROOT, "build/web/zuv-05.html"),
+                        help="the web page (scripts/web builds it); none: no page column")
+    parser.add_argument("--seconds", type=float, default=8.0, help="length of each CPU measurement")
     parser.add_argument("--rounds", type=int, default=3)
+    parser.add_argument("--cores", default="last3",
+                        help="cores every process runs on: a list as 0-2,5, last3 (the last three "
+                        "this process may use) or all (not pinned)")
+    parser.add_argument("--only", help="the front ends whose names hold one of these words (a comma list: "
+                        "terminal,page), and the yardstick")
     parser.add_argument("--markdown", action="store_true", help="print the table as Markdown")
     args = parser.parse_args()
-    args.zuv = os.path.abspath(args.zuv)
-    if not os.access(args.zuv, os.X_OK):
-        sys.exit(f"reader_cost: no viewer at {args.zuv} (build it: see the README's measured figures)")
-
-    # The window opens at the largest whole multiple that fits the screen:
-    # 1x on Xvfb's default 1280x1024 screen, 2x on a 1920x1080 one.
-    screens = {"window 1x (Xvfb 1280x1024)": "1280x1024", "window 2x (Xvfb 1920x1080)": "1920x1080"}
-    results = {"terminal 24-bit": [], "terminal 256": []}
-    results.update({name: [] for name in screens})
-    for round_number in range(args.rounds):
-        print(f"round {round_number + 1} of {args.rounds}", file=sys.stderr)
-        results["terminal 24-bit"].append(measure(TerminalRun(args.zuv, "24bit"), args.seconds, False))
-        results["terminal 256"].append(measure(TerminalRun(args.zuv, "256"), args.seconds, False))
-        for number, (name, screen) in enumerate(screens.items()):
-            window = WindowRun(args.zuv, 90 + number, screen)
-            first_frame_s = window.first_frame_s
-            figures = measure(window, args.seconds, True)
-            figures["first_frame_ms"] = 1000 * first_frame_s if first_frame_s is not None else float("nan")
-            results[name].append(figures)
-
-    rows = [
-        ("key → first output, median (ms)", "latency_median_ms", "{:.1f}"),
-        ("key → first output, p95 (ms)", "latency_p95_ms", "{:.1f}"),
-        ("bytes per one-line scroll", "bytes_per_scroll", "{:.0f}"),
-        ("bytes per section switch", "bytes_per_switch", "{:.0f}"),
-        ("CPU idle (% of a core)", "idle_cpu", "{:.2f}"),
-        ("CPU raster bar on (%)", "raster_cpu", "{:.2f}"),
-        ("CPU 20 keys a second (%)", "keys_cpu", "{:.2f}"),
-        ("peak memory (MiB)", "peak_mib", "{:.1f}"),
-        ("start → first frame (ms)", "first_frame_ms", "{:.1f}"),
-        ("exit status", "status", "{:.0f}"),
-    ]
-    names = list(results)
-    if args.markdown:
-        print("| measure | " + " | ".join(names) + " |")
-        print("|---|" + "---|" * len(names))
+    for tool in ("zuv", "fm_bench"):
+        setattr(args, tool, os.path.abspath(getattr(args, tool)))
+        if not os.access(getattr(args, tool), os.X_OK):
+            sys.exit(f"reader_cost: no {getattr(args, tool)} (scripts/bench builds it)")
+    if args.page == "none":
+        args.page = None
+    elif not os.path.exists(args.page):
+        print(f"reader_cost: no page at {args.page} (scripts/web builds it): no page column", file=sys.stderr)
+        args.page = None
     else:
-        print(f"{'measure':36}" + "".join(f"{n:>28}" for n in names))
-    for label, key, form in rows:
-        cells = []
-        for name in names:
-            value = median_of(results[name], key)
-            cells.append("–" if value != value else form.format(value))
-        if args.markdown:
-            print(f"| {label} | " + " | ".join(cells) + " |")
-        else:
-            print(f"{label:36}" + "".join(f"{c:>28}" for c in cells))
+        args.page = os.path.abspath(args.page)
+    cores = parse_cores(args.cores)
+    if cores:
+        os.sched_setaffinity(0, cores)  # every process started from here inherits it
+    print(f"pinned to cores {','.join(map(str, cores))}" if cores else "not pinned", file=sys.stderr)
+
+    started = time.monotonic()
+    sessions = [("yardstick", None)] + [
+        (name, session) for name, session in front_ends(args)
+        if not args.only or any(word in name for word in args.only.split(","))]
+    if len(sessions) == 1:
+        sys.exit(f"reader_cost: no front end is named by {args.only}")
+    results = Results()
+    for round_number in range(args.rounds):
+        # Each round starts one further along the list, so every front end
+        # (and the yardstick) takes each place in turn.
+        shift = round_number % len(sessions)
+        order = sessions[shift:] + sessions[:shift]
+        print(f"round {round_number + 1} of {args.rounds}: " + ", ".join(n for n, _ in order), file=sys.stderr)
+        yardstick, figures = float("nan"), {}
+        for name, session in order:
+            session_started = time.monotonic()
+            if session is None:
+                yardstick = yardstick_percent(args.fm_bench)
+            else:
+                figures.update(session())
+            print(f"  {name}: {time.monotonic() - session_started:.0f} s", file=sys.stderr)
+        results.add_round(yardstick, figures)
+    print(f"measured in {time.monotonic() - started:.0f} s", file=sys.stderr)
+    print_table(results, args)
 
 
 if __name__ == "__main__":

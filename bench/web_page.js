@@ -7,18 +7,58 @@
 // while the music plays, and with the raster bar lit (section 4, QUILT) the
 // main thread's CPU and the pixels put on the canvas a second (a changed
 // frame puts only its changed lines).
+//   node bench/web_page.js --driven [ZUV_05_HTML]
+// Lets bench/reader_cost.py drive the page as a reader would, one command a
+// line on standard input, one answer a line on standard output:
+//   (at start)     browser PID       the browser is up, showing a blank tab
+//   open           shown MS          the page loaded and started with a key;
+//                                    MS from the key to its first frame
+//   key NAME       ok                NAME: Down, Up, Right, Esc, Space or a letter
+//   end            ended STATUS      Esc, then the status the page reports
+//                                    once the program ends; the browser closes
+// reader_cost.py counts the CPU of the browser's every process itself.
 'use strict';
 const fs = require('fs');
 const path = require('path');
+const readline = require('readline');
 const zlib = require('zlib');
 const { Browser, sleep } = require('../tests/web/cdp');
 
 const root = path.resolve(__dirname, '..');
-const pagePath = path.resolve(process.argv[2] || path.join(root, 'build/web/zuv-05.html'));
-const idleSeconds = Number(process.argv[3] || 20);
-const audioSeconds = Number(process.argv[4] || 60);
+const driven = process.argv[2] === '--driven';
+const args = process.argv.slice(driven ? 3 : 2);
+const pagePath = path.resolve(args[0] || path.join(root, 'build/web/zuv-05.html'));
+const idleSeconds = Number(args[1] || 20);
+const audioSeconds = Number(args[2] || 60);
 
-async function main() {
+const keys = {
+  Down: { key: 'ArrowDown', code: 'ArrowDown', keyCode: 40 },
+  Up: { key: 'ArrowUp', code: 'ArrowUp', keyCode: 38 },
+  Right: { key: 'ArrowRight', code: 'ArrowRight', keyCode: 39 },
+  Esc: { key: 'Escape', code: 'Escape', keyCode: 27 },
+  Space: { key: ' ', code: 'Space', keyCode: 32, text: ' ' },
+};
+const keyNamed = (name) => keys[name] ||
+  (/^[a-z]$/i.test(name) ? { key: name, code: `Key${name.toUpperCase()}`, keyCode: name.toUpperCase().charCodeAt(0), text: name } : null);
+
+// Loads the page, waits for its runtime, presses the start key and waits for
+// the first frame: the page's stats then.
+async function openPage(page) {
+  await page.send('Page.enable');
+  const loaded = new Promise((resolve) => page.onEvent(({ method }) => { if (method === 'Page.loadEventFired') resolve(); }));
+  await page.send('Page.navigate', { url: 'file://' + pagePath });
+  await loaded;
+  for (let i = 0; i < 200 && !(await page.evaluate('window.zuvStats.ready')); i++) await sleep(50);
+  await page.pressKey(keys.Space);
+  let stats;
+  for (let i = 0; i < 100; i++, await sleep(20)) {
+    stats = await page.evaluate('window.zuvStats');
+    if (stats.firstFrameMs >= 0) break;
+  }
+  return stats;
+}
+
+async function report() {
   const bytes = fs.readFileSync(pagePath);
   const gzipped = zlib.gzipSync(bytes, { level: 9 }).length;
   console.log(`page: ${(bytes.length / 1024).toFixed(0)} KB as one file, ${(gzipped / 1024).toFixed(0)} KB gzipped (goal 600 KB, 200 KB)`);
@@ -26,7 +66,6 @@ async function main() {
   const browser = new Browser(process.env.ZUV_CHROMIUM || 'chromium');
   try {
     const page = await browser.newPage();
-    await page.send('Page.enable');
     await page.send('Performance.enable', { timeDomain: 'threadTicks' });
     await page.send('Page.addScriptToEvaluateOnNewDocument', { source: `window.zuvPixelsPut = 0;
       const putImageData = CanvasRenderingContext2D.prototype.putImageData;
@@ -34,17 +73,7 @@ async function main() {
         window.zuvPixelsPut += w === undefined ? data.width * data.height : w * h;
         return putImageData.apply(this, arguments);
       };` });
-    const loaded = new Promise((resolve) => page.onEvent(({ method }) => { if (method === 'Page.loadEventFired') resolve(); }));
-    await page.send('Page.navigate', { url: 'file://' + pagePath });
-    await loaded;
-    // The start key once the program's runtime is up.
-    for (let i = 0; i < 200 && !(await page.evaluate('window.zuvStats.ready')); i++) await sleep(50);
-    await page.pressKey({ key: ' ', code: 'Space', keyCode: 32, text: ' ' });
-    let stats;
-    for (let i = 0; i < 100; i++, await sleep(20)) {
-      stats = await page.evaluate('window.zuvStats');
-      if (stats.firstFrameMs >= 0) break;
-    }
+    let stats = await openPage(page);
     console.log(`start key -> first frame: ${stats.firstFrameMs.toFixed(1)} ms (goal 300 ms)`);
 
     // Past the intro, reading section 1 with nothing pressed.
@@ -94,7 +123,39 @@ async function main() {
   }
 }
 
-main().catch((error) => {
+async function drive() {
+  if (!fs.existsSync(pagePath)) throw new Error(`no page at ${pagePath} (scripts/web builds it)`);
+  const browser = new Browser(process.env.ZUV_CHROMIUM || 'chromium');
+  try {
+    const page = await browser.newPage();
+    console.log(`browser ${browser.process.pid}`);
+    for await (const line of readline.createInterface({ input: process.stdin })) {
+      const [command, name] = line.trim().split(/\s+/);
+      if (command === 'open') {
+        const stats = await openPage(page);
+        console.log(`shown ${stats.firstFrameMs.toFixed(1)}`);
+      } else if (command === 'key' && keyNamed(name)) {
+        await page.pressKey(keyNamed(name));
+        console.log('ok');
+      } else if (command === 'end') {
+        await page.pressKey(keys.Esc);
+        let status = '';
+        for (let i = 0; i < 200 && !/status/.test(status); i++, await sleep(100)) {
+          status = await page.evaluate("document.getElementById('status').textContent");
+        }
+        const number = /status (\d+)/.exec(status);
+        console.log(`ended ${number ? number[1] : 'none'}`);
+        break;
+      } else {
+        throw new Error(`unknown command "${line}"`);
+      }
+    }
+  } finally {
+    await browser.close();
+  }
+}
+
+(driven ? drive() : report()).catch((error) => {
   console.error(error);
   process.exit(1);
 });
