@@ -28,7 +28,7 @@ TEST(ChooseFrontEnd, ReadsTheSettingsFromTheEnvironment) {
   const auto defaults = settingsFrom({}, &error);
   ASSERT_TRUE(defaults.has_value());
   EXPECT_EQ(defaults->kind, FrontEndKind::automatic);
-  EXPECT_EQ(defaults->window.aspect, frontends::window::Aspect::squarePixels);
+  EXPECT_EQ(defaults->window.aspect, frontends::window::Aspect::vgaMonitor);
   EXPECT_EQ(defaults->window.scale, 0);
   EXPECT_FALSE(defaults->window.full_screen);
   EXPECT_EQ(defaults->window.renderer, frontends::window::RendererSetting::automatic);
@@ -50,6 +50,7 @@ TEST(ChooseFrontEnd, ReadsTheSettingsFromTheEnvironment) {
   EXPECT_EQ(set->terminal.colour_mode, frontends::terminal::ColourMode::palette256);
   EXPECT_EQ(settingsFrom({{"ZUV_FRONTEND", "window"}, {"ZUV_COLOURS", "24bit"}}, &error)->terminal.colour_mode,
             frontends::terminal::ColourMode::trueColour);
+  EXPECT_EQ(settingsFrom({{"ZUV_ASPECT", "1:1"}}, &error)->window.aspect, frontends::window::Aspect::squarePixels);
   EXPECT_EQ(settingsFrom({{"ZUV_COLOURS", "truecolor"}}, &error)->terminal.colour_mode,
             frontends::terminal::ColourMode::trueColour);
 

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <memory>
 
+#include "frontends/screen_text.h"
 #include "output/output_file.h"
 #include "output/png.h"
-#include "pc/cp437.h"
 #include "render/renderer.h"
 
 namespace frontends::headless {
@@ -31,18 +31,6 @@ std::string dacBytes(const pc::DacRegisters& registers) {
 }
 
 }  // namespace
-
-std::string screenAsText(const pc::TextMemory& text) {
-  std::string out;
-  out.reserve(25 * 81 * 3);
-  for (int row = 0; row < pc::kTextRows; ++row) {
-    for (int column = 0; column < pc::kTextColumns; ++column) {
-      pc::appendUtf8(out, pc::cp437ToUnicode(text[static_cast<std::size_t>((row * pc::kTextColumns + column) * 2)]));
-    }
-    out.push_back('\n');
-  }
-  return out;
-}
 
 HeadlessFrontEnd::HeadlessFrontEnd(CaptureScript script, bool echo_standard_output)
     : script_(std::move(script)), echo_standard_output_(echo_standard_output) {

@@ -58,8 +58,4 @@ class HeadlessFrontEnd final : public pc::FrontEnd {
   std::vector<std::string> output_errors_;
 };
 
-// Text memory as 25 lines of UTF-8, each code page 437 glyph as its Unicode
-// character, trailing blanks kept.
-std::string screenAsText(const pc::TextMemory& text);
-
 }  // namespace frontends::headless

@@ -130,7 +130,9 @@ std::optional<FrontEndSettings> readFrontEndSettings(const EnvironmentLookup& lo
   if (const auto aspect = value("ZUV_ASPECT")) {
     if (*aspect == "4:3") {
       settings.window.aspect = frontends::window::Aspect::vgaMonitor;
-    } else if (*aspect != "1:1") {
+    } else if (*aspect == "1:1") {
+      settings.window.aspect = frontends::window::Aspect::squarePixels;
+    } else {
       *error = "ZUV_ASPECT must be 4:3 or 1:1, not " + output::quoted(*aspect);
       return std::nullopt;
     }
