@@ -3,7 +3,8 @@
 with its sound going to a device, on the bundled issue's real screens.
 
 Runs the viewer in a pseudo-terminal (the terminal front end, 24-bit and 256
-colours) and in a window on Xvfb (no GPU), drives it with keys as a reader
+colours) and in a window on Xvfb (no GPU), in the monitor's 4:3 shape and
+with square pixels, each at 1x and 2x, drives it with keys as a reader
 would, and reports per front end:
 
   - key -> first output: a key written to the terminal until the first byte
@@ -158,7 +159,7 @@ class TerminalRun:
 
 
 class WindowRun:
-    def __init__(self, zuv, display_number, screen):
+    def __init__(self, zuv, display_number, screen, aspect):
         from Xlib import X, display
         from Xlib.ext import damage, xtest
 
@@ -188,6 +189,7 @@ class WindowRun:
         self.display.sync()
         env = base_environment("window")
         env["DISPLAY"] = self.display_name
+        env["ZUV_ASPECT"] = aspect
         self.started = time.monotonic()
         self.process = subprocess.Popen([zuv], cwd=os.path.join(ROOT, "issue"), env=env,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -341,16 +343,18 @@ def main():
         sys.exit(f"reader_cost: no viewer at {args.zuv} (build it: see the README's measured figures)")
 
     # The window opens at the largest whole multiple that fits the screen:
-    # 1x on Xvfb's default 1280x1024 screen, 2x on a 1920x1080 one.
-    screens = {"window 1x (Xvfb 1280x1024)": "1280x1024", "window 2x (Xvfb 1920x1080)": "1920x1080"}
+    # 1x on Xvfb's default 1280x1024 screen, 2x on a 1920x1080 one, in
+    # either shape (720x540 and 1440x1080 at 4:3, 720x400 and 1440x800 at 1:1).
+    windows = {f"window {aspect} {scale}x (Xvfb {screen})": (screen, aspect)
+               for aspect in ("4:3", "1:1") for scale, screen in ((1, "1280x1024"), (2, "1920x1080"))}
     results = {"terminal 24-bit": [], "terminal 256": []}
-    results.update({name: [] for name in screens})
+    results.update({name: [] for name in windows})
     for round_number in range(args.rounds):
         print(f"round {round_number + 1} of {args.rounds}", file=sys.stderr)
         results["terminal 24-bit"].append(measure(TerminalRun(args.zuv, "24bit"), args.seconds, False))
         results["terminal 256"].append(measure(TerminalRun(args.zuv, "256"), args.seconds, False))
-        for number, (name, screen) in enumerate(screens.items()):
-            window = WindowRun(args.zuv, 90 + number, screen)
+        for number, (name, (screen, aspect)) in enumerate(windows.items()):
+            window = WindowRun(args.zuv, 90 + number, screen, aspect)
             first_frame_s = window.first_frame_s
             figures = measure(window, args.seconds, True)
             figures["first_frame_ms"] = 1000 * first_frame_s if first_frame_s is not None else float("nan")
@@ -373,7 +377,7 @@ def main():
         print("| measure | " + " | ".join(names) + " |")
         print("|---|" + "---|" * len(names))
     else:
-        print(f"{'measure':36}" + "".join(f"{n:>28}" for n in names))
+        print(f"{'measure':36}" + "".join(f"{n:>32}" for n in names))
     for label, key, form in rows:
         cells = []
         for name in names:
@@ -382,7 +386,7 @@ def main():
         if args.markdown:
             print(f"| {label} | " + " | ".join(cells) + " |")
         else:
-            print(f"{label:36}" + "".join(f"{c:>28}" for c in cells))
+            print(f"{label:36}" + "".join(f"{c:>32}" for c in cells))
 
 
 if __name__ == "__main__":
