@@ -357,9 +357,8 @@ void WindowFrontEnd::programEnded(const pc::Frame& final_state, int) {
 
 // The final screen, its blink phase going on with real time, until a key
 // (not a modifier alone, not a key held since before, not the window's own
-// keys) or a close. Without
-// anything that blinks, nothing is drawn while waiting; the wait wakes now
-// and then to notice a display that has gone.
+// keys) or a close. Without anything that blinks, nothing is drawn while
+// waiting; the wait wakes now and then to notice a display that has gone.
 void WindowFrontEnd::holdEndScreen(const pc::Frame& final_state) {
   constexpr std::int64_t kLongestWaitMs = 250;
   pc::Frame frame = final_state;
