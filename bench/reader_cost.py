@@ -159,15 +159,20 @@ class TerminalRun:
 
 
 class WindowRun:
-    def __init__(self, zuv, display_number, screen, aspect):
+    def __init__(self, zuv, screen, aspect):
         from Xlib import X, display
         from Xlib.ext import damage, xtest
 
         self.X, self.xtest, self.damage = X, xtest, damage
+        # The server picks a display number no other server on the machine
+        # holds, and says which.
+        number_read, number_write = os.pipe()
         self.xvfb = subprocess.Popen(
-            ["Xvfb", f":{display_number}", "-screen", "0", f"{screen}x24", "-nolisten", "tcp"],
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.display_name = f":{display_number}"
+            ["Xvfb", "-displayfd", str(number_write), "-screen", "0", f"{screen}x24", "-nolisten", "tcp"],
+            pass_fds=(number_write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(number_write)
+        with os.fdopen(number_read) as number:
+            self.display_name = ":" + number.readline().strip()
         self.display = None
         for _ in range(100):
             try:
@@ -353,12 +358,14 @@ def main():
         print(f"round {round_number + 1} of {args.rounds}", file=sys.stderr)
         results["terminal 24-bit"].append(measure(TerminalRun(args.zuv, "24bit"), args.seconds, False))
         results["terminal 256"].append(measure(TerminalRun(args.zuv, "256"), args.seconds, False))
-        for number, (name, (screen, aspect)) in enumerate(windows.items()):
-            window = WindowRun(args.zuv, 90 + number, screen, aspect)
+        for name, (screen, aspect) in windows.items():
+            window = WindowRun(args.zuv, screen, aspect)
             first_frame_s = window.first_frame_s
             figures = measure(window, args.seconds, True)
             figures["first_frame_ms"] = 1000 * first_frame_s if first_frame_s is not None else float("nan")
             results[name].append(figures)
+        print(f"round {round_number + 1}: {dict((name, rounds[-1]) for name, rounds in results.items())}",
+              file=sys.stderr)
 
     rows = [
         ("key → first output, median (ms)", "latency_median_ms", "{:.1f}"),
