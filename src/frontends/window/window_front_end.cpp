@@ -166,7 +166,6 @@ bool WindowFrontEnd::fitTexture(PixelRect place) {
   if (settings_.aspect == Aspect::vgaMonitor) {
     monitor_rows_.resize(static_cast<std::size_t>(rows));
     for (int row = 0; row < rows; ++row) monitor_rows_[static_cast<std::size_t>(row)] = monitorRow(row, rows);
-    picture_.resize(static_cast<std::size_t>(rows) * render::kFrameWidth);
   }
   uploadRows(0, rows);
   return true;
@@ -179,18 +178,24 @@ bool WindowFrontEnd::rowChanged(const render::ChangedLines& changed, int row) co
          (shows.next_parts > 0 && changed[static_cast<std::size_t>(shows.line + 1)]);
 }
 
+// The 4:3 picture's rows are drawn straight into the texture: SDL's software
+// renderer hands out the texture's own pixels, so the picture is held once.
 void WindowFrontEnd::uploadRows(int first, int end) {
-  const std::uint32_t* pixels = image_->pixels.data();
-  if (settings_.aspect == Aspect::vgaMonitor) {
-    for (int row = first; row < end; ++row) {
-      drawMonitorRow(
-          *image_, monitor_rows_[static_cast<std::size_t>(row)],
-          std::span(picture_).subspan(static_cast<std::size_t>(row) * render::kFrameWidth, render::kFrameWidth));
-    }
-    pixels = picture_.data();
-  }
   const SDL_Rect rows{0, first, render::kFrameWidth, end - first};
-  SDL_UpdateTexture(texture_, &rows, pixels + static_cast<std::size_t>(first) * render::kFrameWidth, kRowBytes);
+  if (settings_.aspect == Aspect::squarePixels) {
+    SDL_UpdateTexture(texture_, &rows, image_->pixels.data() + static_cast<std::size_t>(first) * render::kFrameWidth,
+                      kRowBytes);
+    return;
+  }
+  void* locked = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(texture_, &rows, &locked, &pitch) != 0) return;
+  for (int row = first; row < end; ++row) {
+    auto* const pixels = static_cast<std::uint32_t*>(locked) + static_cast<std::ptrdiff_t>(row - first) * (pitch / 4);
+    drawMonitorRow(*image_, monitor_rows_[static_cast<std::size_t>(row)],
+                   std::span<std::uint32_t>(pixels, render::kFrameWidth));
+  }
+  SDL_UnlockTexture(texture_);
 }
 
 // Each run of the picture's rows that changed goes up to the texture as one

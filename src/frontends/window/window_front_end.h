@@ -116,7 +116,6 @@ class WindowFrontEnd final : public pc::FrontEnd {
   int texture_rows_ = 0;                  // the picture's rows, as pictureRows gives them
   int max_texture_rows_ = 0;              // the renderer's largest texture height; 0: no limit
   std::vector<MonitorRow> monitor_rows_;  // with the monitor's aspect: what each texture row shows
-  std::vector<std::uint32_t> picture_;    // with the monitor's aspect: the texture's rows as drawn
   std::unique_ptr<DisplayLossWatch> display_watch_;
   std::unique_ptr<render::FrameImage> image_;  // the rendering of last_frame_, as the texture holds it
   pc::Frame last_frame_;
