@@ -16,7 +16,7 @@
 // Keys become BIOS keystrokes (sdl_keys.h), except the window's own:
 // Alt+Enter, and Ctrl+Insert, which puts the screen's text (25 lines of 80
 // characters, code page 437 as Unicode) on the desktop's clipboard; the
-// BIOS of the program's keyboard reads gives no keystroke for Ctrl+Insert,
+// BIOS call the program reads keys with gives no keystroke for Ctrl+Insert,
 // which only the enhanced keyboard has, so the program sees the keys it
 // always saw. Closing the window, or losing its display (x11_display.h),
 // asks the machine to end the program at its next operation. Sound goes to
