@@ -4,8 +4,9 @@ with its sound going to a device, on the bundled issue's real screens, and
 the web page in headless Chromium beside it.
 
 Runs the viewer in a pseudo-terminal (the terminal front end, 24-bit and 256
-colours), in a window on Xvfb (no GPU) and as the web page (every process of
-the browser counted), drives it with keys as a reader would, and reports per
+colours), in a window on Xvfb (no GPU), in the monitor's 4:3 shape and with
+square pixels, and as the web page (every process of the browser counted),
+drives it with keys as a reader would, and reports per
 front end:
 
   - key -> first output: a key written to the terminal until the first byte
@@ -466,14 +467,20 @@ def front_ends(args):
     """The measured front ends in their first round's order: each a name and
     a function measuring one session, which gives figures by column name.
     The window opens at the largest whole multiple that fits the screen: 1x
-    on Xvfb's 1280x1024 screen, 2x on a 1920x1080 one."""
+    on Xvfb's 1280x1024 screen, 2x on a 1920x1080 one, in either shape
+    (720x540 and 1440x1080 at 4:3, 720x400 and 1440x800 at 1:1)."""
     def session(name, start):
         return name, lambda: {name: measure(start(), args.seconds)}
+    def window(aspect, scale, screen):
+        return session(f"window {scale}x {aspect} (Xvfb {screen})",
+                       lambda: WindowRun(args.zuv, screen, {"ZUV_ASPECT": aspect}))
     runs = [
         session("terminal 24-bit", lambda: TerminalRun(args.zuv, "24bit")),
         session("terminal 256", lambda: TerminalRun(args.zuv, "256")),
-        session("window 1x (Xvfb 1280x1024)", lambda: WindowRun(args.zuv, "1280x1024")),
-        session("window 2x (Xvfb 1920x1080)", lambda: WindowRun(args.zuv, "1920x1080")),
+        window("4:3", 1, "1280x1024"),
+        window("4:3", 2, "1920x1080"),
+        window("1:1", 1, "1280x1024"),
+        window("1:1", 2, "1920x1080"),
     ]
     if args.page:
         runs.append(("page", lambda: measure_page(args.page, args.seconds)))
@@ -554,7 +561,7 @@ class Results:
                 elif column.startswith("window"):
                     checks.append((f"{column}, {key}", self.ratio(column, key), window))
                 elif column.startswith("page"):
-                    window_1x = next((c for c in self.columns() if c.startswith("window 1x")), None)
+                    window_1x = next((c for c in self.columns() if c.startswith("window 1x 4:3")), None)
                     if window_1x:
                         checks.append((f"{column} over {window_1x}, {key}",
                                        self.ratio(column, key, window_1x), PAGE_LIMIT))

@@ -5,7 +5,8 @@ ZUV_PACKAGES="cmake g++ make pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev clang-format
   libadplug-dev libsdl2-dev libx11-dev libasound2-dev libfreetype-dev libpng-dev libvterm-dev
   libavcodec-dev libavformat-dev libswscale-dev libswresample-dev
-  fonts-pc"
+  fonts-pc
+  xvfb xclip"
 # scripts/install-check: man pages rendered with warnings, the desktop entry
 # validated, the packages checked by lintian, the module's folder named by
 # dpkg-architecture.

@@ -13,11 +13,23 @@
 #include <thread>
 #include <utility>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+#include "frontends/screen_text.h"
+#include "frontends/window/monitor_rows.h"
 #include "frontends/window/renderer_choice.h"
 #include "frontends/window/sdl_keys.h"
 #include "frontends/window/window_layout.h"
 #include "pc/pc_keys.h"
 #include "render/renderer.h"
+#include "temp_dir.h"
 #include "test_frames.h"
 
 namespace frontends::window {
@@ -91,48 +103,93 @@ TEST_F(WindowFrontEndTest, ShowsTheRenderersPixelsAtWholeMultiples) {
   }
 }
 
-// 4:3: 400 lines shown on 540, each output row a copy of one frame line,
-// in order, with none left out.
-TEST_F(WindowFrontEndTest, VgaMonitorAspectRepeatsLinesNearestNeighbour) {
-  const pc::Frame frame = sampleFrame();
-  const auto expected = rendered(frame);
-  auto window = open({Aspect::vgaMonitor, 1, false});
+// The 4:3 picture as monitor_rows.h draws it from the renderer's image.
+std::vector<std::uint32_t> monitorPicture(const render::FrameImage& image, int rows) {
+  std::vector<std::uint32_t> picture(static_cast<std::size_t>(rows) * 720);
+  for (int row = 0; row < rows; ++row) {
+    drawMonitorRow(image, monitorRow(row, rows), std::span(picture).subspan(static_cast<std::size_t>(row) * 720, 720));
+  }
+  return picture;
+}
+
+// How many pixels of what the window shows differ from the 4:3 picture of
+// `frame` at whole multiple `scale` (each picture column `scale` wide).
+int differencesFromMonitorPicture(const WindowFrontEnd& window, const pc::Frame& frame, int scale) {
+  PixelSize size{};
+  const std::vector<std::uint32_t> shown = window.shownPixels(&size);
+  EXPECT_EQ(size, frameSizeAt(scale, Aspect::vgaMonitor));
+  if (size != frameSizeAt(scale, Aspect::vgaMonitor)) return -1;
+  const std::vector<std::uint32_t> picture = monitorPicture(*rendered(frame), size.height);
+  int wrong = 0;
+  for (int y = 0; y < size.height; ++y) {
+    for (int x = 0; x < size.width; ++x) {
+      if (shown[static_cast<std::size_t>(y * size.width + x)] !=
+          picture[static_cast<std::size_t>(y * 720 + x / scale)]) {
+        ++wrong;
+      }
+    }
+  }
+  return wrong;
+}
+
+// 4:3 shows the even-rowed picture, first whole and then after changes that
+// reach only the rows mixing a line with the next: the rows of a changed
+// line, and no fewer, are drawn again.
+TEST_F(WindowFrontEndTest, VgaMonitorAspectShowsTheEvenRowedPicture) {
+  for (const int scale : {1, 2}) {
+    SCOPED_TRACE(scale);
+    auto window = open({Aspect::vgaMonitor, scale, false});
+    ASSERT_NE(window, nullptr);
+    pc::Frame frame = sampleFrame();
+    window->presentFrame(frame);
+    EXPECT_EQ(differencesFromMonitorPicture(*window, frame, scale), 0);
+
+    // Register 0 yellow from the start of line 201 to its blanking, where
+    // the bar's own write for the next line comes: line 201 alone changes.
+    frame.number = 1;
+    const auto bar_write_201 = std::find_if(frame.dac_writes.begin(), frame.dac_writes.end(),
+                                            [](const pc::DacWrite& write) { return write.line == 201; });
+    frame.dac_writes.insert(bar_write_201, {201, 0, 0, dacColour(63, 63, 0)});
+    const std::int64_t rows_before = window->rowsUploaded();
+    window->presentFrame(frame);
+    EXPECT_EQ(differencesFromMonitorPicture(*window, frame, scale), 0);
+    const int rows = 540 * scale;
+    int rows_showing_201 = 0, rows_mixing_201_in = 0;
+    for (int row = 0; row < rows; ++row) {
+      const MonitorRow shows = monitorRow(row, rows);
+      if (shows.line == 201) ++rows_showing_201;
+      if (shows.line == 200 && shows.next_parts > 0) ++rows_mixing_201_in;
+    }
+    EXPECT_EQ(rows_mixing_201_in, 1);
+    EXPECT_EQ(window->rowsUploaded() - rows_before, rows_showing_201 + rows_mixing_201_in);
+  }
+}
+
+// At the default setting the window opens in the monitor's shape: the
+// frame's box on the screen is 4:3 to within a pixel.
+TEST_F(WindowFrontEndTest, TheDefaultShapeIsFourByThree) {
+  auto window = open({});
   ASSERT_NE(window, nullptr);
+  pc::Frame frame = blankFrame();
+  for (std::size_t cell = 0; cell < 2000; ++cell) frame.text[cell * 2 + 1] = 0x70;  // grey to the edges
   window->presentFrame(frame);
   PixelSize size{};
   const std::vector<std::uint32_t> shown = window->shownPixels(&size);
-  ASSERT_EQ(size, (PixelSize{720, 540}));
-  const auto rowMatches = [&](int y, int line) {
-    for (int x = 0; x < 720; ++x) {
-      if (shown[static_cast<std::size_t>(y * 720 + x)] != expected->pixels[static_cast<std::size_t>(line * 720 + x)]) {
-        return false;
-      }
+  int left = size.width, right = -1, top = size.height, bottom = -1;
+  for (int y = 0; y < size.height; ++y) {
+    for (int x = 0; x < size.width; ++x) {
+      if (shown[static_cast<std::size_t>(y * size.width + x)] == 0) continue;
+      left = std::min(left, x);
+      right = std::max(right, x);
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
     }
-    return true;
-  };
-  // Lines that look alike cannot be told apart, so a row may match the next
-  // line but one; what must hold is order, nearness and that every line
-  // unlike its neighbours is shown.
-  std::vector<bool> shown_line(400, false);
-  int line = 0;
-  for (int y = 0; y < 540; ++y) {
-    int found = -1;
-    for (int candidate = line; candidate <= std::min(line + 2, 399) && found < 0; ++candidate) {
-      if (rowMatches(y, candidate)) found = candidate;
-    }
-    ASSERT_GE(found, 0) << "row " << y << " is a copy of a frame line, in order";
-    ASSERT_LE(std::abs(y * 400 / 540 - found), 2) << "row " << y;
-    line = found;
-    shown_line[static_cast<std::size_t>(line)] = true;
   }
-  const auto sameLines = [&](int a, int b) {
-    return std::equal(expected->pixels.begin() + a * 720, expected->pixels.begin() + (a + 1) * 720,
-                      expected->pixels.begin() + b * 720);
-  };
-  for (int l = 0; l < 400; ++l) {
-    if (shown_line[static_cast<std::size_t>(l)]) continue;
-    EXPECT_TRUE((l > 0 && sameLines(l, l - 1)) || (l < 399 && sameLines(l, l + 1))) << "line " << l << " not shown";
-  }
+  const int width = right - left + 1;
+  const int height = bottom - top + 1;
+  ASSERT_GT(height, 0);
+  EXPECT_LE(std::abs(width * 3 - height * 4), 4) << width << "x" << height;
+  EXPECT_GE(width, 720);
 }
 
 // What the window shows is the renderer's picture of the newest frame, though
@@ -212,10 +269,10 @@ TEST_F(WindowFrontEndTest, TheEndScreenStaysUntilAKeyOrAClose) {
     std::vector<SDL_Event> events;  // `after` follows them
   };
   const Case cases[] = {
-      {"a key, after Shift alone, a held key's repeat and an exposure",
+      {"a key, after Shift alone, a held key's repeat, an exposure and a copy",
        end_screen,
        {keyDown(SDLK_LSHIFT, SDL_SCANCODE_LSHIFT, KMOD_LSHIFT), repeated, windowEvent(SDL_WINDOWEVENT_EXPOSED),
-        keyDown(SDLK_a, SDL_SCANCODE_A, KMOD_NONE)}},
+        keyDown(SDLK_INSERT, SDL_SCANCODE_INSERT, KMOD_LCTRL), keyDown(SDLK_a, SDL_SCANCODE_A, KMOD_NONE)}},
       {"the close button", end_screen, {windowEvent(SDL_WINDOWEVENT_CLOSE)}},
       {"a quit", end_screen, {quit}},
       {"nothing drawn: closes at once", blankFrame(), {}},
@@ -512,6 +569,230 @@ TEST(WindowLayout, LargestWholeMultipleCentredOnBlack) {
   EXPECT_EQ(largestScaleWithin({1920, 1040}, Aspect::vgaMonitor), 1);
   EXPECT_EQ(largestScaleWithin({640, 480}, Aspect::squarePixels), 1);
   EXPECT_EQ(frameSizeAt(3, Aspect::vgaMonitor), (PixelSize{2160, 1620}));
+}
+
+// The 4:3 picture's rows at 1x to 4x: in order, every frame line the same
+// height to the 400th of a row, a row that mixes two lines only where a
+// line's edge crosses it, every other row a copy of one line.
+TEST(MonitorRows, EveryLineTheSameHeightAndOnlyEdgeRowsMixed) {
+  for (const int scale : {1, 2, 3, 4}) {
+    const int rows = 540 * scale;
+    SCOPED_TRACE(rows);
+    std::vector<int> parts_of_line(400, 0);
+    int mixed = 0;
+    int previous_line = 0;
+    for (int row = 0; row < rows; ++row) {
+      const MonitorRow shows = monitorRow(row, rows);
+      ASSERT_GE(shows.line, previous_line);
+      ASSERT_LE(shows.line, previous_line + 1) << "row " << row << " skips a line";
+      ASSERT_GE(shows.next_parts, 0);
+      ASSERT_LT(shows.next_parts, kRowParts);
+      ASSERT_LT(shows.line + (shows.next_parts > 0 ? 1 : 0), 400);
+      parts_of_line[static_cast<std::size_t>(shows.line)] += kRowParts - shows.next_parts;
+      if (shows.next_parts > 0) parts_of_line[static_cast<std::size_t>(shows.line + 1)] += shows.next_parts;
+      // The row's top and bottom, in 400ths of a row, as lines of rows/400
+      // rows each: one line, or a line's edge between them.
+      const bool edge_inside = (kRowParts * row) / rows != (kRowParts * row + kRowParts - 1) / rows;
+      EXPECT_EQ(shows.next_parts > 0, edge_inside) << "row " << row;
+      if (shows.next_parts > 0) ++mixed;
+      previous_line = shows.line + (shows.next_parts > 0 ? 1 : 0);
+    }
+    EXPECT_EQ(previous_line, 399);
+    for (int line = 0; line < 400; ++line) {
+      ASSERT_EQ(parts_of_line[static_cast<std::size_t>(line)], rows) << "line " << line;
+    }
+    // A line's edge falls on a row's edge only where line * rows / 400 is
+    // whole: every 20th line at 1x and 3x, every 10th at 2x, every 5th at 4x.
+    const int edges_between_rows = (scale == 4 ? 80 : scale == 2 ? 40 : 20) - 1;
+    EXPECT_EQ(mixed, 399 - edges_between_rows);
+  }
+}
+
+TEST(MonitorRows, AMixedRowIsTheLinesMixByTheirParts) {
+  auto image = std::make_unique<render::FrameImage>();
+  image->pixels.fill(0);
+  std::fill(image->pixels.begin() + 11 * 720, image->pixels.begin() + 12 * 720, 0xFF8001);
+  std::vector<std::uint32_t> row(720);
+  const struct {
+    MonitorRow shows;
+    std::uint32_t pixel;
+  } cases[] = {
+      {{11, 0}, 0xFF8001},   {{10, 0}, 0x000000},   {{10, 100}, 0x402000},  // 255 / 4 = 63.75, 128 / 4 = 32, 1 / 4
+      {{11, 300}, 0x402000}, {{11, 140}, 0xA65301},                         // 255 * 0.65 = 165.75, 128 * 0.65 = 83.2
+  };
+  for (const auto& c : cases) {
+    drawMonitorRow(*image, c.shows, row);
+    EXPECT_EQ(row[0], c.pixel) << c.shows.line << " " << c.shows.next_parts;
+    EXPECT_EQ(row[719], c.pixel);
+  }
+}
+
+// A screen with a box drawn in double lines, shades and accented text.
+pc::Frame boxedScreen() {
+  pc::Frame frame = blankFrame();
+  putText(frame, 0, 0, "\xC9\xCD\xCD\xBB", 0x1F);
+  putText(frame, 1, 0, "\xBA\xB1\xDB\xBA caf\x82", 0x1F);
+  putText(frame, 24, 76, "\xC8\xCD\xCD\xBC", 0x1F);
+  return frame;
+}
+
+// Ctrl+Insert puts the screen's text on the clipboard and gives the program
+// no key; Insert alone stays the program's.
+TEST_F(WindowFrontEndTest, CtrlInsertCopiesTheScreensTextAndTheProgramSeesNoKey) {
+  auto window = open({Aspect::vgaMonitor, 1, false});
+  ASSERT_NE(window, nullptr);
+  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  SDL_SetClipboardText("");
+  const pc::Frame frame = boxedScreen();
+  window->presentFrame(frame);
+  SDL_Event events[] = {
+      keyDown(SDLK_INSERT, SDL_SCANCODE_INSERT, KMOD_LCTRL),
+      keyDown(SDLK_INSERT, SDL_SCANCODE_INSERT, KMOD_NONE),
+      keyDown(SDLK_INSERT, SDL_SCANCODE_INSERT, KMOD_RCTRL),
+  };
+  for (SDL_Event& event : events) SDL_PushEvent(&event);
+  RecordingInput input;
+  window->pollInput({}, input);
+  EXPECT_EQ(input.keys, std::vector<pc::Keystroke>{pc::kKeyInsert});
+  char* copied = SDL_GetClipboardText();
+  const std::string text = copied;
+  SDL_free(copied);
+  EXPECT_EQ(text, screenAsText(frame.text));
+  EXPECT_EQ(text.substr(0, text.find('\n')), "\u2554\u2550\u2550\u2557" + std::string(76, ' '));
+  const std::string second_row = "\u2551\u2592\u2588\u2551 caf\u00e9";
+  EXPECT_EQ(text.substr(text.find('\n') + 1, second_row.size()), second_row);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 25);
+}
+
+// The title names the issue, says from the start that no sound reaches a
+// device, and once the program has ended, that a key closes the window.
+TEST_F(WindowFrontEndTest, TheTitleNamesTheIssueAndSaysWhatTheReaderShouldKnow) {
+  const testing_support::TempDir folder;
+  const std::string issue = "ZUV issue #5 (August 1995)";
+  const struct {
+    const char* driver;
+    std::string title;
+  } cases[] = {
+      {"dummy", issue + " \u2014 no sound device"},
+      {"disk", issue},  // writing its samples to a file in the test's folder
+  };
+  setenv("SDL_DISKAUDIOFILE", (folder / "sound.raw").c_str(), 1);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.driver);
+    setenv("SDL_AUDIODRIVER", c.driver, 1);
+    auto window = open({});
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->title(), c.title);
+  }
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+
+  auto window = open({});
+  ASSERT_NE(window, nullptr);
+  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  SDL_Event key = keyDown(SDLK_SPACE, SDL_SCANCODE_SPACE, KMOD_NONE);
+  SDL_PushEvent(&key);
+  window->programEnded(boxedScreen(), 0);
+  EXPECT_EQ(window->title(), issue + " \u2014 ended: a key closes the window");
+}
+
+// The X server's clipboard: another program (xclip) reads the screen's text
+// from the window on an Xvfb server of the test's own, reached only through
+// an abstract socket, with no lock file, so that nothing is left behind.
+class XvfbServer {
+ public:
+  XvfbServer() {
+    int display_pipe[2];
+    if (pipe(display_pipe) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(display_pipe[1], 3);
+      const int null = ::open("/dev/null", O_WRONLY);
+      dup2(null, 1);
+      dup2(null, 2);
+      execlp("Xvfb", "Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-nolisten", "unix", "-nolock", "-screen", "0",
+             "1024x768x24", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(display_pipe[1]);
+    std::string number;
+    char c = 0;
+    while (read(display_pipe[0], &c, 1) == 1 && c != '\n') number.push_back(c);
+    close(display_pipe[0]);
+    if (!number.empty()) display_ = ":" + number;
+  }
+  ~XvfbServer() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+  XvfbServer(const XvfbServer&) = delete;
+  XvfbServer& operator=(const XvfbServer&) = delete;
+  const std::string& display() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+bool onPath(const char* program) {
+  return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+TEST(WindowClipboard, CtrlInsertPutsTheScreenOnTheDesktopsClipboard) {
+  if (!onPath("Xvfb") || !onPath("xclip")) GTEST_SKIP() << "needs xvfb and xclip (scripts/deps.sh installs them)";
+#if defined(__SANITIZE_ADDRESS__)
+  // On X11, libX11 keeps its locale modifiers and SDL its D-Bus connection
+  // (for input methods) until the process ends: no leaks of the window's.
+  __lsan::ScopedDisabler kept_until_the_end;
+#endif
+  XvfbServer server;
+  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+  setenv("DISPLAY", server.display().c_str(), 1);
+  setenv("SDL_VIDEODRIVER", "x11", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  std::string error;
+  auto window = WindowFrontEnd::open({Aspect::vgaMonitor, 1, false, RendererSetting::software}, &error);
+  ASSERT_NE(window, nullptr) << error;
+  const pc::Frame frame = boxedScreen();
+  window->presentFrame(frame);
+  SDL_Event copy = keyDown(SDLK_INSERT, SDL_SCANCODE_INSERT, KMOD_LCTRL);
+  SDL_PushEvent(&copy);
+  RecordingInput input;
+  window->pollInput({}, input);
+  EXPECT_TRUE(input.keys.empty());
+
+  // xclip asks the window for the selection: the window answers while it
+  // takes its events.
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  const pid_t xclip = fork();
+  if (xclip == 0) {
+    dup2(out[1], 1);
+    execlp("xclip", "xclip", "-o", "-selection", "clipboard", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(out[1]);
+  fcntl(out[0], F_SETFL, O_NONBLOCK);
+  std::string pasted;
+  const std::int64_t deadline = hostMonotonicNs() + 10 * pc::kNsPerSecond;
+  for (;;) {
+    char buffer[4096];
+    const ssize_t got = read(out[0], buffer, sizeof buffer);
+    if (got > 0) {
+      pasted.append(buffer, static_cast<std::size_t>(got));
+      continue;
+    }
+    if (got == 0 || hostMonotonicNs() > deadline) break;
+    window->pollInput({}, input);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  close(out[0]);
+  int status = 0;
+  waitpid(xclip, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(pasted, screenAsText(frame.text));
+  window.reset();
+  unsetenv("DISPLAY");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "frontends/same_picture.h"
+#include "frontends/screen_text.h"
 #include "frontends/window/sdl_keys.h"
 #include "output/write_all.h"
 #include "pc/vga_timing.h"
@@ -62,6 +63,13 @@ constexpr std::int64_t kBlinkFrames = 16;
 
 constexpr int kRowBytes = render::kFrameWidth * 4;
 
+// The window's own copy key. The PC's BIOS stores no keystroke for it for a
+// program that reads keys as this one does (bios_key_forms.h), so taking it
+// takes nothing from the program.
+bool isCopyKey(const SDL_Keysym& key) {
+  return key.sym == SDLK_INSERT && (key.mod & KMOD_CTRL) != 0 && (key.mod & (KMOD_SHIFT | KMOD_ALT)) == 0;
+}
+
 }  // namespace
 
 std::unique_ptr<WindowFrontEnd> WindowFrontEnd::open(const WindowSettings& settings, std::string* error) {
@@ -89,34 +97,31 @@ std::unique_ptr<WindowFrontEnd> WindowFrontEnd::open(const WindowSettings& setti
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return nullptr;
   }
-  SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                           render::kFrameWidth, render::kFrameHeight);
-  if (texture == nullptr) {
+  SDL_StartTextInput();
+  std::unique_ptr<WindowFrontEnd> front_end(new WindowFrontEnd(settings, window, renderer));
+  front_end->fitTexture(frameRectIn(front_end->outputSize(), settings.aspect));
+  if (front_end->texture_ == nullptr) {
     *error = sdlError("SDL cannot make the frame's texture");
-    SDL_DestroyRenderer(renderer);
-    SDL_DestroyWindow(window);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return nullptr;
   }
-  SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
-  SDL_StartTextInput();
-  return std::unique_ptr<WindowFrontEnd>(new WindowFrontEnd(settings, window, renderer, texture));
+  return front_end;
 }
 
-WindowFrontEnd::WindowFrontEnd(const WindowSettings& settings, SDL_Window* window, SDL_Renderer* renderer,
-                               SDL_Texture* texture)
+WindowFrontEnd::WindowFrontEnd(const WindowSettings& settings, SDL_Window* window, SDL_Renderer* renderer)
     : settings_(settings),
       window_(window),
       renderer_(renderer),
-      texture_(texture),
       display_watch_(std::make_unique<DisplayLossWatch>(window)),
       image_(std::make_unique<render::FrameImage>()),
       audio_(AudioOutput::open()) {
   software_ = drawsInSoftware();
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer_, &info) == 0) max_texture_rows_ = info.max_texture_height;
   // Black, as the blank frame `last_frame_` starts as renders.
   image_->pixels.fill(0);
-  SDL_UpdateTexture(texture_, nullptr, image_->pixels.data(), kRowBytes);
   last_frame_.dac_writes.reserve(4096);
+  const std::string note = wantsAudio() ? "" : " \u2014 no sound device";
+  SDL_SetWindowTitle(window_, (settings_.title + note).c_str());
 }
 
 WindowFrontEnd::~WindowFrontEnd() {
@@ -146,32 +151,83 @@ void WindowFrontEnd::presentFrame(const pc::Frame& frame) {
   ++frames_drawn_;
 }
 
-// Each run of rows that changed goes up to the texture as one rectangle;
-// the rows that did not change stay there as they are. SDL's software
-// renderer draws straight into the window's surface, which keeps what was
-// drawn: while the window shows the last frame, at a whole multiple, only
-// those runs are copied into it again. Other renderers' back buffers hold
-// nothing defined after a present, and 4:3 spreads rows over whole lines
-// unevenly: those get the whole frame each time.
-void WindowFrontEnd::drawChangedRows(const render::ChangedLines& changed, bool window_shows_last) {
-  const PixelRect place = frameRectIn(outputSize(), settings_.aspect);
-  const int scale = place.height / render::kFrameHeight;
-  const bool rows_alone = window_shows_last && software_ && place.width % render::kFrameWidth == 0 &&
-                          place.height % render::kFrameHeight == 0 && place.width / render::kFrameWidth == scale;
-  bool drawn = false;
-  for (int y = 0; y < render::kFrameHeight;) {
-    if (!changed[static_cast<std::size_t>(y)]) {
-      ++y;
-      continue;
-    }
-    const int first = y;
-    while (y < render::kFrameHeight && changed[static_cast<std::size_t>(y)]) ++y;
-    const SDL_Rect rows{0, first, render::kFrameWidth, y - first};
+// A GPU's texture can be no taller than its limit: past it, the 1x picture
+// is scaled by the whole multiple.
+bool WindowFrontEnd::fitTexture(PixelRect place) {
+  int rows = pictureRows(place, settings_.aspect);
+  if (max_texture_rows_ > 0 && rows > max_texture_rows_) rows = frameSizeAt(1, settings_.aspect).height;
+  if (rows == texture_rows_) return false;
+  SDL_Texture* texture =
+      SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, render::kFrameWidth, rows);
+  if (texture == nullptr) return false;
+  SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
+  SDL_DestroyTexture(texture_);
+  texture_ = texture;
+  texture_rows_ = rows;
+  if (settings_.aspect == Aspect::vgaMonitor) {
+    monitor_rows_.resize(static_cast<std::size_t>(rows));
+    for (int row = 0; row < rows; ++row) monitor_rows_[static_cast<std::size_t>(row)] = monitorRow(row, rows);
+  }
+  uploadRows(0, rows);
+  return true;
+}
+
+bool WindowFrontEnd::rowChanged(const render::ChangedLines& changed, int row) const {
+  if (settings_.aspect == Aspect::squarePixels) return changed[static_cast<std::size_t>(row)];
+  const MonitorRow shows = monitor_rows_[static_cast<std::size_t>(row)];
+  return changed[static_cast<std::size_t>(shows.line)] ||
+         (shows.next_parts > 0 && changed[static_cast<std::size_t>(shows.line + 1)]);
+}
+
+// The 4:3 picture's rows are drawn straight into the texture: SDL's software
+// renderer hands out the texture's own pixels, so the picture is held once.
+void WindowFrontEnd::uploadRows(int first, int end) {
+  const SDL_Rect rows{0, first, render::kFrameWidth, end - first};
+  if (settings_.aspect == Aspect::squarePixels) {
     SDL_UpdateTexture(texture_, &rows, image_->pixels.data() + static_cast<std::size_t>(first) * render::kFrameWidth,
                       kRowBytes);
-    rows_uploaded_ += y - first;
+    return;
+  }
+  void* locked = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(texture_, &rows, &locked, &pitch) != 0) return;
+  for (int row = first; row < end; ++row) {
+    auto* const pixels = static_cast<std::uint32_t*>(locked) + static_cast<std::ptrdiff_t>(row - first) * (pitch / 4);
+    drawMonitorRow(*image_, monitor_rows_[static_cast<std::size_t>(row)],
+                   std::span<std::uint32_t>(pixels, render::kFrameWidth));
+  }
+  SDL_UnlockTexture(texture_);
+}
+
+// Each run of the picture's rows that changed goes up to the texture as one
+// rectangle; the rows that did not change stay there as they are. SDL's
+// software renderer draws straight into the window's surface, which keeps
+// what was drawn: while the window shows the last frame, at a whole
+// multiple, only those runs are copied into it again. Other renderers' back
+// buffers hold nothing defined after a present: those get the whole picture
+// each time.
+void WindowFrontEnd::drawChangedRows(const render::ChangedLines& changed, bool window_shows_last) {
+  const PixelRect place = frameRectIn(outputSize(), settings_.aspect);
+  if (fitTexture(place)) {
+    show();
+    return;
+  }
+  const int scale = place.height / texture_rows_;
+  const bool rows_alone =
+      window_shows_last && software_ && place.width % render::kFrameWidth == 0 && place.height % texture_rows_ == 0;
+  bool drawn = false;
+  for (int row = 0; row < texture_rows_;) {
+    if (!rowChanged(changed, row)) {
+      ++row;
+      continue;
+    }
+    const int first = row;
+    while (row < texture_rows_ && rowChanged(changed, row)) ++row;
+    uploadRows(first, row);
+    rows_uploaded_ += row - first;
     if (rows_alone) {
-      const SDL_Rect destination{place.x, place.y + first * scale, place.width, (y - first) * scale};
+      const SDL_Rect rows{0, first, render::kFrameWidth, row - first};
+      const SDL_Rect destination{place.x, place.y + first * scale, place.width, (row - first) * scale};
       SDL_RenderCopy(renderer_, texture_, &rows, &destination);
       drawn = true;
     }
@@ -182,6 +238,8 @@ void WindowFrontEnd::drawChangedRows(const render::ChangedLines& changed, bool w
     SDL_RenderPresent(renderer_);
   }
 }
+
+void WindowFrontEnd::copyScreenText() const { SDL_SetClipboardText(screenAsText(last_frame_.text).c_str()); }
 
 bool WindowFrontEnd::drawsInSoftware() const {
   SDL_RendererInfo info{};
@@ -196,6 +254,7 @@ PixelSize WindowFrontEnd::outputSize() const {
 
 void WindowFrontEnd::show() {
   const PixelRect place = frameRectIn(outputSize(), settings_.aspect);
+  fitTexture(place);
   const SDL_Rect destination{place.x, place.y, place.width, place.height};
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
@@ -239,9 +298,13 @@ void WindowFrontEnd::pollInput(pc::EmulatedTime, pc::HostInput& input) {
     }
     switch (event.type) {
       case SDL_KEYDOWN: {
-        const KeyPress press = keyPressFor(event.key.keysym);
         text_scan_ = pcScanCode(event.key.keysym.scancode);
         text_suppressed_ = suppressesText(event.key.keysym);
+        if (isCopyKey(event.key.keysym)) {
+          copyScreenText();
+          break;
+        }
+        const KeyPress press = keyPressFor(event.key.keysym);
         switch (press.kind) {
           case KeyPress::Kind::keystroke: input.pressKey(press.keystroke); break;
           case KeyPress::Kind::breakKey: input.pressBreak(); break;
@@ -292,13 +355,14 @@ void WindowFrontEnd::programEnded(const pc::Frame& final_state, int) {
   // The reader (or SIGTERM, which SDL turns into a quit) asked for the end;
   // or the program ended on the power-on screen, before it drew anything.
   if (close_requested_ || display_watch_->lost() || pc::holdsOnlyBlanks(final_state.text)) return;
+  SDL_SetWindowTitle(window_, (settings_.title + " \u2014 ended: a key closes the window").c_str());
   holdEndScreen(final_state);
 }
 
 // The final screen, its blink phase going on with real time, until a key
-// (not a modifier alone, not a key held since before) or a close. Without
-// anything that blinks, nothing is drawn while waiting; the wait wakes now
-// and then to notice a display that has gone.
+// (not a modifier alone, not a key held since before, not the window's own
+// keys) or a close. Without anything that blinks, nothing is drawn while
+// waiting; the wait wakes now and then to notice a display that has gone.
 void WindowFrontEnd::holdEndScreen(const pc::Frame& final_state) {
   constexpr std::int64_t kLongestWaitMs = 250;
   pc::Frame frame = final_state;
@@ -317,7 +381,9 @@ void WindowFrontEnd::holdEndScreen(const pc::Frame& final_state) {
       do {
         if (closedBy(event)) return;
         if (event.type != SDL_KEYDOWN || event.key.repeat != 0) continue;
-        if (keyPressFor(event.key.keysym).kind == KeyPress::Kind::toggleFullScreen) {
+        if (isCopyKey(event.key.keysym)) {
+          copyScreenText();
+        } else if (keyPressFor(event.key.keysym).kind == KeyPress::Kind::toggleFullScreen) {
           toggleFullScreen();
         } else if (!isModifierKey(event.key.keysym.sym)) {
           return;

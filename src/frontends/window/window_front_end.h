@@ -1,27 +1,36 @@
 // The window front end: the machine's display in an SDL2 window.
 //
 // Each display frame (70 Hz) is drawn by the shared renderer, colour
-// register changes line by line included, into a 720x400 texture, and shown
-// with sharp pixels: nearest-neighbour scaling to the largest whole multiple
-// that fits the window, centred on black. The window opens at the largest
+// register changes line by line included, into a 720x400 image, and shown
+// with sharp pixels: by default in the 4:3 shape of a VGA monitor, the 400
+// lines spread over 540 rows per multiple with every line the same height
+// (monitor_rows.h), or with square pixels; whole multiples of that picture
+// that fit the window, centred on black. The window opens at the largest
 // multiple that fits the desktop's usable area (or a given one), can be
 // resized, and Alt+Enter toggles full screen. A frame that shows exactly
 // what the last one showed (same_picture.h) is neither rendered, uploaded
 // nor shown, so idle reading costs almost nothing; a changed frame uploads
-// only the rows of pixels that changed. It draws with the GPU when there is
-// one, else with SDL's software renderer (renderer_choice.h).
+// only the rows of the picture that changed. It draws with the GPU when
+// there is one, else with SDL's software renderer (renderer_choice.h).
 //
-// Keys become BIOS keystrokes (sdl_keys.h). Closing the window, or losing
-// its display (x11_display.h), asks the machine to end the program at its
-// next operation. Sound goes to the audio device, when there is one;
-// emulated time is held to real time. Standard output goes to the process's
-// standard output as it comes.
+// Keys become BIOS keystrokes (sdl_keys.h), except the window's own:
+// Alt+Enter, and Ctrl+Insert, which puts the screen's text (25 lines of 80
+// characters, code page 437 as Unicode) on the desktop's clipboard; the
+// BIOS call the program reads keys with gives no keystroke for Ctrl+Insert,
+// which only the enhanced keyboard has, so the program sees the keys it
+// always saw. Closing the window, or losing its display (x11_display.h),
+// asks the machine to end the program at its next operation. Sound goes to
+// the audio device, when there is one; the title names the issue, and says
+// from the start when there is no sound device. Emulated time is held to
+// real time. Standard output goes to the process's standard output as it
+// comes.
 //
 // When the program has ended, the window keeps showing the screen it left,
-// the cursor blinking, until the reader presses a key or closes the window;
-// it closes at once when the program ended because the window was closed,
-// and when nothing was ever drawn (a runtime error at the start, whose
-// message is on standard output).
+// the cursor blinking, its title saying that a key closes it, until the
+// reader presses a key (Ctrl+Insert still copies) or closes the window; it
+// closes at once when the program ended because the window was closed, and
+// when nothing was ever drawn (a runtime error at the start, whose message
+// is on standard output).
 #pragma once
 
 #include <SDL2/SDL.h>
@@ -33,6 +42,7 @@
 
 #include "frontends/audio/audio_output.h"
 #include "frontends/real_time_pacer.h"
+#include "frontends/window/monitor_rows.h"
 #include "frontends/window/renderer_choice.h"
 #include "frontends/window/window_layout.h"
 #include "frontends/window/x11_display.h"
@@ -42,10 +52,11 @@
 namespace frontends::window {
 
 struct WindowSettings {
-  Aspect aspect = Aspect::squarePixels;
+  Aspect aspect = Aspect::vgaMonitor;
   int scale = 0;  // whole multiple for the first window size; 0: the largest that fits
   bool full_screen = false;
   RendererSetting renderer = RendererSetting::automatic;
+  std::string title = "ZUV issue #5 (August 1995)";  // the issue's name, as the page's title gives it
 };
 
 class WindowFrontEnd final : public pc::FrontEnd {
@@ -70,9 +81,11 @@ class WindowFrontEnd final : public pc::FrontEnd {
   std::int64_t soundBatchSamples() const override { return AudioOutput::kDeviceBufferSamples; }
   void programEnded(const pc::Frame& final_state, int status) override;
 
-  // What the window shows now, 0x00RRGGBB row by row, and its size in pixels.
+  // What the window shows now, 0x00RRGGBB row by row, its size in pixels,
+  // and its title.
   std::vector<std::uint32_t> shownPixels(PixelSize* size) const;
   PixelSize outputSize() const;
+  std::string title() const { return SDL_GetWindowTitle(window_); }
   // How many frames were drawn (rendered and shown), and how many rows of
   // pixels went to the texture, for the checks of work saved.
   std::int64_t framesDrawn() const { return frames_drawn_; }
@@ -81,9 +94,17 @@ class WindowFrontEnd final : public pc::FrontEnd {
   bool drawsInSoftware() const;
 
  private:
-  WindowFrontEnd(const WindowSettings& settings, SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* texture);
+  WindowFrontEnd(const WindowSettings& settings, SDL_Window* window, SDL_Renderer* renderer);
   void show();
+  // Makes the texture hold the picture's rows for `place`, drawn whole;
+  // false when it held them already (or SDL cannot make a new one, when the
+  // old one is scaled to the place).
+  bool fitTexture(PixelRect place);
+  bool rowChanged(const render::ChangedLines& changed, int row) const;
+  // Brings the texture's rows [first, end) up to the frame's image.
+  void uploadRows(int first, int end);
   void drawChangedRows(const render::ChangedLines& changed, bool window_shows_last);
+  void copyScreenText() const;
   void toggleFullScreen();
   // Handles the events that concern the window itself; true when the event
   // asks it to close.
@@ -93,7 +114,10 @@ class WindowFrontEnd final : public pc::FrontEnd {
   WindowSettings settings_;
   SDL_Window* window_;
   SDL_Renderer* renderer_;
-  SDL_Texture* texture_;
+  SDL_Texture* texture_ = nullptr;
+  int texture_rows_ = 0;                  // the picture's rows, as pictureRows gives them
+  int max_texture_rows_ = 0;              // the renderer's largest texture height; 0: no limit
+  std::vector<MonitorRow> monitor_rows_;  // with the monitor's aspect: what each texture row shows
   std::unique_ptr<DisplayLossWatch> display_watch_;
   std::unique_ptr<render::FrameImage> image_;  // the rendering of last_frame_, as the texture holds it
   pc::Frame last_frame_;

@@ -26,6 +26,11 @@ int largestScaleWithin(PixelSize bounds, Aspect aspect) {
   return std::max(1, std::min(bounds.width / one.width, bounds.height / one.height));
 }
 
+int pictureRows(PixelRect place, Aspect aspect) {
+  if (aspect == Aspect::squarePixels) return render::kFrameHeight;
+  return std::max(place.height, kMonitorHeight);
+}
+
 PixelRect frameRectIn(PixelSize output, Aspect aspect) {
   const PixelSize one = frameSizeAt(1, aspect);
   const int scale = std::min(output.width / one.width, output.height / one.height);

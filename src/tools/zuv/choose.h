@@ -3,9 +3,9 @@
 // rows of the settings table (tools/settings.h):
 //
 //   ZUV_FRONTEND    window | terminal | auto (default): which front end
-//   ZUV_ASPECT      4:3 | 1:1 (default): the window shows the 720x400 frame
-//                   with the aspect of a VGA monitor (720x540 per multiple)
-//                   or with square pixels
+//   ZUV_ASPECT      4:3 (default) | 1:1: the window shows the 720x400 frame
+//                   with the aspect of a VGA monitor (720x540 per multiple,
+//                   every line the same height) or with square pixels
 //   ZUV_SCALE       1..16: the window's first size as a whole multiple of
 //                   the frame (default: the largest that fits the desktop)
 //   ZUV_FULLSCREEN  1 | 0 (default): start the window full screen
