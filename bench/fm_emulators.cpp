@@ -57,7 +57,7 @@ Rendering renderTune(pc::FmEmulator emulator) {
 // output, it plays them and logs the ring's fill after each batch.
 class PacedListener final : public pc::FrontEnd {
  public:
-  PacedListener(std::int64_t batch, frontends::AudioOutput* output) : batch_(batch), output_(output) {
+  PacedListener(std::int64_t batch, frontends::audio::AudioOutput* output) : batch_(batch), output_(output) {
     clock_gettime(CLOCK_MONOTONIC, &base_);
   }
   void presentFrame(const pc::Frame&) override {}
@@ -90,7 +90,7 @@ class PacedListener final : public pc::FrontEnd {
     return (now.tv_sec - base_.tv_sec) * pc::kNsPerSecond + (now.tv_nsec - base_.tv_nsec);
   }
   std::int64_t batch_;
-  frontends::AudioOutput* output_;
+  frontends::audio::AudioOutput* output_;
   timespec base_{};
 };
 
@@ -188,7 +188,7 @@ int main(int argc, char** argv) {
     // host sleeps between frames.
     constexpr std::int64_t kPacedSeconds = 20;
     std::printf("%-32s %22s\n", "Nuked paced to real time", "CPU per second of sound");
-    const std::int64_t batches[] = {0, frontends::AudioOutput::kDeviceBufferSamples, 2048, 8192};
+    const std::int64_t batches[] = {0, frontends::audio::AudioOutput::kDeviceBufferSamples, 2048, 8192};
     for (const std::int64_t batch : batches) {
       PacedListener listener(batch, nullptr);
       std::printf("%-32s %19.2f ms\n",
@@ -202,16 +202,16 @@ int main(int argc, char** argv) {
     // real time through the sound device (SDL_AUDIODRIVER=disk writes it to
     // a file where there is none), as the viewer plays it.
     constexpr std::int64_t kRingSeconds = 30;
-    const auto output = frontends::AudioOutput::open();
+    const auto output = frontends::audio::AudioOutput::open();
     if (!output->hasDevice()) {
       std::fprintf(stderr, "zuv-bench-fm: no sound device\n");
       return 1;
     }
-    PacedListener listener(frontends::AudioOutput::kDeviceBufferSamples, output.get());
+    PacedListener listener(frontends::audio::AudioOutput::kDeviceBufferSamples, output.get());
     pacedCost(pc::FmEmulator::nuked, listener, kRingSeconds);
     std::vector<double> fills = listener.fills_ms;
     std::sort(fills.begin(), fills.end());
-    const frontends::SoundRing::Counts counts = output->counts();
+    const frontends::audio::SoundRing::Counts counts = output->counts();
     std::printf("ring after each frame: median %.1f ms, 95th %.1f ms, most %.1f ms\n", fills[fills.size() / 2],
                 fills[fills.size() * 95 / 100], fills.back());
     std::printf("silence inserted %lld, dropped %lld, left out %lld, repeated %lld samples\n",

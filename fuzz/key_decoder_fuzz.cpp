@@ -13,8 +13,8 @@
 
 namespace {
 
+using frontends::HostKey;
 using frontends::terminal::KeyDecoder;
-using frontends::terminal::TerminalKey;
 
 void check(bool condition) {
   if (!condition) std::abort();
@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   KeyDecoder chunked;
   while (input.remaining_bytes() > 0) {
     // One stretch of input up to a quiet spell.
-    std::vector<TerminalKey> chunked_keys;
+    std::vector<HostKey> chunked_keys;
     std::string stretch;
     do {
       const std::string chunk = input.ConsumeRandomLengthString(64);
@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(!chunked.waiting());
 
     KeyDecoder whole;
-    std::vector<TerminalKey> whole_keys;
+    std::vector<HostKey> whole_keys;
     whole.feed(stretch, whole_keys);
     whole.inputQuiet(whole_keys);
     check(!whole.waiting());

@@ -8,22 +8,22 @@
 namespace frontends::terminal {
 namespace {
 
-TerminalKey k(int ascii, int scan) {
-  return {TerminalKey::Kind::keystroke, {static_cast<std::uint8_t>(ascii), static_cast<std::uint8_t>(scan)}};
+HostKey k(int ascii, int scan) {
+  return {HostKey::Kind::keystroke, {static_cast<std::uint8_t>(ascii), static_cast<std::uint8_t>(scan)}};
 }
-const TerminalKey kBreak{TerminalKey::Kind::breakKey, {}};
-const TerminalKey kSuspend{TerminalKey::Kind::suspendKey, {}};
-const TerminalKey kUp = k(0, 0x48), kDown = k(0, 0x50), kLeft = k(0, 0x4B), kRight = k(0, 0x4D);
-const TerminalKey kHome = k(0, 0x47), kEnd = k(0, 0x4F), kPgUp = k(0, 0x49), kPgDn = k(0, 0x51);
-const TerminalKey kIns = k(0, 0x52), kDel = k(0, 0x53), kEsc = k(0x1B, 0x01);
-TerminalKey f(int n) { return k(0, 0x3B + n - 1); }
-TerminalKey shiftF(int n) { return k(0, 0x54 + n - 1); }
-TerminalKey ctrlF(int n) { return k(0, 0x5E + n - 1); }
-TerminalKey altF(int n) { return k(0, 0x68 + n - 1); }
+const HostKey kBreak{HostKey::Kind::breakKey, {}};
+const HostKey kSuspend{HostKey::Kind::suspendKey, {}};
+const HostKey kUp = k(0, 0x48), kDown = k(0, 0x50), kLeft = k(0, 0x4B), kRight = k(0, 0x4D);
+const HostKey kHome = k(0, 0x47), kEnd = k(0, 0x4F), kPgUp = k(0, 0x49), kPgDn = k(0, 0x51);
+const HostKey kIns = k(0, 0x52), kDel = k(0, 0x53), kEsc = k(0x1B, 0x01);
+HostKey f(int n) { return k(0, 0x3B + n - 1); }
+HostKey shiftF(int n) { return k(0, 0x54 + n - 1); }
+HostKey ctrlF(int n) { return k(0, 0x5E + n - 1); }
+HostKey altF(int n) { return k(0, 0x68 + n - 1); }
 
 struct Case {
   std::string bytes;
-  std::vector<TerminalKey> keys;
+  std::vector<HostKey> keys;
 };
 
 // What common terminals send, and the keystroke a PC keyboard stores.
@@ -148,9 +148,9 @@ const std::vector<Case>& cases() {
   return table;
 }
 
-std::vector<TerminalKey> decodeAll(const std::string& bytes, bool byte_by_byte) {
+std::vector<HostKey> decodeAll(const std::string& bytes, bool byte_by_byte) {
   KeyDecoder decoder;
-  std::vector<TerminalKey> keys;
+  std::vector<HostKey> keys;
   if (byte_by_byte) {
     for (const char c : bytes) decoder.feed(std::string_view(&c, 1), keys);
   } else {
@@ -189,59 +189,59 @@ TEST(KeyDecoder, SequencesSplitAcrossReadsDecodeTheSame) {
 
 TEST(KeyDecoder, EscAloneWaitsForInputToGoQuiet) {
   KeyDecoder decoder;
-  std::vector<TerminalKey> keys;
+  std::vector<HostKey> keys;
   decoder.feed("\x1b", keys);
   EXPECT_TRUE(keys.empty());
   EXPECT_TRUE(decoder.waiting());
   decoder.feed("[", keys);
   EXPECT_TRUE(keys.empty()) << "still possibly a sequence";
   decoder.feed("B", keys);
-  EXPECT_EQ(keys, std::vector<TerminalKey>{kDown});
+  EXPECT_EQ(keys, std::vector<HostKey>{kDown});
 
   keys.clear();
   decoder.feed("\x1b", keys);
   decoder.inputQuiet(keys);
-  EXPECT_EQ(keys, std::vector<TerminalKey>{kEsc});
+  EXPECT_EQ(keys, std::vector<HostKey>{kEsc});
   EXPECT_FALSE(decoder.waiting());
 }
 
 TEST(KeyDecoder, CutOffSequenceIsDroppedWhenInputGoesQuiet) {
   KeyDecoder decoder;
-  std::vector<TerminalKey> keys;
+  std::vector<HostKey> keys;
   decoder.feed("\x1b[1;", keys);
   decoder.inputQuiet(keys);
   EXPECT_TRUE(keys.empty());
   decoder.feed("A", keys);
-  EXPECT_EQ(keys, std::vector<TerminalKey>{k('A', 0x1E)});
+  EXPECT_EQ(keys, std::vector<HostKey>{k('A', 0x1E)});
 
   keys.clear();
   decoder.feed("\x1b[", keys);
   decoder.inputQuiet(keys);
-  EXPECT_EQ(keys, (std::vector<TerminalKey>{kEsc, k('[', 0x1A)})) << "Esc, then [";
+  EXPECT_EQ(keys, (std::vector<HostKey>{kEsc, k('[', 0x1A)})) << "Esc, then [";
 }
 
 TEST(KeyDecoder, OverlongSequenceIsNoiseHoweverItArrives) {
   // No key sequence is this long: it is swallowed to its final byte, and
   // the key after it decodes, whether it came in one read or in several.
   const std::string bytes = "\x1b[12" + std::string(40, '*') + "x$";
-  std::vector<TerminalKey> whole_keys;
+  std::vector<HostKey> whole_keys;
   KeyDecoder whole;
   whole.feed(bytes, whole_keys);
-  EXPECT_EQ(whole_keys, std::vector<TerminalKey>{k('$', 0x05)});
+  EXPECT_EQ(whole_keys, std::vector<HostKey>{k('$', 0x05)});
   for (std::size_t split = 1; split < bytes.size(); ++split) {
     KeyDecoder decoder;
-    std::vector<TerminalKey> keys;
+    std::vector<HostKey> keys;
     decoder.feed(bytes.substr(0, split), keys);
     decoder.feed(bytes.substr(split), keys);
     EXPECT_EQ(keys, whole_keys) << split;
   }
   KeyDecoder decoder;
-  std::vector<TerminalKey> keys;
+  std::vector<HostKey> keys;
   decoder.feed("\x1b[" + std::string(100, '1'), keys);
   decoder.inputQuiet(keys);  // an endless sequence ends with a quiet spell
   EXPECT_TRUE(keys.empty());
   decoder.feed("x", keys);
-  EXPECT_EQ(keys, std::vector<TerminalKey>{k('x', 0x2D)});
+  EXPECT_EQ(keys, std::vector<HostKey>{k('x', 0x2D)});
 }
 
 }  // namespace

@@ -405,17 +405,17 @@ SDL_Keysym keysym(SDL_Keycode sym, Uint16 mod, SDL_Scancode scancode = SDL_SCANC
   return key;
 }
 
-KeyPress stroke(int ascii, int scan) {
-  return {KeyPress::Kind::keystroke, {static_cast<std::uint8_t>(ascii), static_cast<std::uint8_t>(scan)}};
+HostKey stroke(int ascii, int scan) {
+  return {HostKey::Kind::keystroke, {static_cast<std::uint8_t>(ascii), static_cast<std::uint8_t>(scan)}};
 }
 
 TEST(SdlKeys, KeyPressesGiveTheBiosKeystrokes) {
   struct Case {
     SDL_Keysym key;
-    KeyPress press;
+    HostKey press;
   };
-  const KeyPress nothing{};
-  const KeyPress brk{KeyPress::Kind::breakKey, {}};
+  const HostKey nothing{};
+  const HostKey brk{HostKey::Kind::breakKey, {}};
   const Case cases[] = {
       {keysym(SDLK_UP, KMOD_NONE), stroke(0, 0x48)},
       {keysym(SDLK_DOWN, KMOD_NONE), stroke(0, 0x50)},
@@ -460,7 +460,7 @@ TEST(SdlKeys, KeyPressesGiveTheBiosKeystrokes) {
       {keysym(SDLK_a, KMOD_NONE), nothing},
       {keysym(SDLK_a, KMOD_RALT), nothing},
       {keysym(SDLK_SPACE, KMOD_NONE), nothing},
-      {keysym(SDLK_RETURN, KMOD_LALT), {KeyPress::Kind::toggleFullScreen, {}}},
+      {keysym(SDLK_RETURN, KMOD_LALT), {HostKey::Kind::toggleFullScreen, {}}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(keyPressFor(c.key), c.press) << SDL_GetKeyName(c.key.sym) << " mod " << c.key.mod;

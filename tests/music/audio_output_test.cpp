@@ -28,8 +28,8 @@ struct RemovedAtEnd {
   ~RemovedAtEnd() { std::remove(path.c_str()); }
 };
 
-using frontends::AudioOutput;
-using frontends::SoundRing;
+using frontends::audio::AudioOutput;
+using frontends::audio::SoundRing;
 
 std::vector<std::int16_t> ramp(int first, int count) {
   std::vector<std::int16_t> samples;

@@ -9,12 +9,12 @@
 
 namespace {
 
+using frontends::HostKey;
 using frontends::web::endStatusLine;
 using frontends::web::KeyEventModifiers;
-using frontends::web::PageKey;
 using frontends::web::pageKeyFor;
 
-PageKey keystroke(std::uint8_t ascii, std::uint8_t scan) { return {PageKey::Kind::keystroke, {ascii, scan}}; }
+HostKey keystroke(std::uint8_t ascii, std::uint8_t scan) { return {HostKey::Kind::keystroke, {ascii, scan}}; }
 constexpr KeyEventModifiers kNone{};
 constexpr KeyEventModifiers kShift{true, false, false};
 constexpr KeyEventModifiers kCtrl{false, true, false};
@@ -24,12 +24,12 @@ struct KeyCase {
   const char* key;
   const char* code;
   KeyEventModifiers modifiers;
-  PageKey expected;
+  HostKey expected;
 };
 
 TEST(PageInputTest, KeyEventsBecomeTheBiosKeystrokes) {
-  const PageKey nothing{};
-  const PageKey breakKey{PageKey::Kind::breakKey, {}};
+  const HostKey nothing{};
+  const HostKey breakKey{HostKey::Kind::breakKey, {}};
   const KeyCase cases[] = {
       // The cursor block, and the keypad without Num Lock, by meaning.
       {"ArrowRight", "ArrowRight", kNone, keystroke(0, 0x4D)},

@@ -8,7 +8,7 @@
 #include "frontends/real_time_pacer.h"
 #include "pc/front_end.h"
 
-namespace frontends {
+namespace frontends::audio {
 
 namespace {
 
@@ -73,4 +73,4 @@ void AudioOutput::fill(void* self, Uint8* stream, int length) {
       now_ns);
 }
 
-}  // namespace frontends
+}  // namespace frontends::audio

@@ -31,7 +31,7 @@
 
 #include "frontends/audio/sound_ring.h"
 
-namespace frontends {
+namespace frontends::audio {
 
 class AudioOutput {
  public:
@@ -60,4 +60,4 @@ class AudioOutput {
   SoundRing ring_{kDeviceBufferSamples};
 };
 
-}  // namespace frontends
+}  // namespace frontends::audio

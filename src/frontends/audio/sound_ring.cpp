@@ -7,7 +7,7 @@
 #include "pc/emulated_time.h"
 #include "pc/front_end.h"
 
-namespace frontends {
+namespace frontends::audio {
 
 namespace {
 
@@ -146,4 +146,4 @@ void SoundRing::playAdjusted(std::span<std::int16_t> out, int adjustments) {
   count_ -= source;
 }
 
-}  // namespace frontends
+}  // namespace frontends::audio

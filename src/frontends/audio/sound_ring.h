@@ -37,7 +37,7 @@
 #include <span>
 #include <vector>
 
-namespace frontends {
+namespace frontends::audio {
 
 class SoundRing {
  public:
@@ -106,4 +106,4 @@ class SoundRing {
   Counts counts_;
 };
 
-}  // namespace frontends
+}  // namespace frontends::audio

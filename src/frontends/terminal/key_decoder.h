@@ -33,10 +33,6 @@
 
 namespace frontends::terminal {
 
-// The terminal's keys are host keys; Ctrl+Z, the shell's suspend key, is its
-// one action. The decoder never hands out `nothing`.
-using TerminalKey = HostKey;
-
 class KeyDecoder {
  public:
   // Decodes the bytes, appending each completed key to `keys`; a sequence cut

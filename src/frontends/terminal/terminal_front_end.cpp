@@ -148,7 +148,7 @@ std::unique_ptr<TerminalFrontEnd> TerminalFrontEnd::open(int in_fd, int out_fd, 
 
 TerminalFrontEnd::TerminalFrontEnd(std::unique_ptr<TerminalSession> session, const TerminalSettings& settings,
                                    const ScreenPainter& painter)
-    : session_(std::move(session)), settings_(settings), painter_(painter), audio_(AudioOutput::open()) {
+    : session_(std::move(session)), settings_(settings), painter_(painter), audio_(audio::AudioOutput::open()) {
   frame_bytes_.reserve(64 * 1024);
 }
 
@@ -194,15 +194,14 @@ void TerminalFrontEnd::takeInput() {
     decoder_.feed(bytes, keys_);
   }
   if (decoder_.waiting() && hostMonotonicNs() - last_input_ns_ >= kInputQuietNs) decoder_.inputQuiet(keys_);
-  if (std::any_of(keys_.begin(), keys_.end(),
-                  [](const TerminalKey& k) { return k.kind == TerminalKey::Kind::breakKey; })) {
+  if (std::any_of(keys_.begin(), keys_.end(), [](const HostKey& k) { return k.kind == HostKey::Kind::breakKey; })) {
     break_typed_ = true;
   }
 }
 
 void TerminalFrontEnd::suspendIfAsked() {
-  const auto suspend_key = std::find_if(keys_.begin(), keys_.end(),
-                                        [](const TerminalKey& k) { return k.kind == TerminalKey::Kind::suspendKey; });
+  const auto suspend_key =
+      std::find_if(keys_.begin(), keys_.end(), [](const HostKey& k) { return k.kind == HostKey::Kind::suspendKey; });
   const bool asked = session_->takeSuspendAsked() || suspend_key != keys_.end();
   // Keys typed after the suspend key were meant for after the stop.
   if (suspend_key != keys_.end()) keys_.erase(suspend_key);
@@ -285,8 +284,8 @@ void TerminalFrontEnd::holdTime(pc::EmulatedTime now) {
 void TerminalFrontEnd::pollInput(pc::EmulatedTime, pc::HostInput& input) {
   takeInput();
   suspendIfAsked();
-  for (const TerminalKey& key : keys_) {
-    if (key.kind == TerminalKey::Kind::breakKey) {
+  for (const HostKey& key : keys_) {
+    if (key.kind == HostKey::Kind::breakKey) {
       input.pressBreak();
     } else {
       input.pressKey(key.keystroke);

@@ -96,7 +96,7 @@ class TerminalFrontEnd final : public pc::FrontEnd {
   void standardOutput(std::string_view bytes) override { standard_output_.append(bytes); }
   bool wantsAudio() const override { return audio_->hasDevice(); }
   // The FM chip runs over at least a device buffer's register writes at once.
-  std::int64_t soundBatchSamples() const override { return AudioOutput::kDeviceBufferSamples; }
+  std::int64_t soundBatchSamples() const override { return audio::AudioOutput::kDeviceBufferSamples; }
   void programEnded(const pc::Frame& final_state, int status) override;
   // The process's exit status once the program has ended with
   // `program_status`: an end asked for by a host signal answers as a shell
@@ -123,7 +123,7 @@ class TerminalFrontEnd final : public pc::FrontEnd {
   TerminalSettings settings_;
   ScreenPainter painter_;
   KeyDecoder decoder_;
-  std::vector<TerminalKey> keys_;
+  std::vector<HostKey> keys_;
   std::int64_t last_input_ns_ = 0;
   Shown shown_ = Shown::unknown;
   std::optional<TerminalSize> size_;  // as last looked at
@@ -133,7 +133,7 @@ class TerminalFrontEnd final : public pc::FrontEnd {
   std::string frame_bytes_;
   std::optional<pc::Frame> last_frame_;  // the last frame painted
   RealTimePacer pacer_;
-  std::unique_ptr<AudioOutput> audio_;
+  std::unique_ptr<audio::AudioOutput> audio_;
 };
 
 }  // namespace frontends::terminal

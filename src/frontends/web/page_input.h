@@ -19,9 +19,6 @@
 
 namespace frontends::web {
 
-// The page's keys are host keys; it has no action of its own.
-using PageKey = HostKey;
-
 struct KeyEventModifiers {
   bool shift = false;
   bool ctrl = false;

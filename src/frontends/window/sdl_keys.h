@@ -23,9 +23,6 @@
 
 namespace frontends::window {
 
-// The window's key presses are host keys; Alt+Enter is its one action.
-using KeyPress = HostKey;
-
 // What a key press means; `nothing` for keys that type text (their
 // character comes as text input) or that the PC keyboard lacks.
 HostKey keyPressFor(const SDL_Keysym& key);

@@ -113,7 +113,7 @@ WindowFrontEnd::WindowFrontEnd(const WindowSettings& settings, SDL_Window* windo
       renderer_(renderer),
       display_watch_(std::make_unique<DisplayLossWatch>(window)),
       image_(std::make_unique<render::FrameImage>()),
-      audio_(AudioOutput::open()) {
+      audio_(audio::AudioOutput::open()) {
   software_ = drawsInSoftware();
   SDL_RendererInfo info{};
   if (SDL_GetRendererInfo(renderer_, &info) == 0) max_texture_rows_ = info.max_texture_height;
@@ -304,13 +304,13 @@ void WindowFrontEnd::pollInput(pc::EmulatedTime, pc::HostInput& input) {
           copyScreenText();
           break;
         }
-        const KeyPress press = keyPressFor(event.key.keysym);
+        const HostKey press = keyPressFor(event.key.keysym);
         switch (press.kind) {
-          case KeyPress::Kind::keystroke: input.pressKey(press.keystroke); break;
-          case KeyPress::Kind::breakKey: input.pressBreak(); break;
-          case KeyPress::Kind::toggleFullScreen: toggleFullScreen(); break;
-          case KeyPress::Kind::nothing:
-          case KeyPress::Kind::suspendKey: break;  // the terminal's action: no SDL key gives it
+          case HostKey::Kind::keystroke: input.pressKey(press.keystroke); break;
+          case HostKey::Kind::breakKey: input.pressBreak(); break;
+          case HostKey::Kind::toggleFullScreen: toggleFullScreen(); break;
+          case HostKey::Kind::nothing:
+          case HostKey::Kind::suspendKey: break;  // the terminal's action: no SDL key gives it
         }
         break;
       }
@@ -383,7 +383,7 @@ void WindowFrontEnd::holdEndScreen(const pc::Frame& final_state) {
         if (event.type != SDL_KEYDOWN || event.key.repeat != 0) continue;
         if (isCopyKey(event.key.keysym)) {
           copyScreenText();
-        } else if (keyPressFor(event.key.keysym).kind == KeyPress::Kind::toggleFullScreen) {
+        } else if (keyPressFor(event.key.keysym).kind == HostKey::Kind::toggleFullScreen) {
           toggleFullScreen();
         } else if (!isModifierKey(event.key.keysym.sym)) {
           return;

@@ -78,7 +78,7 @@ class WindowFrontEnd final : public pc::FrontEnd {
   // Only sound that reaches a device is worth synthesising.
   bool wantsAudio() const override { return audio_ != nullptr && audio_->hasDevice(); }
   // The FM chip runs over at least a device buffer's register writes at once.
-  std::int64_t soundBatchSamples() const override { return AudioOutput::kDeviceBufferSamples; }
+  std::int64_t soundBatchSamples() const override { return audio::AudioOutput::kDeviceBufferSamples; }
   void programEnded(const pc::Frame& final_state, int status) override;
 
   // What the window shows now, 0x00RRGGBB row by row, its size in pixels,
@@ -130,7 +130,7 @@ class WindowFrontEnd final : public pc::FrontEnd {
   std::uint8_t text_scan_ = 0;  // scan code of the key whose text input comes next
   bool text_suppressed_ = false;
   RealTimePacer pacer_;
-  std::unique_ptr<AudioOutput> audio_;
+  std::unique_ptr<audio::AudioOutput> audio_;
 };
 
 }  // namespace frontends::window

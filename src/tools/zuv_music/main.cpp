@@ -255,7 +255,7 @@ class KeyWatch {
 };
 
 void play(const std::vector<std::uint8_t>& module, pc::FmEmulator emulator, std::optional<double> seconds) {
-  const auto output = frontends::AudioOutput::open();
+  const auto output = frontends::audio::AudioOutput::open();
   if (!output->hasDevice()) std::fprintf(stderr, "zuv-music: no sound device; playing silently\n");
   const EndingSignals signals;
   const KeyWatch keys;

@@ -51,18 +51,18 @@ void zuv_page_article_checked(const char* conversion, const char* report, int fi
 // A keydown event (page_input.h); whether it was a key of the PC keyboard,
 // which the page then keeps from the browser.
 EMSCRIPTEN_KEEPALIVE int zuv_key_event(const char* key, const char* code, int shift, int ctrl, int alt) {
-  const frontends::web::PageKey press = frontends::web::pageKeyFor(key, code, {shift != 0, ctrl != 0, alt != 0});
+  const frontends::HostKey press = frontends::web::pageKeyFor(key, code, {shift != 0, ctrl != 0, alt != 0});
   if (page_front_end) {
-    if (press.kind == frontends::web::PageKey::Kind::keystroke) page_front_end->queueKeystroke(press.keystroke);
-    if (press.kind == frontends::web::PageKey::Kind::breakKey) page_front_end->queueBreak();
+    if (press.kind == frontends::HostKey::Kind::keystroke) page_front_end->queueKeystroke(press.keystroke);
+    if (press.kind == frontends::HostKey::Kind::breakKey) page_front_end->queueBreak();
   }
-  return press.kind != frontends::web::PageKey::Kind::nothing;
+  return press.kind != frontends::HostKey::Kind::nothing;
 }
 // A key a touch gesture or the page's on-screen keys stand for, named as a
 // keydown event names it; they reach the machine one a frame.
 EMSCRIPTEN_KEEPALIVE void zuv_gesture_key(const char* key, const char* code) {
-  const frontends::web::PageKey press = frontends::web::pageKeyFor(key, code, {});
-  if (page_front_end && press.kind == frontends::web::PageKey::Kind::keystroke) {
+  const frontends::HostKey press = frontends::web::pageKeyFor(key, code, {});
+  if (page_front_end && press.kind == frontends::HostKey::Kind::keystroke) {
     page_front_end->queueGestureKey(press.keystroke);
   }
 }
