@@ -238,11 +238,12 @@ Module.noInitialRun = true;
     }, function () { audio = null; waitingBlocks = []; });
   }
 
-  // Each new address costs the browser's own process a session-history
-  // update: set on every key, 20 keys a second cost it some 40 % of a core.
-  // The address is set at most every 250 ms, always to the latest reading,
-  // so that it lags the reader by no more than that.
-  var kAddressEveryMs = 250;
+  // Each new address costs the browser's own process some 20 ms (its
+  // session history, whatever the address's length): set on every key, 20
+  // keys a second cost it some 40 % of a core. The address is set at most
+  // once a second, always to the latest reading, so that it lags the reader
+  // by no more than that.
+  var kAddressEveryMs = 1000;
   var readingForAddress = null, addressTimer = 0, addressSetMs = -Infinity;
   function setAddress() {
     addressTimer = 0;
