@@ -109,6 +109,7 @@ async function main() {
       await sleep(200);
     }
     check(await page.waitForFrame(scrolled, 5) === 0, 'Down x5 scrolls section 3 as natively');
+    await sleep(1500);  // the page sets its address at most once a second
     const address = await page.evaluate('location.href');
     const history = await page.evaluate('history.length');
     check(/#reading=[0-9a-z.~]+$/.test(address), `the address links to the place (${address.split('#')[1]})`);

@@ -238,6 +238,27 @@ Module.noInitialRun = true;
     }, function () { audio = null; waitingBlocks = []; });
   }
 
+  // Each new address costs the browser's own process some 20 ms (its
+  // session history, whatever the address's length): set on every key, 20
+  // keys a second cost it some 40 % of a core. The address is set at most
+  // once a second, always to the latest reading, so that it lags the reader
+  // by no more than that.
+  var kAddressEveryMs = 1000;
+  var readingForAddress = null, addressTimer = 0, addressSetMs = -Infinity;
+  function setAddress() {
+    addressTimer = 0;
+    addressSetMs = performance.now();
+    var address = location.href.split('#')[0] + (readingForAddress ? '#reading=' + readingForAddress : '');
+    try { history.replaceState(history.state, '', address); } catch (error) { /* an address the page may not set */ }
+  }
+  function keepReadingInAddress(reading) {
+    readingForAddress = reading;
+    if (addressTimer) return;
+    var waitMs = addressSetMs + kAddressEveryMs - performance.now();
+    if (waitMs <= 0) setAddress();
+    else addressTimer = setTimeout(setAddress, waitMs);
+  }
+
   Module.zuvPage = {
     // Lines of the frame (RGBA, all 400 lines in the program's memory):
     // only these are put on the canvas.
@@ -260,10 +281,7 @@ Module.noInitialRun = true;
       var found = /(?:^#|&)reading=([0-9a-z.~]*)/.exec(location.hash);
       return found ? found[1] : '';
     },
-    readingChanged: function (reading) {
-      var address = location.href.split('#')[0] + (reading ? '#reading=' + reading : '');
-      try { history.replaceState(history.state, '', address); } catch (error) { /* an address the page may not set */ }
-    },
+    readingChanged: keepReadingInAddress,
     // What zuv-check says of the article read (as text, never as markup).
     articleChecked: function (conversion, report, fit) {
       document.getElementById('conversion').textContent = conversion;
