@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
-#include <variant>
 
 #include "frontends/headless/capture_script.h"
 
@@ -19,14 +18,15 @@ void check(bool condition) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  const auto parsed = frontends::headless::parseCaptureScript(text);
-  if (const auto* error = std::get_if<frontends::headless::ScriptError>(&parsed)) {
+  frontends::headless::CaptureScript script;
+  try {
+    script = frontends::headless::parseCaptureScript(text);
+  } catch (const frontends::headless::ScriptError& error) {
     const auto lines = std::count(text.begin(), text.end(), '\n') + 1;
-    check(error->line >= 1 && error->line <= lines);
-    check(!error->message.empty());
+    check(error.line() >= 1 && error.line() <= lines);
+    check(std::string_view(error.what()).size() > 0);
     return 0;
   }
-  const frontends::headless::CaptureScript& script = std::get<frontends::headless::CaptureScript>(parsed);
   check(std::is_sorted(script.key_events.begin(), script.key_events.end(),
                        [](const auto& a, const auto& b) { return a.time < b.time; }));
   for (const frontends::headless::KeyEvent& event : script.key_events) check(!event.keys.empty());
