@@ -6,7 +6,6 @@
 // frame by frame as the tune plays through the sound device. "match" is the mean, over 4096-sample windows, of the
 // correlation of the power spectra up to 8 kHz with Nuked's (1: the same
 // spectrum), so it judges timbre and pitch, not phase.
-#include <time.h>
 
 #include <algorithm>
 #include <cmath>
@@ -18,6 +17,7 @@
 #include <vector>
 
 #include "frontends/audio/audio_output.h"
+#include "frontends/real_time_pacer.h"
 #include "music/music_module.h"
 #include "music/music_player.h"
 #include "pc/machine.h"
@@ -34,22 +34,29 @@ struct Rendering {
   double cpu_seconds;
 };
 
-Rendering renderTune(pc::FmEmulator emulator) {
-  pc::ListeningFrontEnd listener;
-  listener.samples.reserve(static_cast<std::size_t>((kSeconds + 1) * pc::kAudioSampleRate));
+// The tune played on a machine shown by `front_end` for `seconds` of
+// emulated time: the host CPU seconds it took.
+double playTune(pc::FmEmulator emulator, pc::FrontEnd& front_end, std::int64_t seconds) {
   pc::MachineConfig config;
   config.sound = true;
   config.fm_emulator = emulator;
   const double start = processCpuSeconds();
   {
-    pc::Machine machine(config, listener);
+    pc::Machine machine(config, front_end);
     music::MusicPlayer player;
     music::playerStartUp(player, machine, {}, [](std::string_view) {});
     music::startModule(player, music::kMusicModule);
-    machine.wait(kSeconds * pc::kNsPerSecond);
+    machine.wait(seconds * pc::kNsPerSecond);
     music::stopMusic(player);
   }
-  return {std::move(listener.samples), processCpuSeconds() - start};
+  return processCpuSeconds() - start;
+}
+
+Rendering renderTune(pc::FmEmulator emulator) {
+  pc::ListeningFrontEnd listener;
+  listener.samples.reserve(static_cast<std::size_t>((kSeconds + 1) * pc::kAudioSampleRate));
+  const double cpu_seconds = playTune(emulator, listener, kSeconds);
+  return {std::move(listener.samples), cpu_seconds};
 }
 
 // A front end that holds emulated time to real time, as the interactive
@@ -57,25 +64,19 @@ Rendering renderTune(pc::FmEmulator emulator) {
 // output, it plays them and logs the ring's fill after each batch.
 class PacedListener final : public pc::FrontEnd {
  public:
-  PacedListener(std::int64_t batch, frontends::audio::AudioOutput* output) : batch_(batch), output_(output) {
-    clock_gettime(CLOCK_MONOTONIC, &base_);
-  }
+  PacedListener(std::int64_t batch, frontends::audio::AudioOutput* output)
+      : batch_(batch), output_(output), base_ns_(frontends::hostMonotonicNs()) {}
   void presentFrame(const pc::Frame&) override {}
   void playAudio(std::span<const std::int16_t> s) override {
     if (output_ == nullptr) return;
     output_->push(s);
     const std::size_t queued = output_->queuedSamples();
     fills_ms.push_back(1e3 * static_cast<double>(queued) / pc::kAudioSampleRate);
-    std::printf("%10.1f ms  ring %5zu samples %6.1f ms\n", 1e-6 * static_cast<double>(sinceBaseNs()), queued,
-                fills_ms.back());
+    std::printf("%10.1f ms  ring %5zu samples %6.1f ms\n",
+                1e-6 * static_cast<double>(frontends::hostMonotonicNs() - base_ns_), queued, fills_ms.back());
   }
   void pollInput(pc::EmulatedTime, pc::HostInput&) override {}
-  void holdTime(pc::EmulatedTime now) override {
-    const std::int64_t due = base_.tv_sec * pc::kNsPerSecond + base_.tv_nsec + now.ns;
-    const timespec until{static_cast<time_t>(due / pc::kNsPerSecond), static_cast<long>(due % pc::kNsPerSecond)};
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) != 0) {
-    }
-  }
+  void holdTime(pc::EmulatedTime now) override { frontends::sleepUntilHostNs(base_ns_ + now.ns); }
   void standardOutput(std::string_view) override {}
   bool wantsAudio() const override { return true; }
   std::int64_t soundBatchSamples() const override { return batch_; }
@@ -84,31 +85,14 @@ class PacedListener final : public pc::FrontEnd {
   std::vector<double> fills_ms;
 
  private:
-  std::int64_t sinceBaseNs() const {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return (now.tv_sec - base_.tv_sec) * pc::kNsPerSecond + (now.tv_nsec - base_.tv_nsec);
-  }
   std::int64_t batch_;
   frontends::audio::AudioOutput* output_;
-  timespec base_{};
+  std::int64_t base_ns_;
 };
 
 // The tune played in real time, for `seconds`: host CPU per second of sound.
 double pacedCost(pc::FmEmulator emulator, PacedListener& listener, std::int64_t seconds) {
-  pc::MachineConfig config;
-  config.sound = true;
-  config.fm_emulator = emulator;
-  const double start = processCpuSeconds();
-  {
-    pc::Machine machine(config, listener);
-    music::MusicPlayer player;
-    music::playerStartUp(player, machine, {}, [](std::string_view) {});
-    music::startModule(player, music::kMusicModule);
-    machine.wait(seconds * pc::kNsPerSecond);
-    music::stopMusic(player);
-  }
-  return (processCpuSeconds() - start) / static_cast<double>(seconds);
+  return playTune(emulator, listener, seconds) / static_cast<double>(seconds);
 }
 
 // In place, radix 2; data.size() a power of two.
