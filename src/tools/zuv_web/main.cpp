@@ -11,9 +11,7 @@
 #include <emscripten.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +22,7 @@
 #include "frontends/web/page_input.h"
 #include "frontends/web/web_front_end.h"
 #include "pc/machine.h"
+#include "tools/input_file.h"
 #include "tools/zuv_check/article_check.h"
 #include "tools/zuv_check/cp437_conversion.h"
 
@@ -79,11 +78,6 @@ EMSCRIPTEN_KEEPALIVE void zuv_restart_at_place() {
 
 namespace {
 
-std::vector<std::uint8_t> readArticleFile() {
-  std::ifstream file(article::kArticleFileName, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
 // An article saved as UTF-8 becomes CP437 when it converts; one that is not
 // UTF-8 (a byte from 80h up outside a valid sequence) is CP437 already and
 // stays as it is. What the page should say of it.
@@ -112,16 +106,16 @@ std::string convertIfUtf8(std::vector<std::uint8_t>& article) {
 // Larger than any article the viewer can show all of (1,048 lines of at
 // most 255 characters) by far: such a file is shown, not checked, as the
 // program's memory holds it only a piece at a time.
-constexpr std::uintmax_t kMostCheckedBytes = 4 * 1024 * 1024;
+constexpr std::size_t kMostCheckedBytes = 4 * 1024 * 1024;
 
 void checkArticle() {
-  std::error_code error;
-  const std::uintmax_t size = std::filesystem::file_size(article::kArticleFileName, error);
-  if (error || size > kMostCheckedBytes) {
-    zuv_page_article_checked("", error ? "" : "The article is too large to check (over 4 MB).", 0);
+  std::vector<std::uint8_t> article;
+  try {
+    article = tools::readInputFile(article::kArticleFileName, kMostCheckedBytes, "the page checks up to 4 MB");
+  } catch (const tools::InputError& error) {
+    zuv_page_article_checked("", ("The article is not checked: " + std::string(error.what()) + ".").c_str(), 0);
     return;
   }
-  std::vector<std::uint8_t> article = readArticleFile();
   const std::string conversion = convertIfUtf8(article);
   const tools::zuv_check::ArticleReport report = tools::zuv_check::checkArticle(article, article::kArticleFileName);
   zuv_page_article_checked(conversion.c_str(),
