@@ -6,60 +6,22 @@
 // usage: node page_places_test.js CHROMIUM ZUV_05_HTML NATIVE_ZUV_CAPTURE ISSUE_TXT
 // Exit 77 (skipped) when the web build is not there.
 'use strict';
-const { execFileSync } = require('child_process');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const { Browser, sleep } = require('./cdp');
+const { pageArguments, keys, runNative, pngUrl, compareInPage, checks } = require('./page_fixture');
 
-const [chromium, pagePath, nativeCapture, issue] = process.argv.slice(2).map((arg, i) => (i === 0 ? arg : path.resolve(arg)));
-if (!fs.existsSync(pagePath)) {
-  console.log(`no web build at ${pagePath} (scripts/web makes it): skipped`);
-  process.exit(77);
-}
-
-const keys = {
-  Space: { key: ' ', code: 'Space', keyCode: 32, text: ' ' },
-  Right: { key: 'ArrowRight', code: 'ArrowRight', keyCode: 39 },
-  Down: { key: 'ArrowDown', code: 'ArrowDown', keyCode: 40 },
-};
+const { chromium, pagePath, nativeCapture, issue } = pageArguments();
 
 // The native renderer's frame after `script`'s keys, as a PNG data URL.
 function nativeFrame(work, name, article, script) {
   const dir = path.join(work, name);
-  fs.mkdirSync(dir);
-  fs.writeFileSync(path.join(dir, 'zuv-05.txt'), article);
-  fs.writeFileSync(path.join(dir, 'script.txt'), script.join('\n') + '\n');
-  try {
-    execFileSync(nativeCapture, ['script.txt'], { cwd: dir, stdio: 'ignore' });
-  } catch (error) {
-    if (error.status !== 124) throw error;  // stopped by `until`
-  }
-  return 'data:image/png;base64,' + fs.readFileSync(path.join(dir, 'frame.png')).toString('base64');
+  runNative(nativeCapture, dir, article, script);
+  return pngUrl(path.join(dir, 'frame.png'));
 }
 
-const compareInPage = `async (url) => {
-  const image = new Image();
-  image.src = url;
-  await image.decode();
-  const scratch = document.createElement('canvas');
-  scratch.width = 720; scratch.height = 400;
-  const context = scratch.getContext('2d');
-  context.drawImage(image, 0, 0);
-  const want = context.getImageData(0, 0, 720, 400).data;
-  const have = document.getElementById('screen').getContext('2d').getImageData(0, 0, 720, 400).data;
-  let differing = 0;
-  for (let i = 0; i < want.length; i += 4) {
-    if (want[i] !== have[i] || want[i + 1] !== have[i + 1] || want[i + 2] !== have[i + 2]) differing++;
-  }
-  return differing;
-}`;
-
-let failures = 0;
-function check(ok, what) {
-  console.log(`${ok ? 'ok' : 'FAILED'}: ${what}`);
-  if (!ok) failures++;
-}
+const { check, finish } = checks();
 
 async function openPage(browser, address) {
   const page = await browser.newPage();
@@ -71,7 +33,7 @@ async function openPage(browser, address) {
   page.waitForFrame = async (frame, seconds) => {
     let differing;
     for (const end = Date.now() + seconds * 1000; Date.now() < end; await sleep(100)) {
-      differing = await page.evaluate(`(${compareInPage})(${JSON.stringify(frame)})`);
+      differing = (await page.evaluate(`(${compareInPage})(${JSON.stringify(frame)})`)).differing;
       if (differing === 0) break;
     }
     return differing;
@@ -165,8 +127,7 @@ async function main() {
     await browser.close();
     fs.rmSync(work, { recursive: true, force: true });
   }
-  console.log(failures === 0 ? 'the page passed' : `${failures} check(s) failed`);
-  process.exit(failures === 0 ? 0 : 1);
+  finish();
 }
 
 main().catch((error) => {

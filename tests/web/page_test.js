@@ -14,26 +14,13 @@
 // usage: node page_test.js CHROMIUM ZUV_05_HTML NATIVE_ZUV_CAPTURE ISSUE_TXT
 // Exit 77 (skipped) when the web build is not there.
 'use strict';
-const { execFileSync } = require('child_process');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const { Browser, sleep } = require('./cdp');
+const { pageArguments, keys, runNative, pngUrl, compareInPage, checks } = require('./page_fixture');
 
-const [chromium, pagePath, nativeCapture, issue] = process.argv.slice(2).map((arg, i) => (i === 0 ? arg : path.resolve(arg)));
-if (!fs.existsSync(pagePath)) {
-  console.log(`no web build at ${pagePath} (scripts/web makes it): skipped`);
-  process.exit(77);
-}
-
-const keys = {
-  Space: { key: ' ', code: 'Space', keyCode: 32, text: ' ' },
-  Right: { key: 'ArrowRight', code: 'ArrowRight', keyCode: 39 },
-  Esc: { key: 'Escape', code: 'Escape', keyCode: 27 },
-  Down: { key: 'ArrowDown', code: 'ArrowDown', keyCode: 40 },
-  CtrlC: { key: 'c', code: 'KeyC', keyCode: 67, modifiers: 2 },
-  CtrlBreak: { key: 'Cancel', code: 'Pause', keyCode: 3, modifiers: 2 },
-};
+const { chromium, pagePath, nativeCapture, issue } = pageArguments();
 // A reader's own article: one line of text, no sections of its own.
 const ownArticle = 'A reader\'s own article, read in the page.\r\n';
 const letter = (c) => ({ key: c, code: `Key${c}`, keyCode: c.charCodeAt(0), text: c });
@@ -45,17 +32,8 @@ function nativeFrames(work) {
   const frames = {};
   const run = (folder, article, script, names) => {
     const dir = path.join(work, folder);
-    fs.mkdirSync(dir);
-    fs.writeFileSync(path.join(dir, 'zuv-05.txt'), article);
-    fs.writeFileSync(path.join(dir, 'script.txt'), script.join('\n') + '\n');
-    try {
-      execFileSync(nativeCapture, ['script.txt'], { cwd: dir, stdio: 'ignore' });
-    } catch (error) {
-      if (error.status !== 124) throw error;  // stopped by `until`
-    }
-    for (const name of names) {
-      frames[name] = 'data:image/png;base64,' + fs.readFileSync(path.join(dir, `${name}.png`)).toString('base64');
-    }
+    runNative(nativeCapture, dir, article, script);
+    for (const name of names) frames[name] = pngUrl(path.join(dir, `${name}.png`));
   };
   run('issue', fs.readFileSync(issue), [
     'at 8 png section1.png', 'at 8 screen section1.txt', 'at 8.1 key Down', 'at 8.6 screen down1.txt',
@@ -75,35 +53,7 @@ function nativeFrames(work) {
   return frames;
 }
 
-// In the page: the canvas against a PNG, pixel by pixel. Counts the pixels
-// that differ, and of those the ones black in the PNG (colour register 0,
-// which the raster bar rewrites line by line).
-const compareInPage = `async (url) => {
-  const image = new Image();
-  image.src = url;
-  await image.decode();
-  const scratch = document.createElement('canvas');
-  scratch.width = 720; scratch.height = 400;
-  const context = scratch.getContext('2d');
-  context.drawImage(image, 0, 0);
-  const want = context.getImageData(0, 0, 720, 400).data;
-  const screen = document.getElementById('screen');
-  const have = screen.getContext('2d').getImageData(0, 0, 720, 400).data;
-  let differing = 0, differingOnBlack = 0;
-  for (let i = 0; i < want.length; i += 4) {
-    if (want[i] !== have[i] || want[i + 1] !== have[i + 1] || want[i + 2] !== have[i + 2]) {
-      differing++;
-      if (want[i] === 0 && want[i + 1] === 0 && want[i + 2] === 0) differingOnBlack++;
-    }
-  }
-  return { differing, differingOnBlack, width: screen.width, height: screen.height };
-}`;
-
-let failures = 0;
-function check(ok, what) {
-  console.log(`${ok ? 'ok' : 'FAILED'}: ${what}`);
-  if (!ok) failures++;
-}
+const { check, finish } = checks();
 
 // Before the page's own script: what the page puts on its canvas (line
 // ranges, with the time) and the samples it sends its worklet, as 16-bit
@@ -510,8 +460,7 @@ async function main() {
     await browser.close();
     fs.rmSync(work, { recursive: true, force: true });
   }
-  console.log(failures === 0 ? 'the page passed' : `${failures} check(s) failed`);
-  process.exit(failures === 0 ? 0 : 1);
+  finish();
 }
 
 main().catch((error) => {

@@ -1,0 +1,86 @@
+// What the page's tests share: their command line, the keys they press, the
+// native capture tool's frames to hold the canvas against, and the checks.
+// usage of a test: node TEST.js CHROMIUM ZUV_05_HTML NATIVE_ZUV_CAPTURE ISSUE_TXT
+// Exit 77 (skipped) when the web build is not there.
+'use strict';
+const { execFileSync } = require('child_process');
+const fs = require('fs');
+const path = require('path');
+
+// The test's command line, the paths made absolute; ends the test as
+// skipped when the page has not been built.
+function pageArguments() {
+  const [chromium, pagePath, nativeCapture, issue] =
+    process.argv.slice(2).map((arg, i) => (i === 0 ? arg : path.resolve(arg)));
+  if (!fs.existsSync(pagePath)) {
+    console.log(`no web build at ${pagePath} (scripts/web makes it): skipped`);
+    process.exit(77);
+  }
+  return { chromium, pagePath, nativeCapture, issue };
+}
+
+const keys = {
+  Space: { key: ' ', code: 'Space', keyCode: 32, text: ' ' },
+  Right: { key: 'ArrowRight', code: 'ArrowRight', keyCode: 39 },
+  Esc: { key: 'Escape', code: 'Escape', keyCode: 27 },
+  Down: { key: 'ArrowDown', code: 'ArrowDown', keyCode: 40 },
+  CtrlC: { key: 'c', code: 'KeyC', keyCode: 67, modifiers: 2 },
+  CtrlBreak: { key: 'Cancel', code: 'Pause', keyCode: 3, modifiers: 2 },
+};
+
+// Runs the native zuv-capture on `script` (lines) in `dir`, with `article`
+// as its zuv-05.txt; a run stopped by `until` is a run like any other.
+function runNative(nativeCapture, dir, article, script) {
+  fs.mkdirSync(dir);
+  fs.writeFileSync(path.join(dir, 'zuv-05.txt'), article);
+  fs.writeFileSync(path.join(dir, 'script.txt'), script.join('\n') + '\n');
+  try {
+    execFileSync(nativeCapture, ['script.txt'], { cwd: dir, stdio: 'ignore' });
+  } catch (error) {
+    if (error.status !== 124) throw error;  // stopped by `until`
+  }
+}
+
+// A PNG the native capture wrote, as a data URL the page can decode.
+const pngUrl = (file) => 'data:image/png;base64,' + fs.readFileSync(file).toString('base64');
+
+// In the page: the canvas against a PNG, pixel by pixel. Counts the pixels
+// that differ, and of those the ones black in the PNG (colour register 0,
+// which the raster bar rewrites line by line).
+const compareInPage = `async (url) => {
+  const image = new Image();
+  image.src = url;
+  await image.decode();
+  const scratch = document.createElement('canvas');
+  scratch.width = 720; scratch.height = 400;
+  const context = scratch.getContext('2d');
+  context.drawImage(image, 0, 0);
+  const want = context.getImageData(0, 0, 720, 400).data;
+  const screen = document.getElementById('screen');
+  const have = screen.getContext('2d').getImageData(0, 0, 720, 400).data;
+  let differing = 0, differingOnBlack = 0;
+  for (let i = 0; i < want.length; i += 4) {
+    if (want[i] !== have[i] || want[i + 1] !== have[i + 1] || want[i + 2] !== have[i + 2]) {
+      differing++;
+      if (want[i] === 0 && want[i + 1] === 0 && want[i + 2] === 0) differingOnBlack++;
+    }
+  }
+  return { differing, differingOnBlack, width: screen.width, height: screen.height };
+}`;
+
+// Each check says what it found; `finish` ends the test with its verdict.
+function checks() {
+  let failures = 0;
+  return {
+    check(ok, what) {
+      console.log(`${ok ? 'ok' : 'FAILED'}: ${what}`);
+      if (!ok) failures++;
+    },
+    finish() {
+      console.log(failures === 0 ? 'the page passed' : `${failures} check(s) failed`);
+      process.exit(failures === 0 ? 0 : 1);
+    },
+  };
+}
+
+module.exports = { pageArguments, keys, runNative, pngUrl, compareInPage, checks };
