@@ -69,17 +69,20 @@ DosResult DosFiles::open(std::string_view name) {
   if (slot == descriptors_.size()) return {kDosTooManyOpenFiles, 0};
 
   const std::filesystem::path path = current_directory_ / std::string(name);
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (cut_short_ ? O_NONBLOCK : 0));
-  if (fd < 0 && errno == EINTR) {
-    cutShort();
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  }
+  // Opened without waiting, so that a FIFO is refused at once rather than
+  // waited on until a writer comes; a regular file never waits anyway.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return {dosErrorFromErrno(DosOperation::open, errno), 0};
+  // Only a regular file is a DOS file: a directory, a FIFO or a device
+  // (/dev/zero, which would be read for ever) is refused as DOS refuses a
+  // directory. A regular file's reads then wait as DOS's do, unless a
+  // signal has already cut the program's calls short.
   struct stat info {};
-  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(fd);
     return {kDosAccessDenied, 0};
   }
+  if (!cut_short_) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   descriptors_[slot] = fd;
   return {0, static_cast<int>(slot) + kFirstHandle};
 }

@@ -3,7 +3,8 @@
 // on failure, as the carry flag and AX would:
 //
 //     2  file not found            3  path not found
-//     4  too many open files       5  access denied (also: a directory)
+//     4  too many open files       5  access denied (also: a directory, a FIFO
+//                                     or a device: not a regular file)
 //     6  invalid handle
 //   150 + code  a critical device error that the program has routed to a
 //               failing call instead of the Abort/Retry/Fail prompt; code

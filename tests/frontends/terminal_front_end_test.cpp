@@ -479,78 +479,46 @@ TEST(TerminalFrontEnd, CtrlZStopsTheWholeJobAndFgContinuesIt) {
   EXPECT_TRUE(shell.readUntilShown("ended-1255", from)) << "the wrapper goes on";
 }
 
-// The article is a FIFO: the program blocks in its open until a writer
-// comes, then in its reads until bytes come. A signal's end wins over the
-// waiting, and the cut-short call is no device error.
-TEST(TerminalFrontEnd, AnEndSignalEndsTheProgramWaitingOnAFifoArticle) {
+// An article that is not a regular file is refused by the DOS open, as a
+// directory is: a FIFO nobody writes (which would hold the open for ever), a
+// FIFO with a writer that sends nothing, a link to /dev/zero (which would be
+// read for ever) and a directory all end the viewer at once with the runtime
+// error, the terminal given back.
+TEST(TerminalFrontEnd, AnArticleThatIsNotARegularFileEndsWithTheRuntimeError) {
   struct Case {
     const char* name;
-    bool writer;  // someone opens the FIFO and writes nothing
-    int signal_number;
-    int status;
+    std::function<void(const std::filesystem::path&)> make;
+    bool writer;  // someone holds the FIFO open for writing
   };
+  const auto fifo = [](const std::filesystem::path& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); };
   const Case cases[] = {
-      {"open, SIGTERM", false, SIGTERM, 255},
-      {"read, SIGTERM", true, SIGTERM, 255},
-      {"read, SIGUSR1", true, SIGUSR1, 128 + SIGUSR1},
+      {"FIFO", fifo, false},
+      {"FIFO with a writer", fifo, true},
+      {"link to /dev/zero",
+       [](const std::filesystem::path& path) { std::filesystem::create_symlink("/dev/zero", path); }, false},
+      {"directory", [](const std::filesystem::path& path) { std::filesystem::create_directory(path); }, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     testing_support::TempDir dir;
-    ASSERT_EQ(mkfifo((dir / "zuv-05.txt").c_str(), 0600), 0);
+    const std::filesystem::path article = dir / "zuv-05.txt";
+    c.make(article);
+    // A writer that holds the FIFO open without writing: open for reading
+    // and writing, so that the open itself does not wait.
+    const int writer = c.writer ? open(article.c_str(), O_RDWR) : -1;
     pc::MachineConfig config;
     config.current_directory = dir.path();
     const Program viewer = [](pc::Machine& machine) { return driver::runProgram(machine, {}); };
-    int writer = -1;
+    const std::int64_t started_ns = hostMonotonicNs();
     const ChildRun run = runOnPty(
-        kSize80x25, {},
-        [&](pid_t child, int master, std::string& seen) {
-          if (c.writer) writer = open((dir / "zuv-05.txt").c_str(), O_WRONLY);
-          readUntil(
-              master, seen, [] { return false; }, 300);
-          kill(child, c.signal_number);
-        },
-        false, viewer, config);
+        kSize80x25, {}, [](pid_t, int, std::string&) {}, false, viewer, config);
+    EXPECT_LT(hostMonotonicNs() - started_ns, 2 * pc::kNsPerSecond);
     if (writer >= 0) close(writer);
     ASSERT_TRUE(WIFEXITED(run.wait_status));
-    EXPECT_EQ(WEXITSTATUS(run.wait_status), c.status);
+    EXPECT_EQ(WEXITSTATUS(run.wait_status), pc::kDosAccessDenied);
     expectRestored(run);
-    EXPECT_FALSE(shows(run.output, "Runtime error")) << run.output;
+    EXPECT_TRUE(shows(run.output, "Runtime error 005 at openArticle.")) << run.output;
   }
-}
-
-// An end that comes while the program computes, just before it opens a FIFO
-// nobody writes, still ends it.
-TEST(TerminalFrontEnd, AnEndSignalJustBeforeABlockingOpenStillEndsTheProgram) {
-  testing_support::TempDir dir;
-  ASSERT_EQ(mkfifo((dir / "zuv-05.txt").c_str(), 0600), 0);
-  pc::MachineConfig config;
-  config.current_directory = dir.path();
-  const std::string go = dir / "go";
-  const Program open_after_go = [&](pc::Machine& machine) {
-    try {
-      writeText(machine, 0, 0, "READY", '\x07');
-      machine.wait(20 * pc::kNsPerMs);  // a sync point: the screen shows
-      while (access(go.c_str(), F_OK) != 0) usleep(1'000);
-      const pc::DosResult opened = machine.dosOpen("zuv-05.txt");
-      machine.wait(20 * pc::kNsPerMs);
-      return opened.ok() ? 0 : opened.error;
-    } catch (const pc::ProgramExit& exit) {
-      return exit.status;
-    }
-  };
-  const ChildRun run = runOnPty(
-      kSize80x25, {},
-      [&](pid_t child, int, std::string&) {
-        usleep(100'000);  // the program is in its loop, past its last sync point
-        kill(child, SIGTERM);
-        usleep(50'000);
-        testing_support::writeFile(go, "");
-      },
-      true, open_after_go, config);
-  ASSERT_TRUE(WIFEXITED(run.wait_status));
-  EXPECT_EQ(WEXITSTATUS(run.wait_status), 255);
-  expectRestored(run);
 }
 
 // A program that repaints the whole screen with new characters and colours

@@ -41,7 +41,13 @@ TEST_F(DosFileTest, HostErrorsBecomeDosErrorNumbers) {
   DosFiles dos(dir_);
   EXPECT_EQ(dos.open("missing.txt").error, kDosFileNotFound);
   std::filesystem::create_directory(dir_ / "d");
+  // What is not a regular file is refused at once, never waited on or read
+  // for ever.
   EXPECT_EQ(dos.open("d").error, kDosAccessDenied);
+  ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0600), 0);
+  EXPECT_EQ(dos.open("fifo").error, kDosAccessDenied);
+  std::filesystem::create_symlink("/dev/zero", dir_ / "zero");
+  EXPECT_EQ(dos.open("zero").error, kDosAccessDenied);
   EXPECT_EQ(dos.open("../a.txt").error, kDosPathNotFound);
   EXPECT_EQ(dos.open("d/x").error, kDosPathNotFound);
   if (::geteuid() != 0) {  // root reads whatever the mode says

@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -157,8 +158,14 @@ class ViewerOnPty {
   }
   int waitForExit() {
     int status = 0;
-    readUntil([&] { return waitpid(child_, &status, WNOHANG) == child_; });
-    exited_ = true;
+    bool reaped = false;
+    readUntil([&] { return reaped = waitpid(child_, &status, WNOHANG) == child_; });
+    // The terminal closes as the child ends, a moment before it can be reaped.
+    for (int waited_ms = 0; !reaped && waited_ms < 2'000; waited_ms += 10) {
+      usleep(10'000);
+      reaped = waitpid(child_, &status, WNOHANG) == child_;
+    }
+    exited_ = reaped;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
@@ -255,6 +262,29 @@ TEST(WatchingViewer, ShowsTheChangedArticleAtTheSamePlaceAndReadsOn) {
   ASSERT_TRUE(viewer.readUntil([&] { return viewer.screen() != expected; }, 3'000));
   viewer.type("\x1b");
   EXPECT_EQ(viewer.waitForExit(), 0);
+}
+
+// An article put in place under the watching viewer that is not a regular
+// file (a FIFO nobody writes, a link to /dev/zero) is refused by the run
+// that follows, as at the start: the runtime error, within two seconds.
+TEST(WatchingViewer, AnArticleReplacedByAFifoOrADeviceEndsWithTheRuntimeError) {
+  const std::string article = readFile(std::filesystem::path(ZUV_ISSUE_DIR) / "zuv-05.txt");
+  const std::function<void(const std::filesystem::path&)> replacements[] = {
+      [](const std::filesystem::path& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); },
+      [](const std::filesystem::path& path) { std::filesystem::create_symlink("/dev/zero", path); },
+  };
+  for (const auto& replace : replacements) {
+    TempDir dir;
+    writeFile(dir / "zuv-05.txt", article);
+    ViewerOnPty viewer(dir.path(), {"ZUV_WATCH=1"});
+    ASSERT_TRUE(viewer.readUntil([&] { return viewer.shows("Hello again"); }));
+    replace(dir / "zuv-05.new");
+    std::filesystem::rename(dir / "zuv-05.new", dir / "zuv-05.txt");
+    const auto replaced = std::chrono::steady_clock::now();
+    EXPECT_EQ(viewer.waitForExit(), 5);
+    EXPECT_LT(std::chrono::steady_clock::now() - replaced, std::chrono::seconds(2));
+    EXPECT_TRUE(viewer.shows("Runtime error 005 at openArticle.")) << viewer.screen();
+  }
 }
 
 }  // namespace

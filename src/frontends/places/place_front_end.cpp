@@ -23,8 +23,13 @@ void PlaceFrontEnd::holdTime(pc::EmulatedTime now) {
 
 void PlaceFrontEnd::standardOutput(std::string_view bytes) {
   // What the program wrote on the way to the place was written when the
-  // place was first read.
-  if (!replaying_) shown_.standardOutput(bytes);
+  // place was first read; it is held in case this run ends before the
+  // place (a runtime error on the new article), and then said.
+  if (replaying_) {
+    replayed_output_ += bytes;
+  } else {
+    shown_.standardOutput(bytes);
+  }
 }
 
 void PlaceFrontEnd::pollInput(pc::EmulatedTime now, pc::HostInput& input) {
@@ -78,7 +83,9 @@ void PlaceFrontEnd::requestClose() {
 
 void PlaceFrontEnd::programEnded(const pc::Frame& final_state, int status) {
   ended_at_ = final_state.start;
-  if (!restarting_) shown_.programEnded(final_state, status);
+  if (restarting_) return;
+  if (replaying_) shown_.standardOutput(replayed_output_);
+  shown_.programEnded(final_state, status);
 }
 
 std::string PlaceFrontEnd::script() const {

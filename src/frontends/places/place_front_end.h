@@ -81,6 +81,7 @@ class PlaceFrontEnd final : public pc::FrontEnd, private pc::HostInput {
   PlaceOptions options_;
   std::size_t next_replayed_ = 0;
   bool replaying_;
+  std::string replayed_output_;  // standard output of the run while it replays
   std::vector<headless::KeyEvent> reading_;
   pc::EmulatedTime now_{};
   pc::HostInput* machine_input_ = nullptr;
