@@ -13,9 +13,11 @@
 // 125 for a wrong command line, a wrong setting or no front end to use;
 // 128 + the signal's number when a signal other than SIGINT, SIGTERM or
 // SIGHUP ended it.
+#include <langinfo.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -114,6 +116,14 @@ ArticleVersion articleVersion() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The window's title is UTF-8 ("ZUV issue #5 (August 1995) — ..."), and
+  // SDL's X11 code hands it to Xlib, which converts it by the C library's
+  // character type: in the C locale the em dash never reaches _NET_WM_NAME.
+  // So the character type is the environment's, or C.UTF-8 where that is
+  // not UTF-8; everything else stays in the C locale.
+  if (std::setlocale(LC_CTYPE, "") == nullptr || std::string_view(nl_langinfo(CODESET)) != "UTF-8") {
+    std::setlocale(LC_CTYPE, "C.UTF-8");
+  }
   // Every ZUV_* setting the viewer reads, one row each.
   tools::MachineSettings machine;
   tools::zuv::FrontEndSettings front_end_settings;
