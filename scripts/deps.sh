@@ -6,7 +6,7 @@ ZUV_PACKAGES="cmake g++ make pkg-config
   libadplug-dev libsdl2-dev libx11-dev libasound2-dev libfreetype-dev libpng-dev libvterm-dev
   libavcodec-dev libavformat-dev libswscale-dev libswresample-dev
   fonts-pc
-  xvfb xclip"
+  xvfb xclip x11-utils openbox xdotool"
 # scripts/install-check: man pages rendered with warnings, the desktop entry
 # validated, the packages checked by lintian, the module's folder named by
 # dpkg-architecture.

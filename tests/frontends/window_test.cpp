@@ -5,7 +5,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -700,7 +704,7 @@ TEST_F(WindowFrontEndTest, TheTitleNamesTheIssueAndSaysWhatTheReaderShouldKnow) 
 // an abstract socket, with no lock file, so that nothing is left behind.
 class XvfbServer {
  public:
-  XvfbServer() {
+  explicit XvfbServer(const char* screen = "1024x768x24") {
     int display_pipe[2];
     if (pipe(display_pipe) != 0) return;
     pid_ = fork();
@@ -710,7 +714,7 @@ class XvfbServer {
       dup2(null, 1);
       dup2(null, 2);
       execlp("Xvfb", "Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-nolisten", "unix", "-nolock", "-screen", "0",
-             "1024x768x24", static_cast<char*>(nullptr));
+             screen, static_cast<char*>(nullptr));
       _exit(127);
     }
     close(display_pipe[1]);
@@ -793,6 +797,148 @@ TEST(WindowClipboard, CtrlInsertPutsTheScreenOnTheDesktopsClipboard) {
   EXPECT_EQ(pasted, screenAsText(frame.text));
   window.reset();
   unsetenv("DISPLAY");
+}
+
+// What an x11-utils or xdotool command says of `display`.
+std::string askDisplay(const std::string& display, const std::string& command) {
+  std::string said;
+  FILE* pipe = popen(("LC_ALL=C.UTF-8 DISPLAY=" + display + " " + command + " 2>/dev/null").c_str(), "r");
+  if (pipe == nullptr) return said;
+  char buffer[4096];
+  for (std::size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;) said.append(buffer, got);
+  pclose(pipe);
+  return said;
+}
+
+// Waits up to `seconds` for `holds` to hold.
+bool waitFor(const std::function<bool()>& holds, int seconds = 10) {
+  const std::int64_t deadline_ns = hostMonotonicNs() + seconds * pc::kNsPerSecond;
+  while (!holds()) {
+    if (hostMonotonicNs() > deadline_ns) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
+// The viewer itself, zuv, on an X server of the test's own, reading the
+// issue at host speed with no sound device: its window seen from outside,
+// as the window manager and the desktop see it.
+class ZuvOnDisplay {
+ public:
+  ZuvOnDisplay(const std::string& display, const std::filesystem::path& folder) : display_(display) {
+    std::filesystem::copy_file(std::filesystem::path(ZUV_ISSUE_DIR) / "zuv-05.txt", folder / "zuv-05.txt");
+    pid_ = fork();
+    if (pid_ == 0) {
+      if (chdir(folder.c_str()) != 0) _exit(127);
+      const int null = ::open("/dev/null", O_RDWR);
+      dup2(null, 0);
+      dup2(null, 1);
+      dup2(null, 2);
+      setenv("DISPLAY", display.c_str(), 1);
+      setenv("SDL_VIDEODRIVER", "x11", 1);
+      setenv("SDL_AUDIODRIVER", "dummy", 1);
+      setenv("ZUV_FRONTEND", "window", 1);
+      setenv("ZUV_SPEED", "host", 1);
+      execl(ZUV_PROGRAM, "zuv", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+  ~ZuvOnDisplay() {
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+  ZuvOnDisplay(const ZuvOnDisplay&) = delete;
+  ZuvOnDisplay& operator=(const ZuvOnDisplay&) = delete;
+
+  std::string ask(const std::string& command) const { return askDisplay(display_, command); }
+  // The viewer's window (its class is "zuv"), once it is there; "" before.
+  std::string window() const {
+    const std::string tree = ask("xwininfo -root -tree");
+    const std::size_t mark = tree.find(": (\"zuv\" \"zuv\")");
+    if (mark == std::string::npos) return "";
+    const std::size_t line = tree.rfind('\n', mark) + 1;
+    const std::size_t id = tree.find_first_not_of(' ', line);
+    return tree.substr(id, tree.find(' ', id) - id);
+  }
+
+ private:
+  std::string display_;
+  pid_t pid_ = -1;
+};
+
+// The title the X server holds for a window manager to show (_NET_WM_NAME,
+// UTF-8), em dash and all: no sound device while the issue is read, and
+// after Esc has ended the program, that a key closes the window.
+TEST(WindowOnTheDesktop, TheTitleReachesTheWindowManagerWhole) {
+  if (!onPath("Xvfb") || !onPath("xprop") || !onPath("xdotool")) {
+    GTEST_SKIP() << "needs xvfb, x11-utils and xdotool (scripts/deps.sh installs them)";
+  }
+  XvfbServer server;
+  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+  const testing_support::TempDir folder;
+  const ZuvOnDisplay zuv(server.display(), folder.path());
+  std::string id, said;
+  const auto titleIs = [&](const std::string& title) {
+    return waitFor([&] {
+      id = zuv.window();
+      said = id.empty() ? "" : zuv.ask("xprop -id " + id + " _NET_WM_NAME");
+      return said == "_NET_WM_NAME(UTF8_STRING) = \"" + title + "\"\n";
+    });
+  };
+  const std::string issue = "ZUV issue #5 (August 1995)";
+  ASSERT_TRUE(titleIs(issue + " \u2014 no sound device")) << said;
+  // Esc through the X server's test extension, to the window given the focus.
+  zuv.ask("xdotool windowfocus --sync " + id + " key Escape");
+  EXPECT_TRUE(titleIs(issue + " \u2014 ended: a key closes the window")) << said;
+}
+
+// Under a window manager (openbox) on a 1920x1080 screen, the default
+// window with the frame the manager puts round it lies inside the screen:
+// 2x (1440x1080) would leave the frame's title bar and foot outside, so it
+// is 1x, centred.
+TEST(WindowOnTheDesktop, TheDefaultWindowWithItsFrameLiesInsideTheScreen) {
+  if (!onPath("Xvfb") || !onPath("xwininfo") || !onPath("openbox")) {
+    GTEST_SKIP() << "needs xvfb, x11-utils and openbox (scripts/deps.sh installs them)";
+  }
+  XvfbServer server("1920x1080x24");
+  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+  const testing_support::TempDir folder;
+  const pid_t manager = fork();
+  if (manager == 0) {
+    const int null = ::open("/dev/null", O_RDWR);
+    dup2(null, 1);
+    dup2(null, 2);
+    setenv("DISPLAY", server.display().c_str(), 1);
+    setenv("HOME", folder.path().c_str(), 1);  // openbox's own files go in the test's folder
+    execlp("openbox", "openbox", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  EXPECT_TRUE(waitFor([&] {
+    return askDisplay(server.display(), "xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos;
+  })) << "openbox did not start";
+  {
+    const ZuvOnDisplay zuv(server.display(), folder.path());
+    std::string seen;
+    EXPECT_TRUE(waitFor([&] {
+      const std::string id = zuv.window();
+      if (id.empty()) return false;
+      const std::string extents = zuv.ask("xprop -id " + id + " _NET_FRAME_EXTENTS");
+      const std::string geometry = zuv.ask("xwininfo -id " + id);
+      seen = extents + geometry;
+      int left = -1, right = -1, top = -1, bottom = -1;
+      std::sscanf(extents.c_str(), "_NET_FRAME_EXTENTS(CARDINAL) = %d, %d, %d, %d", &left, &right, &top, &bottom);
+      const auto field = [&](const char* name) {
+        const std::size_t at = geometry.find(name);
+        return at == std::string::npos ? 0 : std::atoi(geometry.c_str() + at + std::strlen(name));
+      };
+      const int x = field("Absolute upper-left X:"), y = field("Absolute upper-left Y:");
+      const int width = field("Width:"), height = field("Height:");
+      return top > 0 && x - left >= 0 && y - top >= 0 && x + width + right <= 1920 && y + height + bottom <= 1080 &&
+             width > 0 && width % 720 == 0 && height == width / 4 * 3;
+    })) << seen;
+  }
+  kill(manager, SIGTERM);
+  waitpid(manager, nullptr, 0);
 }
 
 }  // namespace

@@ -16,12 +16,57 @@ namespace {
 
 std::string sdlError(const char* what) { return std::string(what) + ": " + SDL_GetError(); }
 
-PixelSize usableDesktop() {
+// The desktop's usable area: the display less the panels and docks.
+SDL_Rect usableDesktop() {
   SDL_Rect bounds{};
   if (SDL_GetDisplayUsableBounds(0, &bounds) != 0 && SDL_GetDisplayBounds(0, &bounds) != 0) {
-    return {render::kFrameWidth, render::kFrameHeight};
+    return {0, 0, render::kFrameWidth, render::kFrameHeight};
   }
-  return {bounds.w, bounds.h};
+  return bounds;
+}
+
+struct Borders {
+  int top = 0;
+  int left = 0;
+  int bottom = 0;
+  int right = 0;
+};
+
+// A window manager frames a new window a few milliseconds after it is
+// mapped (on X11 it then sets _NET_FRAME_EXTENTS, which SDL reads as the
+// events come in); with no window manager, or one that draws no frame, none
+// ever comes, and this is how long the start waits for one.
+constexpr std::int64_t kFrameWaitNs = 250 * pc::kNsPerMs;
+
+// The frame the window manager has put around `window`: zero where there is
+// none, or where the video driver cannot say (Wayland's windows are framed
+// by their clients).
+Borders frameAround(SDL_Window* window) {
+  const std::int64_t deadline_ns = hostMonotonicNs() + kFrameWaitNs;
+  Borders borders;
+  for (;;) {
+    SDL_PumpEvents();
+    if (SDL_GetWindowBordersSize(window, &borders.top, &borders.left, &borders.bottom, &borders.right) != 0) return {};
+    if (borders.top + borders.left + borders.bottom + borders.right > 0 || hostMonotonicNs() > deadline_ns) {
+      return borders;
+    }
+    SDL_Delay(5);
+  }
+}
+
+// The default size is the largest whole multiple that fits the usable area
+// with the window's frame around it: a window whose frame would reach past
+// the screen is made one multiple smaller, and each is centred, frame and
+// all, in the usable area.
+void fitWithItsFrame(SDL_Window* window, Aspect aspect) {
+  const Borders frame = frameAround(window);
+  if (frame.top + frame.left + frame.bottom + frame.right == 0) return;
+  const SDL_Rect usable = usableDesktop();
+  const PixelSize room{usable.w - frame.left - frame.right, usable.h - frame.top - frame.bottom};
+  const PixelSize size = frameSizeAt(largestScaleWithin(room, aspect), aspect);
+  SDL_SetWindowSize(window, size.width, size.height);
+  SDL_SetWindowPosition(window, usable.x + frame.left + std::max(room.width - size.width, 0) / 2,
+                        usable.y + frame.top + std::max(room.height - size.height, 0) / 2);
 }
 
 // What SDL reports of the renderer it made; the OpenGL renderer string is
@@ -78,7 +123,8 @@ std::unique_ptr<WindowFrontEnd> WindowFrontEnd::open(const WindowSettings& setti
     *error = sdlError("SDL cannot start its video");
     return nullptr;
   }
-  const int scale = settings.scale > 0 ? settings.scale : largestScaleWithin(usableDesktop(), settings.aspect);
+  const SDL_Rect usable = usableDesktop();
+  const int scale = settings.scale > 0 ? settings.scale : largestScaleWithin({usable.w, usable.h}, settings.aspect);
   const PixelSize size = frameSizeAt(scale, settings.aspect);
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (settings.full_screen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
@@ -90,6 +136,7 @@ std::unique_ptr<WindowFrontEnd> WindowFrontEnd::open(const WindowSettings& setti
     return nullptr;
   }
   SDL_SetWindowMinimumSize(window, render::kFrameWidth / 4, render::kFrameHeight / 4);
+  if (settings.scale == 0 && !settings.full_screen) fitWithItsFrame(window, settings.aspect);
   SDL_Renderer* renderer = makeRenderer(window, settings.renderer);
   if (renderer == nullptr) {
     *error = sdlError("SDL cannot draw in its window");

@@ -53,7 +53,7 @@ namespace frontends::window {
 
 struct WindowSettings {
   Aspect aspect = Aspect::vgaMonitor;
-  int scale = 0;  // whole multiple for the first window size; 0: the largest that fits
+  int scale = 0;  // whole multiple for the first window size; 0: the largest that fits, with its frame
   bool full_screen = false;
   RendererSetting renderer = RendererSetting::automatic;
   std::string title = "ZUV issue #5 (August 1995)";  // the issue's name, as the page's title gives it
