@@ -54,6 +54,9 @@ struct Frame {
   DacRegisters dac_at_start{};
   std::vector<DacWrite> dac_writes;
   CursorState cursor;
+  // The program has written to the AdLib card since power-on: its music is
+  // due (a front end without sound may say now that it is silent).
+  bool sound_card_used = false;
   // Blink: attribute bit 7 and the cursor show for 16 frames and hide for 16.
   bool blinkVisible() const { return (number / 16) % 2 == 0; }
   // Colour registers as they stood after all of the frame's writes.

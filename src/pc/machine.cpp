@@ -146,7 +146,10 @@ void Machine::out(std::uint16_t port, std::uint8_t value) {
       }
       break;
     case kPortAdlibIndex: opl2_.writeIndex(value); break;
-    case kPortAdlibData: opl2_.writeData(now_, value); break;
+    case kPortAdlibData:
+      opl2_.writeData(now_, value);
+      frame_.sound_card_used = true;
+      break;
     case kPortPitControl: speaker_.writePitControl(now_, value); break;
     case kPortPitChannel2: speaker_.writeChannel2(now_, value); break;
     case kPortSystemControlB: speaker_.writePortB(now_, value); break;
@@ -280,6 +283,7 @@ void Machine::programEnded(int status) {
   final_state.text = text_;
   final_state.dac_at_start = dac_.registers();
   final_state.cursor = cursor_;
+  final_state.sound_card_used = frame_.sound_card_used;
   front_end_.programEnded(final_state, status);
 }
 

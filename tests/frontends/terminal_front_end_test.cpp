@@ -576,6 +576,157 @@ TEST(TerminalFrontEnd, AnEndSignalEndsTheViewerWhenTheTerminalStopsReading) {
   close(master);
 }
 
+// The real viewer on a pty of 80x25 with no sound device (SDL's dummy
+// driver) and with one (SDL's disk driver, into the test's folder): section
+// 1 is read, then Right, and the terminal stops reading while the switch is
+// painted. SIGTERM, SIGINT and SIGHUP each end it within a second, with the
+// status an end by them has, whatever it still had to say (with no device,
+// that the music is silent). The six run side by side.
+TEST(TerminalFrontEnd, AnEndSignalEndsTheRealViewerWhenTheTerminalStopsReadingWithOrWithoutSound) {
+  struct Run {
+    const char* driver;
+    int signal_number;
+    pid_t child = -1;
+    int master = -1;
+    int status = 0;
+    std::int64_t took_ns = -1;
+  };
+  Run runs[] = {{"dummy", SIGTERM}, {"dummy", SIGINT}, {"dummy", SIGHUP},
+                {"disk", SIGTERM},  {"disk", SIGINT},  {"disk", SIGHUP}};
+  testing_support::TempDir dir;
+  std::filesystem::copy_file(std::filesystem::path(ZUV_ISSUE_DIR) / "zuv-05.txt", dir / "zuv-05.txt");
+  for (std::size_t i = 0; i < std::size(runs); ++i) {
+    Run& run = runs[i];
+    winsize size = kSize80x25;
+    run.child = forkpty(&run.master, nullptr, nullptr, &size);
+    if (run.child == 0) {
+      if (chdir(dir.path().c_str()) != 0) _exit(100);
+      setenv("TERM", "xterm-256color", 1);
+      setenv("ZUV_FRONTEND", "terminal", 1);
+      setenv("SDL_AUDIODRIVER", run.driver, 1);
+      setenv("SDL_DISKAUDIOFILE", (dir / ("sound" + std::to_string(i) + ".raw")).c_str(), 1);
+      setenv("ZUV_SPEED", "host", 1);  // the intro at once
+      execl(ZUV_PROGRAM, "zuv", static_cast<char*>(nullptr));
+      _exit(101);
+    }
+  }
+  for (Run& run : runs) {
+    SCOPED_TRACE(std::string(run.driver) + ", signal " + std::to_string(run.signal_number));
+    std::string output;
+    readUntil(run.master, output, [&] { return shows(output, "EDITORIAL"); });
+    EXPECT_TRUE(shows(output, "EDITORIAL"));
+    type(run.master, "\x1b[C");
+  }
+  usleep(1'500'000);  // nothing read meanwhile: the switches fill the terminals
+  const std::int64_t signalled_ns = hostMonotonicNs();
+  for (const Run& run : runs) kill(run.child, run.signal_number);
+  for (int left = static_cast<int>(std::size(runs));
+       left > 0 && hostMonotonicNs() - signalled_ns < 5 * pc::kNsPerSecond;) {
+    for (Run& run : runs) {
+      if (run.took_ns < 0 && waitpid(run.child, &run.status, WNOHANG) == run.child) {
+        run.took_ns = hostMonotonicNs() - signalled_ns;
+        --left;
+      }
+    }
+    usleep(5'000);
+  }
+  for (Run& run : runs) {
+    SCOPED_TRACE(std::string(run.driver) + ", signal " + std::to_string(run.signal_number));
+    if (run.took_ns < 0) {
+      ADD_FAILURE() << "still running after 5 s";
+      kill(run.child, SIGKILL);
+      waitpid(run.child, &run.status, 0);
+    }
+    close(run.master);
+    EXPECT_LT(run.took_ns, pc::kNsPerSecond);
+    ASSERT_TRUE(WIFEXITED(run.status));
+    EXPECT_EQ(WEXITSTATUS(run.status), 255);
+  }
+}
+
+// Whether any row of `terminal` (of `rows` x `columns`) shows `text`.
+bool screenShows(const VirtualTerminal& terminal, int rows, int columns, std::string_view text) {
+  for (int row = 0; row < rows; ++row) {
+    if (terminal.rowText(row, columns).find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// The note that the music is silent, with no sound device: on the row below
+// the screen of a taller terminal from before section 1 shows, on the line
+// after the end screen of one of 25 rows, and never after a runtime error,
+// when no music was due. The runtime error's line ends in CR LF once, as
+// DOS wrote it.
+TEST(TerminalFrontEnd, TheSilentMusicIsSaidWhereTheReaderLooksOnlyWhenMusicWasDue) {
+  const std::string note = "zuv: no sound device; the music is silent";
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  const Program viewer = [](pc::Machine& machine) { return driver::runProgram(machine, {}); };
+  pc::MachineConfig config;
+  config.current_directory = ZUV_ISSUE_DIR;
+  config.speed = pc::kHostSpeed;  // the intro at once
+  {
+    SCOPED_TRACE("100x30");
+    VirtualTerminal terminal(30, 100);
+    std::size_t fed = 0;
+    const ChildRun run = runOnPty(
+        {30, 100, 0, 0}, {},
+        [&](pid_t child, int master, std::string& seen) {
+          readUntil(master, seen, [&] {
+            terminal.feed(seen.substr(fed));
+            fed = seen.size();
+            return screenShows(terminal, 27, 100, "EDITORIAL");
+          });
+          kill(child, SIGTERM);
+        },
+        false, viewer, config);
+    ASSERT_TRUE(WIFEXITED(run.wait_status));
+    EXPECT_EQ(WEXITSTATUS(run.wait_status), 255);
+    // The screen as it stood when the note was written, and once it had gone.
+    const std::size_t noted = run.output.find(note);
+    ASSERT_NE(noted, std::string::npos);
+    VirtualTerminal before(30, 100);
+    before.feed(run.output.substr(0, noted + note.size()));
+    EXPECT_EQ(before.rowText(27, 100), std::string(10, ' ') + note);
+    EXPECT_FALSE(screenShows(before, 27, 100, "EDITORIAL"));
+    before.feed(run.output.substr(noted + note.size(), run.output.rfind("\x1b[?1049l") - noted - note.size()));
+    EXPECT_TRUE(screenShows(before, 27, 100, "EDITORIAL"));
+    EXPECT_EQ(before.rowText(27, 100), std::string(10, ' ') + note);
+    EXPECT_EQ(run.output.find(note, noted + 1), std::string::npos) << "said once";
+  }
+  {
+    SCOPED_TRACE("80x25");
+    VirtualTerminal terminal(25, 80);
+    std::size_t fed = 0;
+    const ChildRun run = runOnPty(
+        kSize80x25, {},
+        [&](pid_t, int master, std::string& seen) {
+          readUntil(master, seen, [&] {
+            terminal.feed(seen.substr(fed));
+            fed = seen.size();
+            return screenShows(terminal, 25, 80, "EDITORIAL");
+          });
+          type(master, "\x1b");
+        },
+        false, viewer, config);
+    ASSERT_TRUE(WIFEXITED(run.wait_status));
+    EXPECT_EQ(WEXITSTATUS(run.wait_status), 0);
+    terminal.feed(run.output.substr(fed));
+    EXPECT_EQ(terminal.rowText(20, 80), note) << "on the line the end screen left the cursor on";
+  }
+  {
+    SCOPED_TRACE("runtime error");
+    testing_support::TempDir empty;
+    config.current_directory = empty.path();
+    const ChildRun run = runOnPty(
+        {30, 100, 0, 0}, {}, [](pid_t, int, std::string&) {}, false, viewer, config);
+    ASSERT_TRUE(WIFEXITED(run.wait_status));
+    EXPECT_EQ(WEXITSTATUS(run.wait_status), pc::kDosFileNotFound);
+    EXPECT_TRUE(shows(run.output, "Runtime error 002 at openArticle.\r\n")) << run.output;
+    EXPECT_FALSE(shows(run.output, "\r\r\n")) << run.output;
+    EXPECT_FALSE(shows(run.output, "no sound device")) << run.output;
+  }
+}
+
 // A storm of resizes that change nothing, 200 a second for five seconds,
 // while the reader shows section 1; then Right: section 2 is on the screen
 // within two seconds (the switch takes 1.2 s of emulated time), the storm

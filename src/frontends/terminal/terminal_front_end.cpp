@@ -22,6 +22,10 @@ constexpr std::string_view kClearScreen = "\x1b[0m\x1b[2J";
 
 std::string number(int value) { return std::to_string(value); }
 
+// Where the 80x25 screen sits, centred, on a terminal of `size` (0-based).
+int screenTop(TerminalSize size) { return std::max(size.rows - pc::kTextRows, 0) / 2; }
+int screenLeft(TerminalSize size) { return std::max(size.columns - pc::kTextColumns, 0) / 2; }
+
 // `cut`: a word wider than the terminal is cut to fit (for a screen with
 // autowrap off); else it has a line of its own.
 std::vector<std::string> tooSmallMessageLines(TerminalSize size, bool cut) {
@@ -178,11 +182,9 @@ void TerminalFrontEnd::lookAtSize(bool ask_again) {
   std::string bytes(kClearScreen);
   if (!fits) bytes += tooSmallScreen(*size_);
   session_->write(bytes);
-  if (size_) {
-    painter_.setOrigin(std::max(size_->rows - pc::kTextRows, 0) / 2,
-                       std::max(size_->columns - pc::kTextColumns, 0) / 2);
-  }
+  if (size_) painter_.setOrigin(screenTop(*size_), screenLeft(*size_));
   painter_.invalidate();
+  silent_music_noted_ = false;
 }
 
 void TerminalFrontEnd::takeInput() {
@@ -216,6 +218,7 @@ void TerminalFrontEnd::suspendIfAsked() {
   // Whatever the terminal showed is gone; the time spent stopped is not run
   // through.
   shown_ = nextShown(shown_, ScreenEvent::lost);
+  silent_music_noted_ = false;
   lookAtSize();
   if (paintsFrames(shown_) && last_frame_) paint(*last_frame_);
   pacer_.rebase();
@@ -246,12 +249,32 @@ void TerminalFrontEnd::presentFrame(const pc::Frame& frame) {
   lookAtSize();
   if (shown_ == Shown::tooSmall) waitToGrow();
   if (!paintsFrames(shown_)) return;
+  silent_music_due_ = silent_music_due_ || (frame.sound_card_used && !wantsAudio());
+  noteSilentMusic();
   if (shown_ != Shown::cleared && last_frame_ && showsSamePicture(frame, *last_frame_)) {
     shown_ = nextShown(shown_, ScreenEvent::unchanged);
     return;
   }
   paint(frame);
   last_frame_ = frame;
+}
+
+std::string TerminalFrontEnd::silentMusicNote() const {
+  return settings_.program_name + ": no sound device; the music is silent";
+}
+
+void TerminalFrontEnd::noteSilentMusic() {
+  if (!silent_music_due_ || silent_music_noted_ || !size_ || size_->rows <= pc::kTextRows) return;
+  // The painter's cursor and pen are saved round it (DECSC, DECRC), so its
+  // idea of the terminal holds.
+  session_->write(
+      "\x1b"
+      "7\x1b[" +
+      number(screenTop(*size_) + pc::kTextRows + 1) + ";" + number(screenLeft(*size_) + 1) + "H\x1b[0m" +
+      silentMusicNote() +
+      "\x1b"
+      "8");
+  silent_music_noted_ = true;
 }
 
 void TerminalFrontEnd::paint(const pc::Frame& frame) {
@@ -301,7 +324,6 @@ void TerminalFrontEnd::finish(const pc::Frame* final_state, int status) {
   if (shown_ == Shown::finished) return;
   const Shown before = shown_;
   shown_ = nextShown(shown_, ScreenEvent::finish);
-  session_->restore();
   std::string after;
   if (before == Shown::gaveUp && size_) after += tooSmallMessage(*size_) + "\r\n";
   after += standardOutputText(standard_output_);
@@ -310,7 +332,11 @@ void TerminalFrontEnd::finish(const pc::Frame* final_state, int status) {
   const bool own_end = status == 0 || (status == kBreakStatus && break_typed_ && session_->endSignal() == 0);
   if (final_state != nullptr && own_end && holdsTheScreen(before))
     after += endScreenText(*final_state, painter_.mode());
-  session_->write(after);
+  // Where the prompt would come: the line the cursor was left on.
+  if (silent_music_due_ && !silent_music_noted_) after += silentMusicNote() + "\r\n";
+  // Written before the terminal's modes are put back, so that the CR LF of
+  // the program's lines reach it once, as DOS wrote them.
+  session_->restore(after);
 }
 
 }  // namespace frontends::terminal

@@ -19,6 +19,10 @@
 // not run through. What the front end shows and when it paints follow one
 // state machine (screen_state.h).
 //
+// Without a sound device, once the program starts its music the row below
+// the screen says that it is silent, on a terminal taller than 25 rows;
+// on one of 25 rows the line follows the end.
+//
 // At the end the terminal is restored. After the program's own ends (status
 // 0, and Ctrl+Break) the final screen is printed on the normal screen, with
 // the cursor where the program left it, so the shell's prompt follows on the
@@ -48,6 +52,7 @@ namespace frontends::terminal {
 struct TerminalSettings {
   std::optional<ColourMode> colour_mode;  // forced; otherwise as COLORTERM says
   std::int64_t grow_wait_ms = 60'000;     // how long a too small terminal may take to grow
+  std::string program_name = "zuv";       // the name its words to the reader begin with
 };
 
 // 24-bit colour when COLORTERM is "truecolor" or "24bit", else 256 colours.
@@ -117,6 +122,11 @@ class TerminalFrontEnd final : public pc::FrontEnd {
   // terminal over again and repaints it.
   void suspendIfAsked();
   void paint(const pc::Frame& frame);
+  // Says that the music is silent, once the program has started it with no
+  // sound device to play it: on the row below the screen where the terminal
+  // has one to spare (again after each clear), else after the end.
+  void noteSilentMusic();
+  std::string silentMusicNote() const;
   void finish(const pc::Frame* final_state, int status);
 
   std::unique_ptr<TerminalSession> session_;
@@ -129,6 +139,8 @@ class TerminalFrontEnd final : public pc::FrontEnd {
   std::optional<TerminalSize> size_;  // as last looked at
   bool break_typed_ = false;          // the break key has been typed
   bool nothing_to_read_ = false;      // the last hold waited its time out with no input
+  bool silent_music_due_ = false;     // the program started its music, and no device plays it
+  bool silent_music_noted_ = false;   // said below the screen since it was last cleared
   std::string standard_output_;
   std::string frame_bytes_;
   std::optional<pc::Frame> last_frame_;  // the last frame painted

@@ -118,10 +118,11 @@ void setSavedModes() {
 }
 
 // Async-signal-safe, as sendToTerminal(), with tcsetattr(3).
-void restoreTerminal() {
+void restoreTerminal(std::string_view farewell = {}) {
   if (!g_active) return;
   g_active = 0;
   sendToTerminal(kRestoreBytes);
+  sendToTerminal(farewell);
   // Tried once, without waiting: the end is not held up any longer.
   if (g_output_given_up != 0) {
     output::writeAll(g_saved.write_fd, kCancelAndRestoreBytes.data(), kCancelAndRestoreBytes.size());
@@ -262,10 +263,10 @@ TerminalSession::~TerminalSession() {
   g_saved.write_fd = -1;
 }
 
-void TerminalSession::restore() {
+void TerminalSession::restore(std::string_view farewell) {
   if (!g_active) return;
   if (g_end_signal != 0) alarm(0);
-  restoreTerminal();
+  restoreTerminal(farewell);
   for (std::size_t i = 0; i < kEndSignals.size(); ++i) sigaction(kEndSignals[i], &g_saved.end_actions[i], nullptr);
   for (std::size_t i = 0; i < kCrashSignals.size(); ++i)
     sigaction(kCrashSignals[i], &g_saved.crash_actions[i], nullptr);
@@ -362,6 +363,32 @@ bool TerminalSession::waitForInput(std::int64_t timeout_ns) const {
   pollfd fd{in_fd_, POLLIN, 0};
   const timespec timeout = timespecOfNs(std::max<std::int64_t>(timeout_ns, 0));
   return ppoll(&fd, 1, &timeout, nullptr) != 0;
+}
+
+void writeAfterSession(int fd, std::string_view text) {
+  if (text.empty()) return;
+  if (g_end_signal == 0 || !isatty(fd)) {
+    output::writeAll(fd, text.data(), text.size());
+    return;
+  }
+  if (g_output_given_up != 0) return;
+  std::int64_t give_up_ns = g_give_up_output_ns;
+  if (give_up_ns == 0) give_up_ns = hostMonotonicNs() + kEndOutputGraceNs;
+  const int out = nonBlockingDescription(fd);
+  while (!text.empty()) {
+    const output::WriteResult result = output::writeAll(out, text.data(), text.size());
+    if (result.error != EAGAIN && result.error != EWOULDBLOCK) break;
+    text.remove_prefix(result.written);
+    const std::int64_t left_ns = give_up_ns - hostMonotonicNs();
+    if (left_ns <= 0) {
+      g_output_given_up = 1;
+      break;
+    }
+    pollfd ready{out, POLLOUT, 0};
+    const timespec wait = timespecOfNs(left_ns);
+    ppoll(&ready, 1, &wait, nullptr);
+  }
+  if (out != fd) ::close(out);
 }
 
 }  // namespace frontends::terminal

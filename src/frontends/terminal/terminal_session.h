@@ -62,8 +62,11 @@ class TerminalSession {
   TerminalSession(const TerminalSession&) = delete;
   TerminalSession& operator=(const TerminalSession&) = delete;
 
-  // Gives the terminal back as it was found. Safe to call more than once.
-  void restore();
+  // Gives the terminal back as it was found, then writes `farewell` on the
+  // normal screen still under raw mode's output settings, so that its CR LF
+  // reach the terminal as they are; an end's grace gives it up as any
+  // output. Safe to call more than once (the farewell only the first time).
+  void restore(std::string_view farewell = {});
   bool restored() const;
 
   // The signal that asked the program to end, 0 if none has come.
@@ -98,5 +101,12 @@ class TerminalSession {
   int in_fd_;
   int out_fd_;
 };
+
+// Writes `text` to `fd` after the session has ended (a program's words after
+// the run, on its standard error): as any write, unless an end was asked
+// for by a signal and `fd` is a terminal, which may be the one that stopped
+// reading; then the text is written without blocking within what is left
+// of the end's grace, and not at all once the session's output was given up.
+void writeAfterSession(int fd, std::string_view text);
 
 }  // namespace frontends::terminal

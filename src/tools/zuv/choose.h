@@ -73,6 +73,9 @@ InteractiveFrontEnd chooseFrontEnd(const FrontEndSettings& settings);
 // The machine's view of the chosen front end.
 pc::FrontEnd& machineSide(const InteractiveFrontEnd& front_end);
 
+// Whether the chosen front end is the window.
+bool showsAWindow(const InteractiveFrontEnd& front_end);
+
 // The process's exit status once the program has ended with
 // `program_status`: a terminal ended by a host signal answers as a shell
 // expects (128 + the signal's number).

@@ -81,16 +81,15 @@ std::filesystem::path installedIssueFolder() {
 }
 
 // Said when the program found no article where zuv was started.
-void pointToTheInstalledIssue() {
+std::string pointToTheInstalledIssue() {
   std::error_code error;
-  if (std::filesystem::exists(article::kArticleFileName, error)) return;
+  if (std::filesystem::exists(article::kArticleFileName, error)) return "";
   const std::filesystem::path issue = installedIssueFolder();
   if (!issue.empty() && std::filesystem::exists(issue / "zuv-05.txt", error)) {
-    std::cerr << "zuv: there is no zuv-05.txt in the current directory; the installed issue is in "
-              << output::escaped(issue.string()) << ", and zuv-05 reads it from there\n";
-  } else {
-    std::cerr << "zuv: there is no zuv-05.txt in the current directory, where zuv reads the issue from\n";
+    return "zuv: there is no zuv-05.txt in the current directory; the installed issue is in " +
+           output::escaped(issue.string()) + ", and zuv-05 reads it from there\n";
   }
+  return "zuv: there is no zuv-05.txt in the current directory, where zuv reads the issue from\n";
 }
 
 // What tells one version of the article file from the next: a save in
@@ -149,6 +148,7 @@ int main(int argc, char** argv) {
     setting_error = error.what();
   }
   const tools::ToolText& tool = command == Command::launcher ? kLauncher : kZuv;
+  front_end_settings.terminal.program_name = std::string(tool.name);
 
   std::vector<std::string> args(argv + 1, argv + argc);
   if (!args.empty() && (args[0] == "-h" || args[0].starts_with("--"))) {
@@ -182,8 +182,10 @@ int main(int argc, char** argv) {
     return kStatusCannotStart;
   }
   int status = 0;
-  bool silent = false;
+  bool silent_window = false;
   bool record_failed = false;
+  // What is said after the run, once the terminal is itself again.
+  std::string after;
   {
     tools::zuv::InteractiveFrontEnd chosen;
     try {
@@ -196,8 +198,9 @@ int main(int argc, char** argv) {
     config.speed = machine.speed;
     // Without a sound device, the FM chip's sound is not synthesised at all.
     pc::FrontEnd& front_end = tools::zuv::machineSide(chosen);
-    silent = !front_end.wantsAudio();
-    config.sound = !silent;
+    config.sound = front_end.wantsAudio();
+    // The terminal says so itself, where its reader looks.
+    silent_window = !config.sound && tools::zuv::showsAWindow(chosen);
     config.fm_emulator = machine.fm_emulator;
     // Each run reads the article afresh; a watched article that changes
     // ends the run, and the next one runs the reading so far again on the
@@ -218,7 +221,7 @@ int main(int argc, char** argv) {
             record->write(reading.script());
             record->commit();
           } catch (const output::OutputError& failure) {
-            std::cerr << tool.name << ": ZUV_RECORD: " << failure.what() << "\n";
+            after += std::string(tool.name) + ": ZUV_RECORD: " + failure.what() + "\n";
             record_failed = true;
           }
         }
@@ -228,8 +231,9 @@ int main(int argc, char** argv) {
     }
     status = record_failed ? kStatusCannotStart : tools::zuv::processStatus(chosen, status);
   }
-  // Said once the terminal is itself again, where the reader will see it.
-  if (status == kStatusFileNotFound && command == Command::zuv) pointToTheInstalledIssue();
-  if (silent) std::cerr << tool.name << ": no sound device; the music is silent\n";
+  // Never waiting on a terminal that stopped reading after an ending signal.
+  if (status == kStatusFileNotFound && command == Command::zuv) after += pointToTheInstalledIssue();
+  if (silent_window) after += std::string(tool.name) + ": no sound device; the music is silent\n";
+  frontends::terminal::writeAfterSession(STDERR_FILENO, after);
   return status;
 }
