@@ -240,6 +240,8 @@ void OutputFile::write(std::string_view bytes) {
   write(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }
 
+void OutputFile::flush() { flushBuffer(); }
+
 bool OutputFile::seekable() const { return listed_ != nullptr; }
 
 void OutputFile::seek(std::uint64_t offset) {
@@ -289,6 +291,18 @@ void OutputFile::close() noexcept {
 void OutputFile::fail(int error_number) const {
   throw OutputError((path_ == "-" ? std::string("standard output") : escaped(path_)) + ": " +
                     std::strerror(error_number));
+}
+
+void refuseOutputOntoInputs(const std::string& path, std::span<const std::string> inputs) {
+  struct stat output_file {};
+  if (path == "-" || ::stat(path.c_str(), &output_file) != 0) return;
+  for (const std::string& input : inputs) {
+    struct stat input_file {};
+    if (::stat(input.c_str(), &input_file) == 0 && input_file.st_dev == output_file.st_dev &&
+        input_file.st_ino == output_file.st_ino) {
+      throw OutputError(escaped(path) + ": the same file as " + quoted(input) + ", which this run reads");
+    }
+  }
 }
 
 void writeOutputFile(const std::string& path, std::string_view bytes) {

@@ -49,6 +49,7 @@ class OutputFile {
 
   void write(std::span<const std::uint8_t> bytes);  // throws OutputError
   void write(std::string_view bytes);               // the same, for text
+  void flush();                                     // what is written so far to the file; throws OutputError
   bool seekable() const;                            // a regular file's temporary is; a FIFO, device or "-" is not
   void seek(std::uint64_t offset);                  // throws OutputError; only when seekable()
   void commit();  // flush, then rename the temporary over the target; throws OutputError
@@ -70,6 +71,12 @@ class OutputFile {
   bool committed_ = false;
   std::vector<std::uint8_t> buffer_;
 };
+
+// Refuses an output that would replace one of the run's inputs: throws
+// OutputError "PATH: the same file as 'INPUT', which this run reads" when
+// `path` names, links followed, the very file (device and inode) that one
+// of `inputs` names. A path where nothing is yet names no input; so does "-".
+void refuseOutputOntoInputs(const std::string& path, std::span<const std::string> inputs);
 
 // Writes `bytes` to `path` through an OutputFile and commits it.
 void writeOutputFile(const std::string& path, std::string_view bytes);

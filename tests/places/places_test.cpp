@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -232,6 +233,43 @@ TEST(KeptReading, ZuvCaptureReplaysItToTheSameScreens) {
     EXPECT_EQ(trimmedRows(readFile(dir / "middle.txt")), middle);
     EXPECT_EQ(trimmedRows(readFile(dir / "end.txt")), last);
   }
+}
+
+// ZUV_RECORD's file is written as the reading grows: through a FIFO the
+// test reads, a key's line arrives while the viewer still runs, once the
+// next key has begun an event of its own; the rest and `until` at the end.
+TEST(KeptReading, IsWrittenAsTheReadingGrows) {
+  TempDir dir;
+  std::filesystem::copy_file(std::filesystem::path(ZUV_ISSUE_DIR) / "zuv-05.txt", dir / "zuv-05.txt");
+  ASSERT_EQ(mkfifo((dir / "reading.zuv").c_str(), 0600), 0);
+  // Open before the viewer, so that its open finds a reader.
+  const int fifo = open((dir / "reading.zuv").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(fifo, 0);
+  std::string kept;
+  const auto readKept = [&] {
+    char buffer[4096];
+    for (ssize_t got; (got = read(fifo, buffer, sizeof buffer)) > 0;)
+      kept.append(buffer, static_cast<std::size_t>(got));
+  };
+  const auto count = [&](std::string_view text) {
+    std::size_t found = 0;
+    for (std::size_t at = kept.find(text); at != std::string::npos; at = kept.find(text, at + 1)) ++found;
+    return found;
+  };
+  ViewerOnPty viewer(dir.path(), {"ZUV_RECORD=" + (dir / "reading.zuv").string()});
+  ASSERT_TRUE(viewer.readUntil([&] { return viewer.shows("Hello again"); }));
+  viewer.settle();
+  scrollDown(viewer, 2);
+  readKept();
+  EXPECT_EQ(count(" key Down\n"), 1u) << kept;
+  EXPECT_EQ(count("until"), 0u) << kept;
+  viewer.type("\x1b");
+  EXPECT_EQ(viewer.waitForExit(), 0);
+  readKept();
+  close(fifo);
+  EXPECT_EQ(count(" key Down\n"), 2u) << kept;
+  EXPECT_EQ(count(" key Esc\n"), 1u) << kept;
+  EXPECT_EQ(count("\nuntil "), 1u) << kept;
 }
 
 TEST(WatchingViewer, ShowsTheChangedArticleAtTheSamePlaceAndReadsOn) {

@@ -392,6 +392,73 @@ TEST(ToolOutputs, AFailedOutputEndsWithItsStatusAndLeavesThePathAsItWas) {
   }
 }
 
+// An output never replaces one of the run's inputs, however it is named (a
+// link, another spelling): refused before the run, with one line naming
+// both, and the input byte for byte as it was. ZUV_RECORD's file is written
+// from the start, so a full device is refused before the reading too.
+TEST(ToolOutputs, AnOutputOntoAnInputOfTheRunIsRefusedAndTheInputKept) {
+  struct Case {
+    const Tool* tool;
+    std::vector<std::string> arguments;
+    const char* script;  // zuv-capture's, as s.zuv
+    const char* record;  // zuv's ZUV_RECORD
+    const char* message;
+  };
+  const Case cases[] = {
+      {&kZuv,
+       {},
+       nullptr,
+       "zuv-05.txt",
+       "zuv: ZUV_RECORD: zuv-05.txt: the same file as 'zuv-05.txt', which this run reads\n"},
+      {&kZuv,
+       {},
+       nullptr,
+       "article-link",
+       "zuv: ZUV_RECORD: article-link: the same file as 'zuv-05.txt', which this run reads\n"},
+      {&kZuv, {}, nullptr, "full", "zuv: ZUV_RECORD: full: No space left on device\n"},
+      {&kCapture,
+       {"s.zuv"},
+       "at 0.5 screen zuv-05.txt\nuntil 1\n",
+       nullptr,
+       "zuv-capture: zuv-05.txt: the same file as 'zuv-05.txt', which this run reads\n"},
+      {&kCapture,
+       {"s.zuv"},
+       "at end png s.zuv\nuntil 1\n",
+       nullptr,
+       "zuv-capture: s.zuv: the same file as 's.zuv', which this run reads\n"},
+      {&kCapture,
+       {"s.zuv"},
+       "wav ./s.zuv\nuntil 1\n",
+       nullptr,
+       "zuv-capture: ./s.zuv: the same file as 's.zuv', which this run reads\n"},
+      {&kMusic,
+       {"wav", "m.hsc", "1", "m.hsc"},
+       nullptr,
+       nullptr,
+       "zuv-music: m.hsc: the same file as 'm.hsc', which this run reads\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    TempDir dir;
+    fs::copy_file(ZUV_ISSUE_DIR "/zuv-05.txt", dir / "zuv-05.txt");
+    fs::create_symlink("zuv-05.txt", dir / "article-link");
+    fs::create_symlink("/dev/full", dir / "full");
+    ASSERT_EQ(run(kMusic, {"export", "m.hsc"}, dir.path()).status, 0);
+    if (c.script) writeFile(dir / "s.zuv", c.script);
+    const std::string inputs[] = {"zuv-05.txt", "m.hsc", "s.zuv"};
+    std::vector<std::string> before;
+    for (const std::string& input : inputs) before.push_back(fs::exists(dir / input) ? readFile(dir / input) : "");
+    RunOptions options{.directory = dir.path()};
+    if (c.record) options.environment = {std::string("ZUV_RECORD=") + c.record};
+    const ToolRun r = runTool(c.tool->program, c.arguments, options);
+    EXPECT_EQ(r.status, c.tool->usage_status);
+    EXPECT_EQ(r.errors, c.message);
+    for (std::size_t i = 0; i < std::size(inputs); ++i) {
+      EXPECT_EQ(fs::exists(dir / inputs[i]) ? readFile(dir / inputs[i]) : "", before[i]) << inputs[i];
+    }
+  }
+}
+
 // OUT "-" is standard output, written in place: a WAV of a known length
 // has its final header at once.
 TEST(ToolOutputs, DashIsStandardOutput) {

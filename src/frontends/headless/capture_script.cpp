@@ -155,14 +155,20 @@ std::string secondsText(pc::EmulatedTime time, int most_decimals) {
   return digits.empty() ? text : text + "." + digits;
 }
 
+std::string readingScriptHead() { return "# A reading kept by zuv: each key at the emulated time it came in.\n"; }
+
+std::string readingScriptLine(const KeyEvent& event) {
+  std::string line = "at " + secondsText(event.time) + " key";
+  for (const ScriptKey& key : event.keys) line += " " + keyName(key);
+  return line + "\n";
+}
+
+std::string readingScriptEnd(pc::EmulatedTime until) { return "until " + secondsText(until) + "\n"; }
+
 std::string readingScript(const std::vector<KeyEvent>& keys, pc::EmulatedTime until) {
-  std::string script = "# A reading kept by zuv: each key at the emulated time it came in.\n";
-  for (const KeyEvent& event : keys) {
-    script += "at " + secondsText(event.time) + " key";
-    for (const ScriptKey& key : event.keys) script += " " + keyName(key);
-    script += "\n";
-  }
-  return script + "until " + secondsText(until) + "\n";
+  std::string script = readingScriptHead();
+  for (const KeyEvent& event : keys) script += readingScriptLine(event);
+  return script + readingScriptEnd(until);
 }
 
 namespace {

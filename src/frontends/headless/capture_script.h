@@ -102,5 +102,10 @@ std::string secondsText(pc::EmulatedTime time, int most_decimals = 9);
 // A script that presses `keys` at their times and stops the run at `until`:
 // a reading kept, which zuv-capture replays to the same frames.
 std::string readingScript(const std::vector<KeyEvent>& keys, pc::EmulatedTime until);
+// The same in its three parts, for a reading written as it grows: the head
+// (a comment), one line for each key event, and the `until` line.
+std::string readingScriptHead();
+std::string readingScriptLine(const KeyEvent& event);
+std::string readingScriptEnd(pc::EmulatedTime until);
 
 }  // namespace frontends::headless

@@ -59,8 +59,9 @@ class PlaceFrontEnd final : public pc::FrontEnd, private pc::HostInput {
   // Whether the run ended because a new one was asked for; the shown front
   // end was not told of this run's end.
   bool restarting() const { return restarting_; }
-  // The reading as a capture script that ends where this run ended.
-  std::string script() const;
+  // Where the reading ends: the sync point where the reader closed the
+  // program, or the program's own end.
+  pc::EmulatedTime readingEnd() const { return closed_at_.value_or(ended_at_); }
 
   void presentFrame(const pc::Frame& frame) override;
   void playAudio(std::span<const std::int16_t> samples) override;

@@ -30,6 +30,7 @@
 
 #include "article/article.h"
 #include "driver/program.h"
+#include "frontends/headless/capture_script.h"
 #include "frontends/places/place_front_end.h"
 #include "output/message_text.h"
 #include "output/output_file.h"
@@ -112,6 +113,50 @@ ArticleVersion articleVersion() {
   return {true, status.st_dev, status.st_ino, status.st_size, status.st_mtim};
 }
 
+// ZUV_RECORD's file: the reading as a capture script, written as it grows.
+// Each key event goes in once it is complete (a later one has begun: the
+// keys of one sync point come one by one), `until` at the end; a failure
+// stops the writing and is said after the run.
+class KeptReading {
+ public:
+  // Throws OutputError when the file cannot be written.
+  explicit KeptReading(const std::string& path) : file_(path) {
+    file_.write(frontends::headless::readingScriptHead());
+    file_.flush();
+  }
+  void grow(const std::vector<frontends::headless::KeyEvent>& reading) {
+    if (!reading.empty()) writeUpTo(reading, reading.size() - 1);
+  }
+  // Whether the whole reading, ending at `end`, is kept.
+  bool finish(const std::vector<frontends::headless::KeyEvent>& reading, pc::EmulatedTime end) {
+    writeUpTo(reading, reading.size());
+    if (!failure_.empty()) return false;
+    try {
+      file_.write(frontends::headless::readingScriptEnd(end));
+      file_.commit();
+    } catch (const output::OutputError& failure) {
+      failure_ = failure.what();
+    }
+    return failure_.empty();
+  }
+  const std::string& failure() const { return failure_; }
+
+ private:
+  void writeUpTo(const std::vector<frontends::headless::KeyEvent>& reading, std::size_t end) {
+    if (!failure_.empty()) return;
+    try {
+      for (; written_ < end; ++written_) file_.write(frontends::headless::readingScriptLine(reading[written_]));
+      file_.flush();
+    } catch (const output::OutputError& failure) {
+      failure_ = failure.what();
+    }
+  }
+
+  output::OutputFile file_;
+  std::size_t written_ = 0;  // key events written
+  std::string failure_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -172,11 +217,16 @@ int main(int argc, char** argv) {
   // (The terminal front end sets its own handler: there SIGPIPE only comes
   // from outside, and ends the run as a signal.)
   std::signal(SIGPIPE, SIG_IGN);
-  // The reading's file is opened before the reading, so that a path that
-  // cannot be written is said before the reader has read anything.
-  std::optional<output::OutputFile> record;
+  // The reading's file is opened, and its head written, before the reading,
+  // so that a path that cannot be written (or that is the article) is said
+  // before the reader has read anything.
+  std::optional<KeptReading> record;
   try {
-    if (!record_path.empty()) record.emplace(record_path);
+    if (!record_path.empty()) {
+      const std::string inputs[] = {article::kArticleFileName};
+      output::refuseOutputOntoInputs(record_path, inputs);
+      record.emplace(record_path);
+    }
   } catch (const output::OutputError& failure) {
     std::cerr << tool.name << ": ZUV_RECORD: " << failure.what() << "\n";
     return kStatusCannotStart;
@@ -209,21 +259,19 @@ int main(int argc, char** argv) {
     for (;;) {
       const ArticleVersion version = articleVersion();
       if (watch) place.restart_wanted = [version] { return articleVersion() != version; };
+      const frontends::places::PlaceFrontEnd* current = nullptr;
+      if (record) place.reading_grew = [&record, &current] { record->grow(current->reading()); };
       frontends::places::PlaceFrontEnd reading(front_end, std::move(place));
+      current = &reading;
       {
         pc::Machine machine_of_run(config, reading);
         status = driver::runProgram(machine_of_run, args);
         machine_of_run.programEnded(status);
       }
       if (!reading.restarting()) {
-        if (record) {
-          try {
-            record->write(reading.script());
-            record->commit();
-          } catch (const output::OutputError& failure) {
-            after += std::string(tool.name) + ": ZUV_RECORD: " + failure.what() + "\n";
-            record_failed = true;
-          }
+        if (record && !record->finish(reading.reading(), reading.readingEnd())) {
+          after += std::string(tool.name) + ": ZUV_RECORD: " + record->failure() + "\n";
+          record_failed = true;
         }
         break;
       }

@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "article/article.h"
 #include "driver/program.h"
 #include "frontends/headless/capture_script.h"
 #include "frontends/headless/headless.h"
@@ -133,6 +134,18 @@ int main(int argc, char** argv) {
     return kStatusUsage;
   }
   const std::string until_seconds = script.until_text;
+  // No output replaces what the run reads: the script, or the article.
+  try {
+    const std::string inputs[] = {script_path, article::kArticleFileName};
+    if (script.wav_file) output::refuseOutputOntoInputs(*script.wav_file, inputs);
+    for (const frontends::headless::CaptureEvent& capture : script.captures)
+      output::refuseOutputOntoInputs(capture.file, inputs);
+    for (const frontends::headless::VideoStretch& video : script.videos)
+      output::refuseOutputOntoInputs(video.file, inputs);
+  } catch (const output::OutputError& error) {
+    std::cerr << "zuv-capture: " << error.what() << "\n";
+    return kStatusUsage;
+  }
 
   tools::MachineSettings settings;
   try {

@@ -376,6 +376,7 @@ int run(const std::vector<std::string>& args) {
   if (command == "wav" && count == 4) {
     const pc::FmEmulator emulator = fmEmulator();
     const std::vector<std::uint8_t> module = readModule(args[1]);
+    if (args[1] != "-" && args[1] != "builtin") output::refuseOutputOntoInputs(args[3], std::span(&args[1], 1));
     writeWav(module, emulator, number(args[2], 0, kMaxSeconds, "SECONDS"), args[3]);
     return 0;
   }
