@@ -25,13 +25,13 @@ inline bool sameWrite(const pc::DacWrite& a, const pc::DacWrite& b) {
   return a.line == b.line && a.column == b.column && a.index == b.index && a.colour == b.colour;
 }
 
-// Same text and cursor, the same colour registers at the frame's start with
-// the same writes at the same beam positions (a raster bar that rewrites its
-// registers with the same values every frame draws the same picture), and
-// the same blink phase where something on the screen blinks.
+// Same text and cursor with no text written while either was scanned, the same colour registers at the frame's start
+// with the same writes at the same beam positions (a raster bar that rewrites its registers with the same values every
+// frame draws the same picture), and the same blink phase where something on the screen blinks.
 inline bool showsSamePicture(const pc::Frame& frame, const pc::Frame& previous) {
-  if (frame.text != previous.text || !(frame.cursor == previous.cursor) ||
-      frame.dac_at_start != previous.dac_at_start || frame.dac_writes.size() != previous.dac_writes.size()) {
+  if (frame.text != previous.text || !frame.text_writes.empty() || !previous.text_writes.empty() ||
+      !(frame.cursor == previous.cursor) || frame.dac_at_start != previous.dac_at_start ||
+      frame.dac_writes.size() != previous.dac_writes.size()) {
     return false;
   }
   for (std::size_t i = 0; i < frame.dac_writes.size(); ++i) {

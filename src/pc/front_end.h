@@ -44,13 +44,26 @@ constexpr ScreenPoint firstShownAt(const DacWrite& write) {
   return {write.line, write.column};
 }
 
-// One displayed frame as the adapter scanned it out: the colour registers as
-// they stood when line 0 began, the writes made while the frame was scanned,
-// and the text memory and cursor at the frame's end.
+// A text row as a write to text memory left it while the frame's lines were
+// displayed, with the beam's line at the write: the adapter reads the cells
+// afresh for every scan line, so the row shows so from the line after it.
+struct TextRowWrite {
+  int line;
+  int row;
+  std::array<std::uint8_t, kTextColumns * kBytesPerCell> cells;
+};
+
+// One displayed frame as the adapter scanned it out: the colour registers
+// and text memory as they stood when line 0 began, the writes made to them
+// while the frame was scanned, and the cursor at the frame's end. Writes
+// made from line 400 on (vertical blanking) show in the next frame. A frame
+// with no text writes is its `text` alone (text_at_start unused).
 struct Frame {
   std::int64_t number = 0;  // frame index since power-on
   EmulatedTime start;
-  TextMemory text{};
+  TextMemory text{};                      // as the beam left the last displayed line: what the frame ends showing
+  std::vector<TextRowWrite> text_writes;  // in the order made, lines 0-399
+  TextMemory text_at_start{};             // the rows text_writes change, as they stood when line 0 began
   DacRegisters dac_at_start{};
   std::vector<DacWrite> dac_writes;
   CursorState cursor;

@@ -39,6 +39,8 @@ Machine::Machine(const MachineConfig& config, FrontEnd& front_end)
       speaker_(config.sound),
       sound_batch_samples_(front_end.soundBatchSamples()) {
   clearToBlanks(text_);
+  frame_.text_at_start = text_;
+  frame_.text_writes.reserve(1024);
   opl2_.setBatched(sound_batch_samples_ > 0);
   frame_.dac_at_start = dac_.registers();
   frame_.dac_writes.reserve(4096);
@@ -101,7 +103,7 @@ void Machine::runTick() {
 }
 
 void Machine::syncFrame(std::int64_t frame_number) {
-  frame_.text = text_;
+  if (!frame_text_taken_) frame_.text = text_;
   frame_.cursor = cursor_;
   front_end_.presentFrame(frame_);
   if (opl2_.hasSound() &&
@@ -120,6 +122,29 @@ void Machine::syncFrame(std::int64_t frame_number) {
   frame_.start = now_;
   frame_.dac_at_start = dac_.registers();
   frame_.dac_writes.clear();
+  frame_.text_at_start = text_;
+  frame_.text_writes.clear();
+  frame_text_taken_ = false;
+}
+
+void Machine::beforeTextChange() {
+  if (frame_text_taken_ || beamAt(now_).line < kDisplayedLines) return;
+  frame_.text = text_;
+  frame_text_taken_ = true;
+}
+
+void Machine::afterTextChange(std::size_t first_byte, std::size_t count) {
+  const int line = beamAt(now_).line;
+  if (line >= kDisplayedLines || count == 0) return;
+  constexpr std::size_t kRowBytes = kTextColumns * kBytesPerCell;
+  for (std::size_t row = first_byte / kRowBytes; row <= (first_byte + count - 1) / kRowBytes; ++row) {
+    std::vector<TextRowWrite>& writes = frame_.text_writes;
+    // Writes on one line to one row show together: the row as the last left it.
+    if (writes.empty() || writes.back().line != line || writes.back().row != static_cast<int>(row)) {
+      writes.push_back({line, static_cast<int>(row), {}});
+    }
+    std::copy_n(text_.begin() + static_cast<std::ptrdiff_t>(row * kRowBytes), kRowBytes, writes.back().cells.begin());
+  }
 }
 
 std::uint8_t Machine::in(std::uint16_t port) {
@@ -180,15 +205,37 @@ void Machine::readVideo(int offset, std::span<std::uint8_t> out) {
 }
 
 void Machine::writeVideo(int offset, std::span<const std::uint8_t> bytes) {
-  charge(speed_.video_write_byte_ns * static_cast<std::int64_t>(bytes.size()));
   const std::size_t start = static_cast<std::size_t>(std::clamp(offset, 0, kTextMemoryBytes));
   const std::size_t n = std::min(bytes.size(), text_.size() - start);
-  std::copy_n(bytes.begin(), n, text_.begin() + static_cast<std::ptrdiff_t>(start));
+  const std::int64_t byte_ns = speed_.video_write_byte_ns;
+  // The bytes reach text memory one after another, a byte's cost apart: a
+  // long copy is drawn by the beam partly old, partly new. Each piece is the
+  // bytes written while the beam is on one line, taken in when it ends.
+  std::size_t written = 0;
+  while (written < bytes.size()) {
+    std::size_t piece = bytes.size() - written;
+    if (byte_ns > 0) {
+      const std::int64_t clock = characterClockAt(now_);
+      const EmulatedTime next_line =
+          timeOfCharacterClock((clock / kCharacterClocksPerLine + 1) * kCharacterClocksPerLine);
+      piece = std::clamp<std::size_t>(static_cast<std::size_t>((next_line - now_) / byte_ns), 1, piece);
+    }
+    charge(byte_ns * static_cast<std::int64_t>(piece));
+    const std::size_t first = std::min(written, n);
+    const std::size_t count = std::min(written + piece, n) - first;
+    beforeTextChange();
+    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(first), count,
+                text_.begin() + static_cast<std::ptrdiff_t>(start + first));
+    afterTextChange(start + first, count);
+    written += piece;
+  }
 }
 
 void Machine::setVideoMode3() {
   charge(speed_.bios_call_ns);
+  beforeTextChange();
   clearToBlanks(text_);
+  afterTextChange(0, text_.size());
   dac_.loadDefaultPalette();
   // The whole palette changes at once; front ends see it as one write per
   // register at the beam position of the mode set.

@@ -155,6 +155,11 @@ class Machine {
   void charge(std::int64_t cost_ns);
   void advanceTo(EmulatedTime target);
   void syncFrame(std::int64_t frame_number);
+  // Around every change of text memory: the frame's end state is kept
+  // before the first change made in vertical blanking, and a change made
+  // while lines are displayed is noted with the beam's line.
+  void beforeTextChange();
+  void afterTextChange(std::size_t first_byte, std::size_t count);
   void runTick();
   void checkClose();
 
@@ -184,6 +189,7 @@ class Machine {
   bool in_tick_ = false;
 
   Frame frame_;
+  bool frame_text_taken_ = false;  // frame_.text holds the text as line 400 began
   std::vector<std::int16_t> audio_;
 
   bool close_requested_ = false;

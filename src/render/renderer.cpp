@@ -84,6 +84,43 @@ class WriteStream {
   std::size_t next_ = 0;
 };
 
+// Text memory as the beam finds it on each line: a row no write changed
+// within the frame as the frame ends showing it; a written row as it stood
+// when line 0 began, each write taken in from the line after the one it
+// was made on.
+class TextAsScanned {
+ public:
+  explicit TextAsScanned(const pc::Frame& frame) : text_(frame.text), writes_(frame.text_writes) {
+    constexpr std::ptrdiff_t kRowBytes = pc::kTextColumns * pc::kBytesPerCell;
+    for (const pc::TextRowWrite& write : writes_) {
+      const std::ptrdiff_t first = write.row * kRowBytes;
+      std::copy(frame.text_at_start.begin() + first, frame.text_at_start.begin() + first + kRowBytes,
+                text_.begin() + first);
+    }
+  }
+
+  void applyDue(int line) {
+    for (; next_ < writes_.size() && writes_[next_].line < line; ++next_) {
+      const pc::TextRowWrite& write = writes_[next_];
+      std::copy(write.cells.begin(), write.cells.end(),
+                text_.begin() + static_cast<std::ptrdiff_t>(write.row) * pc::kTextColumns * pc::kBytesPerCell);
+    }
+  }
+  const pc::TextMemory& text() const { return text_; }
+
+ private:
+  pc::TextMemory text_;
+  const std::vector<pc::TextRowWrite>& writes_;
+  std::size_t next_ = 0;
+};
+
+// The text rows that a write changes within the frame.
+std::array<bool, pc::kTextRows> rowsWritten(const pc::Frame& frame) {
+  std::array<bool, pc::kTextRows> written{};
+  for (const pc::TextRowWrite& write : frame.text_writes) written[static_cast<std::size_t>(write.row)] = true;
+  return written;
+}
+
 // The cell the cursor is in and the lines of it that it fills this frame.
 struct CursorCells {
   int row = -1;
@@ -103,15 +140,15 @@ void drawCellRow(std::uint32_t* out, std::uint16_t row_bits, std::uint32_t foreg
     out[x] = ((row_bits >> (kCellWidth - 1 - x)) & 1u) != 0 ? foreground : background;
 }
 
-// Draws one scan line into `out`: `colours` as the beam starts the line, the
-// writes that show within it applied where they show.
-void drawLine(const pc::Frame& frame, int line, bool blink_visible, const CursorCells& cursor,
+// Draws one scan line of `text` into `out`: `colours` as the beam starts
+// the line, the writes that show within it applied where they show.
+void drawLine(const pc::TextMemory& text, int line, bool blink_visible, const CursorCells& cursor,
               AttributeColours& colours, WriteStream& writes, std::uint32_t* out) {
   const int text_row = line / kCellHeight;
   const int glyph_line = line % kCellHeight;
   const int cursor_column = cursor.fills(text_row, glyph_line) ? cursor.column : -1;
   const std::uint8_t* cells =
-      frame.text.data() + static_cast<std::ptrdiff_t>(text_row) * pc::kTextColumns * pc::kBytesPerCell;
+      text.data() + static_cast<std::ptrdiff_t>(text_row) * pc::kTextColumns * pc::kBytesPerCell;
   int column = 0;
   while (column < pc::kTextColumns) {
     writes.applyDue(line, column, colours);
@@ -129,10 +166,9 @@ void drawLine(const pc::Frame& frame, int line, bool blink_visible, const Cursor
   }
 }
 
-bool sameTextRow(const pc::Frame& a, const pc::Frame& b, int text_row) {
+bool sameTextRow(const pc::TextMemory& a, const pc::TextMemory& b, int text_row) {
   const std::ptrdiff_t first = static_cast<std::ptrdiff_t>(text_row) * pc::kTextColumns * pc::kBytesPerCell;
-  return std::equal(a.text.begin() + first, a.text.begin() + first + pc::kTextColumns * pc::kBytesPerCell,
-                    b.text.begin() + first);
+  return std::equal(a.begin() + first, a.begin() + first + pc::kTextColumns * pc::kBytesPerCell, b.begin() + first);
 }
 
 }  // namespace
@@ -142,8 +178,10 @@ void renderFrame(const pc::Frame& frame, FrameImage& image) {
   WriteStream writes(frame.dac_writes);
   const bool blink_visible = frame.blinkVisible();
   const CursorCells cursor = cursorCells(frame.cursor, blink_visible);
+  TextAsScanned text(frame);
   for (int line = 0; line < kFrameHeight; ++line) {
-    drawLine(frame, line, blink_visible, cursor, colours, writes,
+    text.applyDue(line);
+    drawLine(text.text(), line, blink_visible, cursor, colours, writes,
              image.pixels.data() + static_cast<std::ptrdiff_t>(line) * kFrameWidth);
   }
 }
@@ -159,9 +197,16 @@ void renderChanges(const pc::Frame& frame, const pc::Frame& previous, FrameImage
   // The blink phase and the cursor change a few times a second: then every
   // line is drawn again.
   const bool every_line = blink_visible != previous.blinkVisible() || !(frame.cursor == previous.cursor);
+  // A row is drawn as it was where it ends the same in both frames and no
+  // write changes it within either.
+  const std::array<bool, pc::kTextRows> written = rowsWritten(frame);
+  const std::array<bool, pc::kTextRows> previously_written = rowsWritten(previous);
   std::array<bool, pc::kTextRows> same_text{};
-  for (int row = 0; row < pc::kTextRows; ++row)
-    same_text[static_cast<std::size_t>(row)] = sameTextRow(frame, previous, row);
+  for (int row = 0; row < pc::kTextRows; ++row) {
+    const std::size_t r = static_cast<std::size_t>(row);
+    same_text[r] = !written[r] && !previously_written[r] && sameTextRow(frame.text, previous.text, row);
+  }
+  TextAsScanned text(frame);
 
   std::array<std::uint32_t, kFrameWidth> drawn{};
   for (int line = 0; line < kFrameHeight; ++line) {
@@ -169,12 +214,13 @@ void renderChanges(const pc::Frame& frame, const pc::Frame& previous, FrameImage
     // differ, or where a register changes within it in either frame.
     writes.applyDue(line, 0, colours);
     previous_writes.applyDue(line, 0, previous_colours);
+    text.applyDue(line);
     const bool may_differ = every_line || !same_text[static_cast<std::size_t>(line / kCellHeight)] ||
                             colours.pixel != previous_colours.pixel ||
                             writes.nextChangeColumn(line) < pc::kTextColumns ||
                             previous_writes.nextChangeColumn(line) < pc::kTextColumns;
     if (!may_differ) continue;
-    drawLine(frame, line, blink_visible, cursor, colours, writes, drawn.data());
+    drawLine(text.text(), line, blink_visible, cursor, colours, writes, drawn.data());
     std::uint32_t* out = image.pixels.data() + static_cast<std::ptrdiff_t>(line) * kFrameWidth;
     if (std::equal(drawn.begin(), drawn.end(), out)) continue;
     std::copy(drawn.begin(), drawn.end(), out);

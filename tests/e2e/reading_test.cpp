@@ -53,6 +53,27 @@ TEST_F(ReadingTest, KeysAndTheirAliasesMoveTheWindow) {
   for (const Case& c : cases) EXPECT_EQ(lineOnRow(screenAfter(c.keys, "14"), kSection1FirstRow), c.top_line) << c.keys;
 }
 
+// A section switch's frames as the beam showed them: the text fades out a
+// step each vertical retrace, and the slide's first step, written in the
+// blanking after the last fade step, shows in the same frame as that step,
+// the one after it was made, never a frame before.
+TEST_F(ReadingTest, TheSlidesFirstStepShowsInTheFrameAfterTheLastFadeStep) {
+  constexpr std::int64_t kKeyNs = 10 * pc::kNsPerSecond;
+  const pc::DacColour faded{pc::Dac6(1), pc::Dac6(1), pc::Dac6(1)};  // the fade's last step
+  std::int64_t faded_frame = -1, slide_frame = -1;
+  pc::TextMemory previous_text{};
+  const auto observe = [&](const pc::Frame& frame) {
+    if (frame.start.ns > kKeyNs) {
+      if (faded_frame < 0 && frame.dac_at_start[62] == faded) faded_frame = frame.number;
+      if (slide_frame < 0 && (!frame.text_writes.empty() || frame.text != previous_text)) slide_frame = frame.number;
+    }
+    previous_text = frame.text;
+  };
+  runViewer(dir_.path(), "at 10 key Right\nuntil 11\n", {}, pc::kPc486Speed, {}, observe);
+  ASSERT_GE(faded_frame, 0);
+  EXPECT_EQ(slide_frame, faded_frame);
+}
+
 TEST_F(ReadingTest, ASectionKeepsItsTopLineWhileTheReaderIsElsewhere) {
   const std::string keys =
       "at 10 key Right\nat 12 key Right\nat 14 key Right\nat 16 key PgDn\n"

@@ -294,6 +294,53 @@ TEST(Machine, ModeSetBlanksTheScreenAndReloadsThePalette) {
   EXPECT_TRUE(m.cursor().hidden());
 }
 
+// Text memory written while the frame's lines are displayed is noted with
+// the beam's line, the bytes taken in one by one at their cost (a long copy
+// reaches lines further down as it goes); what is written in vertical
+// blanking shows in the next frame, never in the one just scanned.
+TEST(Machine, TextWritesAreRecordedWithTheBeamLineAndBlankingWritesShowNextFrame) {
+  class FrameKeeper final : public FrontEnd {
+   public:
+    std::vector<Frame> frames;
+    void presentFrame(const Frame& frame) override { frames.push_back(frame); }
+    void playAudio(std::span<const std::int16_t>) override {}
+    void pollInput(EmulatedTime, HostInput&) override {}
+    void holdTime(EmulatedTime) override {}
+    void standardOutput(std::string_view) override {}
+    void programEnded(const Frame&, int) override {}
+  } keeper;
+  Machine m(MachineConfig{.speed = kPc486Speed}, keeper);
+  const auto waitUntilLine = [&](std::int64_t frame, int line) {
+    m.wait(timeOfCharacterClock(frame * kCharacterClocksPerFrame + line * kCharacterClocksPerLine) - m.now());
+  };
+  waitUntilLine(2, 100);
+  const std::uint8_t cell[2] = {'X', 0x1E};
+  m.writeVideo(0, cell);  // row 0, on line 100
+  const std::vector<std::uint8_t> rows(4 * 160, 'R');
+  m.writeVideo(5 * 160, rows);  // rows 5-8, over several lines
+  waitUntilLine(2, 420);
+  const std::uint8_t late[2] = {'Y', 0x1E};
+  m.writeVideo(2, late);  // in vertical blanking
+  waitUntilLine(3, 10);
+  ASSERT_GE(keeper.frames.size(), 3u);
+  const Frame& frame = keeper.frames[2];
+  ASSERT_EQ(frame.number, 2);
+  EXPECT_EQ(frame.text[0], 'X');
+  EXPECT_EQ(frame.text[2], 0x20) << "the blanking's write is not in the frame it follows";
+  ASSERT_GE(frame.text_writes.size(), 2u);
+  EXPECT_EQ(frame.text_writes.front().line, 100);
+  EXPECT_EQ(frame.text_writes.front().row, 0);
+  EXPECT_EQ(frame.text_at_start[0], 0x20);
+  const int bytes_a_line =
+      static_cast<int>(timeOfCharacterClock(kCharacterClocksPerLine).ns / kPc486Speed.video_write_byte_ns);
+  EXPECT_GE(frame.text_writes.back().line - 100, 4 * 160 / bytes_a_line - 1) << "the copy ran down the lines";
+  EXPECT_EQ(frame.text_writes.back().row, 8);
+  waitUntilLine(4, 10);
+  const Frame& next = keeper.frames[3];
+  EXPECT_EQ(next.text[2], 'Y');
+  EXPECT_TRUE(next.text_writes.empty());
+}
+
 TEST(VideoBios, CgaCursorShapesBecomeTheShapesIbmsVgaBiosGivesA16LineCell) {
   struct Case {
     const char* what;

@@ -222,6 +222,38 @@ TEST(RenderFrame, CursorOverAGlyphCoversOnlyItsRows) {
 
 // Bringing an image up to date gives renderFrame's pixels whatever changed
 // between the frames, and marks exactly the lines whose pixels changed.
+// The adapter reads the cells afresh each scan line: a row rewritten while
+// the beam was on the row's line 7 shows its old cells on lines 0-7 and the
+// new ones from line 8; a row written twice shows each in turn.
+TEST(RenderFrame, TextWrittenWhileTheFrameIsScannedShowsFromTheLineAfter) {
+  pc::Frame frame = blankFrame();
+  putCell(frame, 3, 5, 'A', 0x1E);
+  frame.text_at_start = frame.text;
+  putCell(frame, 3, 5, 'B', 0x1E);
+  const auto row = [&](const pc::TextMemory& text) {
+    pc::TextRowWrite write{3 * 16 + 7, 3, {}};
+    std::copy_n(text.begin() + 3 * 160, 160, write.cells.begin());
+    return write;
+  };
+  frame.text_writes.push_back(row(frame.text));
+  const auto image = rendered(frame);
+  // Each line of the cell is that line of the glyph the cell then held.
+  const auto glyphLines = [](const std::function<std::uint8_t(int)>& code_on_line) {
+    std::array<std::uint16_t, 16> lines{};
+    for (int y = 0; y < 16; ++y) lines[static_cast<std::size_t>(y)] = render::glyphRow9(code_on_line(y), y);
+    return lines;
+  };
+  EXPECT_EQ(cellInk(*image, 3, 5, 0xFFFF55), glyphLines([](int y) { return y <= 7 ? 'A' : 'B'; }));
+
+  pc::Frame twice = frame;
+  pc::TextMemory middle = frame.text;
+  middle[(3 * 80 + 5) * 2] = 'C';
+  twice.text_writes = {row(middle), row(frame.text)};
+  twice.text_writes[0].line = 3 * 16 + 3;
+  const auto twice_image = rendered(twice);
+  EXPECT_EQ(cellInk(*twice_image, 3, 5, 0xFFFF55), glyphLines([](int y) { return y <= 3 ? 'A' : y <= 7 ? 'C' : 'B'; }));
+}
+
 TEST(RenderChanges, MatchesAFullRenderingAndMarksTheChangedLines) {
   using Change = std::function<void(pc::Frame&)>;
   struct Case {
@@ -257,6 +289,15 @@ TEST(RenderChanges, MatchesAFullRenderingAndMarksTheChangedLines) {
          frame.cursor = {3, 10, 6, 7};
        }},
       {"a blink turn", [](pc::Frame& frame) { frame.number += 16; }},
+      {"a row rewritten in mid-frame",
+       [](pc::Frame& frame) {
+         frame.text_at_start = frame.text;
+         putCell(frame, 3, 10, 'D', 0x1E);
+         pc::TextRowWrite write{3 * 16 + 9, 3, {}};
+         std::copy_n(frame.text.begin() + 3 * 160, 160, write.cells.begin());
+         frame.text_writes = {write};
+       }},
+      {"no writes after it", [](pc::Frame& frame) { frame.text_writes.clear(); }},
   };
   pc::Frame previous = blankFrame();
   putCell(previous, 3, 10, 'A', 0x1E);
