@@ -19,6 +19,9 @@ constexpr std::int64_t kInputQuietNs = 25 * pc::kNsPerMs;
 constexpr int kGrowPollMs = 100;
 
 constexpr std::string_view kClearScreen = "\x1b[0m\x1b[2J";
+// DECSC and DECRC: ESC 7 and ESC 8.
+constexpr std::string_view kSaveCursorAndPen = "\x1b\x37";
+constexpr std::string_view kRestoreCursorAndPen = "\x1b\x38";
 
 std::string number(int value) { return std::to_string(value); }
 
@@ -267,13 +270,8 @@ void TerminalFrontEnd::noteSilentMusic() {
   if (!silent_music_due_ || silent_music_noted_ || !size_ || size_->rows <= pc::kTextRows) return;
   // The painter's cursor and pen are saved round it (DECSC, DECRC), so its
   // idea of the terminal holds.
-  session_->write(
-      "\x1b"
-      "7\x1b[" +
-      number(screenTop(*size_) + pc::kTextRows + 1) + ";" + number(screenLeft(*size_) + 1) + "H\x1b[0m" +
-      silentMusicNote() +
-      "\x1b"
-      "8");
+  session_->write(std::string(kSaveCursorAndPen) + "\x1b[" + number(screenTop(*size_) + pc::kTextRows + 1) + ";" +
+                  number(screenLeft(*size_) + 1) + "H\x1b[0m" + silentMusicNote() + std::string(kRestoreCursorAndPen));
   silent_music_noted_ = true;
 }
 
