@@ -35,40 +35,13 @@
 #include "tools/command_line.h"
 #include "tools/settings.h"
 #include "tools/zuv/choose.h"
+#include "tools/zuv/viewer_settings.h"
 
 namespace {
 
 constexpr int kStatusCannotStart = 125;
 // The DOS error number the program ends with when zuv-05.txt is not there.
 constexpr int kStatusFileNotFound = 2;
-
-enum class Command { zuv, launcher };
-
-constexpr tools::ToolText kZuv{"zuv",
-                               "usage: zuv [ARG...]\n"
-                               "Shows the issue in zuv-05.txt of the current directory: in a window, or in the\n"
-                               "terminal where there is no display. ARG... is the DOS program's command line,\n"
-                               "passed on as it is (/# included); only a first argument that is -h or starts\n"
-                               "with -- is zuv's own: --help, --version, or -- before a command line that\n"
-                               "starts with --. Settings come from the environment: ZUV_SPEED, ZUV_FRONTEND\n"
-                               "and the others the README lists.\n"
-                               "Exit status: 0 after the closing sequence, the DOS error number after an\n"
-                               "article-file error, 255 after Ctrl-Break or when the window is closed, 125 for\n"
-                               "a wrong command line or setting, or when no front end can be used.\n",
-                               kStatusCannotStart};
-
-constexpr tools::ToolText kLauncher{"zuv-05",
-                                    "usage: zuv-05 [ARG...]\n"
-                                    "Shows the installed issue #5 of ZUV: in a window, or in the terminal where\n"
-                                    "there is no display. ARG... is the DOS program's command line, passed on as\n"
-                                    "it is (/# included); only a first argument that is -h or starts with -- is\n"
-                                    "zuv-05's own: --help, --version, or -- before a command line that starts\n"
-                                    "with --. Settings come from the environment: ZUV_SPEED, ZUV_FRONTEND and the\n"
-                                    "others the README lists.\n"
-                                    "Exit status: 0 after the closing sequence, the DOS error number after an\n"
-                                    "article-file error, 255 after Ctrl-Break or when the window is closed, 125 for\n"
-                                    "a wrong command line or setting, or when no front end can be used.\n",
-                                    kStatusCannotStart};
 
 // Where an installed zuv finds the installed issue, from its own folder.
 std::filesystem::path installedIssueFolder() {
@@ -114,31 +87,21 @@ ArticleVersion articleVersion() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Every ZUV_* setting the viewer reads, one row each.
-  tools::MachineSettings machine;
-  tools::zuv::FrontEndSettings front_end_settings;
-  Command command = Command::zuv;
-  bool watch = false;
-  std::string record_path;
-  std::vector<tools::SettingRow> rows = {
-      tools::speedRow(machine),
-      tools::fmEmulatorRow(machine),
-      tools::choice<Command>("ZUV_COMMAND", command, {{"zuv", Command::zuv}, {"zuv-05", Command::launcher}}),
-      tools::choice<bool>("ZUV_WATCH", watch, {{"0", false}, {"1", true}}),
-      {"ZUV_RECORD", "a file's path",
-       [&record_path](std::string_view value) {
-         record_path = value;
-         return true;
-       }},
-  };
-  for (tools::SettingRow& row : tools::zuv::frontEndSettingRows(front_end_settings)) rows.push_back(std::move(row));
+  // Every ZUV_* setting the viewer reads, one row each (viewer_settings.h).
+  tools::zuv::ViewerSettings settings;
+  const std::vector<tools::SettingRow> rows = tools::zuv::viewerSettingRows(settings);
   std::string setting_error;
   try {
     tools::readSettings(rows, tools::processEnvironment());
   } catch (const tools::SettingError& error) {
     setting_error = error.what();
   }
-  const tools::ToolText& tool = command == Command::launcher ? kLauncher : kZuv;
+  const std::string help = tools::zuv::viewerHelp(*settings.command, rows);
+  const tools::ToolText tool{settings.command->name, help, kStatusCannotStart};
+  tools::MachineSettings& machine = settings.machine;
+  tools::zuv::FrontEndSettings& front_end_settings = settings.front_end;
+  const bool watch = settings.watch;
+  const std::string& record_path = settings.record_path;
 
   std::vector<std::string> args(argv + 1, argv + argc);
   if (!args.empty() && (args[0] == "-h" || args[0].starts_with("--"))) {
@@ -219,7 +182,7 @@ int main(int argc, char** argv) {
     status = record_failed ? kStatusCannotStart : tools::zuv::processStatus(chosen, status);
   }
   // Said once the terminal is itself again, where the reader will see it.
-  if (status == kStatusFileNotFound && command == Command::zuv) pointToTheInstalledIssue();
+  if (status == kStatusFileNotFound && settings.command == &tools::zuv::kZuvCommand) pointToTheInstalledIssue();
   if (silent) std::cerr << tool.name << ": no sound device; the music is silent\n";
   return status;
 }

@@ -49,30 +49,23 @@ constexpr int kStatusTimedOut = 124;
 constexpr int kStatusUsage = 125;
 constexpr std::size_t kMostScriptBytes = 1024 * 1024;
 
-constexpr tools::ToolText kTool{
-    "zuv-capture",
-    "usage: zuv-capture [--fps N] [--scale N] [--aspect 4:3] SCRIPT [-- ARG...]\n"
-    "Runs the viewer in the current directory on a headless machine, on emulated\n"
-    "time, with ARG... as its command line; SCRIPT says which keys to press and what\n"
-    "to write when:\n"
-    "  at T key K [K...]         keystrokes (Up Down PgUp Home Esc Enter F1 Alt+F1 Break x ...)\n"
-    "  at T type TEXT            the characters of TEXT, one every 0.1 s\n"
-    "  at T|end screen|cells|dac|png FILE\n"
-    "  wav FILE                  all sound of the run\n"
-    "  video FILE                the whole run as video (.mp4, .webm, .mkv, .webp, .apng)\n"
-    "  at T video FILE / at T stop   one stretch of it\n"
-    "  until T                   stop the run at T seconds (default 600)\n"
-    "  endscreen T               videos hold the end screen T s after the end (default 3)\n"
-    "FILE - is standard output. Options:\n"
-    "      --fps N        video frames a second (default: the VGA's 70.086 Hz)\n"
-    "      --scale N      video pixels a dot, a whole factor\n"
-    "      --aspect 4:3   video shown at a VGA monitor's shape\n"
-    "  -h, --help     this text\n"
-    "      --version  the version\n"
-    "Exit status: the viewer's; 124 when `until` stopped the run; 125 for a script\n"
-    "or command line that is wrong, a capture the program never reached, or an\n"
-    "output that could not be written.\n",
-    kStatusUsage};
+// The usage text: the script's words come from the language's own table.
+std::string helpText() {
+  return "usage: zuv-capture [--fps N] [--scale N] [--aspect 4:3] SCRIPT [-- ARG...]\n"
+         "Runs the viewer in the current directory on a headless machine, on emulated\n"
+         "time, with ARG... as its command line; SCRIPT says which keys to press and what\n"
+         "to write when, one command a line (T in seconds):\n" +
+         frontends::headless::captureScriptHelp() +
+         "FILE - is standard output. Options:\n"
+         "      --fps N        video frames a second (default: the VGA's 70.086 Hz)\n"
+         "      --scale N      video pixels a dot, a whole factor\n"
+         "      --aspect 4:3   video shown at a VGA monitor's shape\n"
+         "  -h, --help     this text\n"
+         "      --version  the version\n"
+         "Exit status: the viewer's; 124 when `until` stopped the run; 125 for a script\n"
+         "or command line that is wrong, a capture the program never reached, or an\n"
+         "output that could not be written.\n";
+}
 
 }  // namespace
 
@@ -80,6 +73,8 @@ int main(int argc, char** argv) {
 #ifdef __EMSCRIPTEN__
   ::umask(static_cast<mode_t>(hostUmask()));
 #endif
+  const std::string help = helpText();
+  const tools::ToolText kTool{"zuv-capture", help, kStatusUsage};
   // The program's standard output may be a pipe its reader has closed: the
   // write then fails and the run ends as the program does, not by SIGPIPE.
   std::signal(SIGPIPE, SIG_IGN);
