@@ -11,12 +11,6 @@
 // against them. To add a setting: a row made by choice(), wholeNumber() or
 // filePath() in the table of the program that reads it, and its line in
 // the README's settings table.
-//
-//   ZUV_SPEED=pc486   the speed model of a 486-class PC (the default)
-//   ZUV_SPEED=host    work costs no emulated time
-//   ZUV_OPL=nuked     the FM sound from Nuked OPL3 (the default: accurate)
-//   ZUV_OPL=woody     from DOSBox's (Woody's) OPL emulator: cheaper, close
-//   ZUV_OPL=mame      from MAME's YM3812: cheapest, rougher
 #pragma once
 
 #include <functional>

@@ -251,7 +251,7 @@ struct ScriptLine {
 // A word of the language with how a line of it is read: the number of
 // words the line has (the usage message when it has not), then `read`.
 struct Word {
-  ScriptWord about;
+  ScriptWord about;  // what the help and the man page say of it
   std::size_t least_words;
   std::size_t most_words;
   void (*read)(const ScriptLine& line, ScriptParse& parse);
@@ -325,19 +325,14 @@ void readTyped(const ScriptLine& line, ScriptParse& parse) {
   }
 }
 
-constexpr std::size_t kAnyNumber = SIZE_MAX;
+// A line of any number of words (at least the least).
+constexpr std::size_t kAnyCount = SIZE_MAX;
 
 // The actions after `at T`, in the order the messages list them.
-const Word kActions[] = {
-    {{"key", "at T key K [K...]", "keys at once (Up PgDn Esc Enter F1 Alt+F1 Break x ...)", false},
-     4,
-     kAnyNumber,
-     readKeys},
-    {{"type", "at T type TEXT", "the characters of TEXT, one every 0.1 s", false}, 3, kAnyNumber, readTyped},
-    {{"screen", "at T screen FILE", "the last frame as 25 lines of UTF-8 text", true},
-     4,
-     4,
-     readCapture<CaptureKind::screen>},
+constexpr Word kActions[] = {
+    {{"key", "at T key K [K...]", "keys at once (Up PgDn Esc F1 Alt+F1 Break x ...)", false}, 4, kAnyCount, readKeys},
+    {{"type", "at T type TEXT", "the characters of TEXT, one every 0.1 s", false}, 3, kAnyCount, readTyped},
+    {{"screen", "at T screen FILE", "the last frame, 25 lines of text", true}, 4, 4, readCapture<CaptureKind::screen>},
     {{"cells", "at T cells FILE", "the 4000 bytes of text memory", true}, 4, 4, readCapture<CaptureKind::cells>},
     {{"dac", "at T dac FILE", "the 768 bytes of the 256 colour registers", true}, 4, 4, readCapture<CaptureKind::dac>},
     {{"png", "at T png FILE", "the 720x400 picture the display shows", true}, 4, 4, readCapture<CaptureKind::png>},
@@ -393,14 +388,11 @@ void readAt(const ScriptLine& line, ScriptParse& parse) {
 std::vector<Word> makeCommands() {
   static const std::string at_usage = "at T " + wordsOf(kActions, "|", "|") + " ...";
   return {
-      {{"at", at_usage, "", false}, 3, kAnyNumber, readAt},
+      {{"at", at_usage, "", false}, 3, kAnyCount, readAt},
       {{"wav", "wav FILE", "all sound of the run", false}, 2, 2, readWav},
       {{"video", "video FILE", "the whole run as video (.mp4 .webm .mkv .webp .apng)", false}, 2, 2, readVideo},
       {{"until", "until T", "stop the run at T seconds (default 600)", false}, 2, 2, readUntil},
-      {{"endscreen", "endscreen T", "videos hold the end screen T s after the end (default 3)", false},
-       2,
-       2,
-       readEndscreen},
+      {{"endscreen", "endscreen T", "videos hold the end screen for T s (default 3)", false}, 2, 2, readEndscreen},
   };
 }
 
@@ -440,6 +432,36 @@ std::string captureScriptHelp() {
   return help;
 }
 
+namespace {
+
+// The script once every line is read: the checks across lines, and the
+// events in time order.
+CaptureScript finished(ScriptParse parse) {
+  CaptureScript& script = parse.script;
+  addStretches(std::move(parse.stretch_marks), script.videos);
+  refuseSharedStreamPaths(std::move(parse.outputs));
+
+  // An output timed after `until` would never be written: the run stops first.
+  const std::string until_is = parse.until_line != 0
+                                   ? "`until " + script.until_text + "` on line " + std::to_string(parse.until_line)
+                                   : "the run's default end at " + script.until_text + " s";
+  for (const CaptureEvent& capture : script.captures) {
+    if (*capture.time > script.until) throw ScriptError(capture.line, "this capture's time is after " + until_is);
+  }
+  for (const VideoStretch& video : script.videos) {
+    if (video.start > script.until) throw ScriptError(video.line, "this video starts after " + until_is);
+  }
+
+  std::stable_sort(script.key_events.begin(), script.key_events.end(),
+                   [](const KeyEvent& a, const KeyEvent& b) { return a.time < b.time; });
+  std::stable_sort(script.captures.begin(), script.captures.end(),
+                   [](const CaptureEvent& a, const CaptureEvent& b) { return *a.time < *b.time; });
+  script.captures.insert(script.captures.end(), parse.end_captures.begin(), parse.end_captures.end());
+  return script;
+}
+
+}  // namespace
+
 CaptureScript parseCaptureScript(std::string_view text) {
   ScriptParse parse;
   int line_number = 0;
@@ -461,31 +483,7 @@ CaptureScript parseCaptureScript(std::string_view text) {
     if (line.words.size() < line.word->least_words || line.words.size() > line.word->most_words) line.failUsage();
     line.word->read(line, parse);
   }
-  CaptureScript& script = parse.script;
-  std::vector<StretchMark>& stretch_marks = parse.stretch_marks;
-  std::vector<NamedOutput>& outputs = parse.outputs;
-  std::vector<CaptureEvent>& end_captures = parse.end_captures;
-  const int until_line = parse.until_line;
-  addStretches(std::move(stretch_marks), script.videos);
-  refuseSharedStreamPaths(std::move(outputs));
-
-  // An output timed after `until` would never be written: the run stops first.
-  const std::string until_is = until_line != 0
-                                   ? "`until " + script.until_text + "` on line " + std::to_string(until_line)
-                                   : "the run's default end at " + script.until_text + " s";
-  for (const CaptureEvent& capture : script.captures) {
-    if (*capture.time > script.until) throw ScriptError(capture.line, "this capture's time is after " + until_is);
-  }
-  for (const VideoStretch& video : script.videos) {
-    if (video.start > script.until) throw ScriptError(video.line, "this video starts after " + until_is);
-  }
-
-  std::stable_sort(script.key_events.begin(), script.key_events.end(),
-                   [](const KeyEvent& a, const KeyEvent& b) { return a.time < b.time; });
-  std::stable_sort(script.captures.begin(), script.captures.end(),
-                   [](const CaptureEvent& a, const CaptureEvent& b) { return *a.time < *b.time; });
-  script.captures.insert(script.captures.end(), end_captures.begin(), end_captures.end());
-  return script;
+  return finished(std::move(parse));
 }
 
 }  // namespace frontends::headless

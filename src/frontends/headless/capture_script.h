@@ -1,14 +1,13 @@
 // The script of a headless run: keys to press and outputs to write at given
-// emulated times. One command a line, `#` starts a comment. The words of
-// the language are one table in capture_script.cpp, each with its usage
-// and what it does: the parser reads lines by it, its "unknown ..." and
+// emulated times. One command a line, `#` starts a comment; `at T ACTION`
+// lines act at a time (`at end` for the captures of the end state), the
+// others set the run's whole-run outputs and its end. The words of the
+// language are one table in capture_script.cpp, each with its usage and
+// what it does: the parser reads lines by it, its "unknown ..." and
 // "usage: ..." messages list from it, `zuv-capture --help` prints it
 // (captureScriptHelp), and a test holds the man page's words against it.
-// The commands: `at T ACTION ...` (key, type, screen, cells, dac, png,
-// video, stop; `at end` for the four captures), `wav FILE`, `video FILE`,
-// `until T` (default 600), `endscreen T` (default 3; none when `until`
-// stops the run). A video stretch runs from its `at T video FILE` to the
-// next `at T stop` or the end of the run (video_file.h: formats).
+// A video stretch runs from its `at T video FILE` to the next `at T stop`
+// or the end of the run (video_file.h: formats).
 //
 // Refused before the run, with the lines involved: two outputs naming one
 // path where one of them is a stream (wav, video); an output timed after

@@ -1,14 +1,7 @@
-// The viewer's settings table: every ZUV_* setting zuv reads, one row each,
-// and its --help, made from the rows with the command's name put in.
-//
-//   ZUV_SPEED, ZUV_OPL   the machine's (tools/settings.h)
-//   ZUV_COMMAND          zuv (default) | zuv-05: the name the help, the
-//                        version and the messages give (the launcher's)
-//   ZUV_WATCH            0 (default) | 1: run the reading again at its
-//                        place whenever the article file changes
-//   ZUV_RECORD           a file's path: keep the reading there as a
-//                        capture script
-//   ZUV_FRONTEND ...     the front end's (choose.h)
+// The viewer's settings table: every ZUV_* setting zuv reads, one row each
+// (the machine's, ZUV_COMMAND, ZUV_WATCH, ZUV_RECORD, the front end's), and
+// its --help, made from the rows with the command's name put in. What each
+// setting takes and does is its row's.
 #pragma once
 
 #include <span>
