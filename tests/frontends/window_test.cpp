@@ -238,7 +238,7 @@ TEST_F(WindowFrontEndTest, WithoutAGpuOrASoundDeviceItDrawsInSoftwareAndWantsNoS
   auto window = open({Aspect::squarePixels, 1, false});
   ASSERT_NE(window, nullptr);
   EXPECT_TRUE(window->drawsInSoftware());
-  EXPECT_FALSE(window->wantsAudio());
+  EXPECT_FALSE(window->needs().audio);
 }
 
 SDL_Event keyDown(SDL_Keycode sym, SDL_Scancode scancode, Uint16 mod);

@@ -46,6 +46,7 @@ void PlaceFrontEnd::pollInput(pc::EmulatedTime now, pc::HostInput& input) {
       ++next_replayed_;
     }
     if (now >= options_.replay_until) replaying_ = false;
+    if (shown_.serveHost()) requestClose();
     return;
   }
   shown_.pollInput(now, *this);

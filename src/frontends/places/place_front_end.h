@@ -7,9 +7,11 @@
 // sees. It keeps the reading (every key that reached the machine, and where
 // the reader closed the program), so that it can be written down as a
 // capture script. It can first run the keys of an earlier reading: up to
-// the place where that reading stood, nothing is shown or heard and time is
-// not held to real time, so the program gets there at host speed; from
-// there the reader goes on. And it can end a run for a new one when its
+// the place where that reading stood, nothing is shown or heard (the
+// machine makes no sound: pc::FrontEnd::shown) and time is not held to real
+// time, so the program gets there at host speed, the shown front end served
+// meanwhile (pc::FrontEnd::serveHost: a closed window or an ending signal
+// ends the run); from there the reader goes on. And it can end a run for a new one when its
 // owner says so (the article file has changed), without telling the shown
 // front end that the program ended.
 #pragma once
@@ -67,7 +69,9 @@ class PlaceFrontEnd final : public pc::FrontEnd, private pc::HostInput {
   void pollInput(pc::EmulatedTime now, pc::HostInput& input) override;
   void holdTime(pc::EmulatedTime now) override;
   void standardOutput(std::string_view bytes) override;
-  bool wantsAudio() const override { return shown_.wantsAudio(); }
+  pc::FrontEndNeeds needs() const override { return shown_.needs(); }
+  bool shown() const override { return !replaying_ && shown_.shown(); }
+  bool serveHost() override { return shown_.serveHost(); }
   void programEnded(const pc::Frame& final_state, int status) override;
 
  private:

@@ -185,7 +185,7 @@ int main(int argc, char** argv) {
     config.speed = machine.speed;
     // Without a sound device, the FM chip's sound is not synthesised at all.
     pc::FrontEnd& front_end = tools::zuv::machineSide(chosen);
-    silent = !front_end.wantsAudio();
+    silent = !front_end.needs().audio;
     config.sound = !silent;
     config.fm_emulator = machine.fm_emulator;
     // Each run reads the article afresh; a watched article that changes
