@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -70,25 +71,66 @@ TEST(ReadingText, KeepsTheKeysAndTheirSyncPointsInAFewCharacters) {
   };
   const std::string text = readingAsText(reading);
   EXPECT_EQ(text, "39c~004d.wo~0050~0050.251m0~5110~b");
-  const auto read = readingFromText(text);
-  ASSERT_TRUE(read.has_value());
-  ASSERT_EQ(read->size(), reading.size());
+  const std::vector<headless::KeyEvent> read = readingFromText(text);
+  ASSERT_EQ(read.size(), reading.size());
   for (std::size_t i = 0; i < reading.size(); ++i) {
     // Cut to the millisecond: after the sync point before, at or before its own.
-    EXPECT_LE((*read)[i].time, reading[i].time);
-    EXPECT_GT((*read)[i].time.ns, reading[i].time.ns - pc::kNsPerMs);
-    ASSERT_EQ((*read)[i].keys.size(), reading[i].keys.size());
+    EXPECT_LE(read[i].time, reading[i].time);
+    EXPECT_GT(read[i].time.ns, reading[i].time.ns - pc::kNsPerMs);
+    ASSERT_EQ(read[i].keys.size(), reading[i].keys.size());
     for (std::size_t k = 0; k < reading[i].keys.size(); ++k) {
-      EXPECT_EQ((*read)[i].keys[k].keystroke, reading[i].keys[k].keystroke);
-      EXPECT_EQ((*read)[i].keys[k].is_break, reading[i].keys[k].is_break);
+      EXPECT_EQ(read[i].keys[k].keystroke, reading[i].keys[k].keystroke);
+      EXPECT_EQ(read[i].keys[k].is_break, reading[i].keys[k].is_break);
     }
   }
-  const auto nothing = readingFromText("");
-  ASSERT_TRUE(nothing.has_value());
-  EXPECT_TRUE(nothing->empty());
-  for (const char* broken :
-       {"39c", "39c~004", "39c~00g0", "~004d", "39c~004d.", "-1~004d", "39c~004dx", "zzzzzzzz~0050"}) {
-    EXPECT_FALSE(readingFromText(broken).has_value()) << broken;
+  EXPECT_TRUE(readingFromText("").empty());
+}
+
+// A text that is no reading, or holds more than a reading can, is refused
+// with a line the page can show, however large its numbers.
+TEST(ReadingText, RefusesBrokenTextsAndReadingsPastItsBounds) {
+  const std::string four_hours = [] {
+    char digits[16];
+    return std::string(digits, std::to_chars(digits, digits + sizeof digits, kMostReadingMs, 36).ptr);
+  }();
+  const std::string past_four_hours = [] {
+    char digits[16];
+    return std::string(digits, std::to_chars(digits, digits + sizeof digits, kMostReadingMs + 1, 36).ptr);
+  }();
+  std::string most_keys = "1";
+  for (std::size_t k = 0; k < kMostReadingKeys; ++k) most_keys += "~0050";
+  struct Case {
+    std::string text;
+    const char* refusal;  // empty: the reading is taken
+  };
+  const Case cases[] = {
+      {"39c", "broken at key event 1"},
+      {"39c~004", "broken at key event 1"},
+      {"39c~00g0", "broken at key event 1"},
+      {"~004d", "broken at key event 1"},
+      {"39c~004d.", "broken at key event 2"},
+      {"-1~004d", "broken at key event 1"},
+      {"39c~004dx", "broken at key event 1"},
+      {four_hours + "~0050", ""},
+      {past_four_hours + "~0050", "past 4 hours at key event 1"},
+      {"1~0050." + four_hours + "~0050", "past 4 hours at key event 2"},
+      {"zzzzzzzzzzzzzzzzzzzz~0050", "past 4 hours at key event 1"},  // more than 64 bits
+      {"gjdgxs~0050", "past 4 hours at key event 1"},                // 10^9 ms
+      {most_keys, ""},
+      {most_keys + "~0050", "more than 20000 keys"},
+  };
+  for (const Case& c : cases) {
+    const std::string shown = c.text.substr(0, 40);
+    if (*c.refusal == '\0') {
+      EXPECT_NO_THROW(readingFromText(c.text)) << shown;
+      continue;
+    }
+    try {
+      readingFromText(c.text);
+      ADD_FAILURE() << shown << " was taken";
+    } catch (const ReadingTextError& error) {
+      EXPECT_NE(std::string(error.what()).find(c.refusal), std::string::npos) << shown << ": " << error.what();
+    }
   }
 }
 

@@ -19,6 +19,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,8 +48,23 @@ struct PlaceOptions {
 // the millisecond still falls after the sync point before the key's, so the
 // key goes in at its own sync point again.
 std::string readingAsText(const std::vector<headless::KeyEvent>& reading);
-// The reading such a text holds; nothing when it is not one.
-std::optional<std::vector<headless::KeyEvent>> readingFromText(std::string_view text);
+
+// The most a reading in a page's address holds: four hours of reading and
+// 20,000 keys (one every 0.72 s all that time). A reading gets back
+// at host speed, but the page still runs it; these keep an address typed
+// or made by hand from holding the tab for long.
+inline constexpr std::int64_t kMostReadingMs = 4 * 60 * 60 * 1000;
+inline constexpr std::size_t kMostReadingKeys = 20'000;
+
+// A text that is not a reading, or one past those bounds; what() is a line
+// for the page ("the address's reading is broken at event 3").
+class ReadingTextError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The reading such a text holds; throws ReadingTextError.
+std::vector<headless::KeyEvent> readingFromText(std::string_view text);
 
 class PlaceFrontEnd final : public pc::FrontEnd, private pc::HostInput {
  public:
