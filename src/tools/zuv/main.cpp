@@ -21,9 +21,11 @@
 #include <filesystem>
 #include <iostream>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "article/article.h"
@@ -85,24 +87,20 @@ ArticleVersion articleVersion() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  // Every ZUV_* setting the viewer reads, one row each (viewer_settings.h).
-  tools::zuv::ViewerSettings settings;
-  const std::vector<tools::SettingRow> rows = tools::zuv::viewerSettingRows(settings);
-  std::string setting_error;
-  try {
-    tools::readSettings(rows, tools::processEnvironment());
-  } catch (const tools::SettingError& error) {
-    setting_error = error.what();
-  }
+namespace {
+
+// The viewer's run from its command line to its exit status, with
+// `settings` read through `rows` (viewerSettingRows); throws SettingError,
+// NoFrontEnd and OutputError (of the ZUV_RECORD file), which main turns into
+// their message, naming the command `settings` holds by then.
+int runViewer(std::vector<std::string> args, tools::zuv::ViewerSettings& settings,
+              std::span<const tools::SettingRow> rows) {
+  // The command's name first (the first row), for the help and every
+  // message; the other settings after the help and the version, which a
+  // wrong one does not keep from the reader.
+  tools::readSettings(rows.first(1), tools::processEnvironment());
   const std::string help = tools::zuv::viewerHelp(*settings.command, rows);
   const tools::ToolText tool{settings.command->name, help, kStatusCannotStart};
-  tools::MachineSettings& machine = settings.machine;
-  tools::zuv::FrontEndSettings& front_end_settings = settings.front_end;
-  const bool watch = settings.watch;
-  const std::string& record_path = settings.record_path;
-
-  std::vector<std::string> args(argv + 1, argv + argc);
   if (!args.empty() && (args[0] == "-h" || args[0].starts_with("--"))) {
     if (args[0] == "-h" || args[0] == "--help") {
       std::fwrite(tool.help.data(), 1, tool.help.size(), stdout);
@@ -115,10 +113,7 @@ int main(int argc, char** argv) {
     if (args[0] != "--") return tools::usageError(tool, "unknown option " + output::quoted(args[0]));
     args.erase(args.begin());
   }
-  if (!setting_error.empty()) {
-    std::cerr << tool.name << ": " << setting_error << "\n";
-    return kStatusCannotStart;
-  }
+  tools::readSettings(rows, tools::processEnvironment());
   // The program's standard output may be a pipe its reader has closed: the
   // write then fails and the run ends as the program does, not by SIGPIPE.
   // (The terminal front end sets its own handler: there SIGPIPE only comes
@@ -127,55 +122,57 @@ int main(int argc, char** argv) {
   // The reading's file is opened before the reading, so that a path that
   // cannot be written is said before the reader has read anything.
   std::optional<output::OutputFile> record;
-  try {
-    if (!record_path.empty()) record.emplace(record_path);
-  } catch (const output::OutputError& failure) {
-    std::cerr << tool.name << ": ZUV_RECORD: " << failure.what() << "\n";
-    return kStatusCannotStart;
-  }
+  if (!settings.record_path.empty()) record.emplace(settings.record_path);
   int status = 0;
   bool silent = false;
-  bool record_failed = false;
+  std::string script;
   {
-    tools::zuv::InteractiveFrontEnd chosen;
-    try {
-      chosen = tools::zuv::chooseFrontEnd(front_end_settings);
-    } catch (const tools::zuv::NoFrontEnd& error) {
-      std::cerr << tool.name << ": " << error.what() << "\n";
-      return kStatusCannotStart;
-    }
+    const tools::zuv::InteractiveFrontEnd chosen = tools::zuv::chooseFrontEnd(settings.front_end);
     pc::MachineConfig config;
-    config.speed = machine.speed;
+    config.speed = settings.machine.speed;
     // Without a sound device, the FM chip's sound is not synthesised at all.
     pc::FrontEnd& front_end = tools::zuv::machineSide(chosen);
-    silent = !front_end.wantsAudio();
+    silent = !front_end.needs().audio;
     config.sound = !silent;
-    config.fm_emulator = machine.fm_emulator;
+    config.fm_emulator = settings.machine.fm_emulator;
     // Each run reads the article afresh; a watched article that changes
     // ends the run, and the next one runs the reading so far again on the
     // new text up to where it stood, then goes on.
     const auto run = [&config, &args](pc::FrontEnd& reading) { return driver::runProgram(config, reading, args); };
     frontends::places::ReadingOwner owner;
-    if (watch) {
+    if (settings.watch) {
       owner.before_run = [](frontends::places::PlaceOptions& options) {
         options.restart_wanted = [version = articleVersion()] { return articleVersion() != version; };
       };
     }
-    const frontends::places::ReadingEnd reading = frontends::places::runReading(front_end, run, {}, owner);
-    status = reading.status;
-    if (record) {
-      try {
-        record->write(reading.script);
-        record->commit();
-      } catch (const output::OutputError& failure) {
-        std::cerr << tool.name << ": ZUV_RECORD: " << failure.what() << "\n";
-        record_failed = true;
-      }
-    }
-    status = record_failed ? kStatusCannotStart : tools::zuv::processStatus(chosen, status);
+    frontends::places::ReadingEnd reading = frontends::places::runReading(front_end, run, {}, owner);
+    status = tools::zuv::processStatus(chosen, reading.status);
+    script = std::move(reading.script);
   }
   // Said once the terminal is itself again, where the reader will see it.
   if (status == kStatusFileNotFound && settings.command == &tools::zuv::kZuvCommand) pointToTheInstalledIssue();
   if (silent) std::cerr << tool.name << ": no sound device; the music is silent\n";
+  if (record) {
+    record->write(script);
+    record->commit();
+  }
   return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Every ZUV_* setting the viewer reads, one row each (viewer_settings.h).
+  tools::zuv::ViewerSettings settings;
+  const std::vector<tools::SettingRow> rows = tools::zuv::viewerSettingRows(settings);
+  try {
+    return runViewer({argv + 1, argv + argc}, settings, rows);
+  } catch (const tools::SettingError& error) {
+    std::cerr << settings.command->name << ": " << error.what() << "\n";
+  } catch (const tools::zuv::NoFrontEnd& error) {
+    std::cerr << settings.command->name << ": " << error.what() << "\n";
+  } catch (const output::OutputError& error) {
+    std::cerr << settings.command->name << ": ZUV_RECORD: " << error.what() << "\n";
+  }
+  return kStatusCannotStart;
 }

@@ -29,11 +29,11 @@ std::string wrapped(std::string_view text) {
 
 std::vector<SettingRow> viewerSettingRows(ViewerSettings& settings) {
   std::vector<SettingRow> rows = {
-      speedRow(settings.machine),
-      fmEmulatorRow(settings.machine),
       choice<const CommandName*>("ZUV_COMMAND", settings.command,
                                  {{kZuvCommand.name, &kZuvCommand}, {kLauncherCommand.name, &kLauncherCommand}},
                                  "the name the help and messages give (the zuv-05 launcher's)"),
+      speedRow(settings.machine),
+      fmEmulatorRow(settings.machine),
       choice<bool>("ZUV_WATCH", settings.watch, {{"0", false}, {"1", true}},
                    "1 runs the reading again to its place when zuv-05.txt changes"),
       filePath("ZUV_RECORD", settings.record_path, "keeps the reading in the file as a capture script"),

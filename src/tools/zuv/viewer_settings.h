@@ -1,5 +1,5 @@
 // The viewer's settings table: every ZUV_* setting zuv reads, one row each
-// (the machine's, ZUV_COMMAND, ZUV_WATCH, ZUV_RECORD, the front end's), and
+// (ZUV_COMMAND, the machine's, ZUV_WATCH, ZUV_RECORD, the front end's), and
 // its --help, made from the rows with the command's name put in. What each
 // setting takes and does is its row's.
 #pragma once
@@ -32,7 +32,9 @@ struct ViewerSettings {
 };
 
 // The rows, each setting its part of `settings`, in the order they are
-// read (the first wrong one is the one said).
+// read (the first wrong one is the one said). ZUV_COMMAND is the first, so
+// that it can be read before the others: the help and every message name
+// the command.
 std::vector<SettingRow> viewerSettingRows(ViewerSettings& settings);
 
 // `zuv --help` as `command` says it, listing `rows`.

@@ -124,12 +124,19 @@ void checkArticle() {
                            report.fitToPublish() ? 1 : 0);
 }
 
-// The reading the page's address holds, if it holds one.
+// The reading the page's address holds, if it holds one. An address that
+// holds no reading, or one past what a reading holds, starts the issue
+// afresh. (The refusal's line, ReadingTextError::what(), is for the page
+// to show.)
 std::vector<frontends::headless::KeyEvent> readingInAddress() {
   char* text = zuv_page_place();
-  const auto reading = frontends::places::readingFromText(text);
+  const std::string place = text;
   std::free(text);
-  return reading.value_or(std::vector<frontends::headless::KeyEvent>{});
+  try {
+    return frontends::places::readingFromText(place);
+  } catch (const frontends::places::ReadingTextError&) {
+    return {};
+  }
 }
 
 }  // namespace
