@@ -145,9 +145,9 @@ int runViewer(std::vector<std::string> args, tools::zuv::ViewerSettings& setting
         options.restart_wanted = [version = articleVersion()] { return articleVersion() != version; };
       };
     }
-    frontends::places::ReadingEnd reading = frontends::places::runReading(front_end, run, {}, owner);
+    const frontends::places::ReadingEnd reading = frontends::places::runReading(front_end, run, {}, owner);
     status = tools::zuv::processStatus(chosen, reading.status);
-    script = std::move(reading.script);
+    script = reading.script();
   }
   // Said once the terminal is itself again, where the reader will see it.
   if (status == kStatusFileNotFound && settings.command == &tools::zuv::kZuvCommand) pointToTheInstalledIssue();
