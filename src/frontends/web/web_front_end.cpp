@@ -147,6 +147,14 @@ void WebFrontEnd::holdTime(pc::EmulatedTime now) {
   last_yield_ns_ = hostMonotonicNs();
 }
 
+bool WebFrontEnd::serveHost() {
+  if (hostMonotonicNs() - last_yield_ns_ >= kHostTurnNs) {
+    emscripten_sleep(0);
+    last_yield_ns_ = hostMonotonicNs();
+  }
+  return restart_requested_;
+}
+
 void WebFrontEnd::standardOutput(std::string_view bytes) { standard_output_ += bytes; }
 
 void WebFrontEnd::programEnded(const pc::Frame& final_state, int status) {

@@ -32,7 +32,11 @@ class WebFrontEnd final : public pc::FrontEnd {
   void pollInput(pc::EmulatedTime now, pc::HostInput& input) override;
   void holdTime(pc::EmulatedTime now) override;
   void standardOutput(std::string_view bytes) override;
-  bool wantsAudio() const override { return true; }
+  pc::FrontEndNeeds needs() const override { return {true}; }
+  bool shown() const override { return true; }
+  // Gives the browser its turn every kHostTurnNs of host time; a restart the
+  // page asks for meanwhile ends the run.
+  bool serveHost() override;
   void programEnded(const pc::Frame& final_state, int status) override;
 
   // From the page: a keystroke or the break key, and a new article to run.

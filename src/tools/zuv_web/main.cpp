@@ -14,11 +14,12 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "article/article.h"
 #include "driver/program.h"
-#include "frontends/places/place_front_end.h"
+#include "frontends/places/reading_runs.h"
 #include "frontends/web/page_input.h"
 #include "frontends/web/web_front_end.h"
 #include "pc/machine.h"
@@ -123,12 +124,19 @@ void checkArticle() {
                            report.fitToPublish() ? 1 : 0);
 }
 
-// The reading the page's address holds, if it holds one.
+// The reading the page's address holds, if it holds one. An address that
+// holds no reading, or one past what a reading holds, starts the issue
+// afresh. (The refusal's line, ReadingTextError::what(), is for the page
+// to show.)
 std::vector<frontends::headless::KeyEvent> readingInAddress() {
   char* text = zuv_page_place();
-  const auto reading = frontends::places::readingFromText(text);
+  const std::string place = text;
   std::free(text);
-  return reading.value_or(std::vector<frontends::headless::KeyEvent>{});
+  try {
+    return frontends::places::readingFromText(place);
+  } catch (const frontends::places::ReadingTextError&) {
+    return {};
+  }
 }
 
 }  // namespace
@@ -138,31 +146,27 @@ int main() {
   page_front_end = &front_end;
   pc::MachineConfig config;
   config.sound = true;
-  frontends::places::PlaceOptions place;
-  place.replay = readingInAddress();
-  if (!place.replay.empty()) place.replay_until = place.replay.back().time;
-  for (;;) {
+  frontends::places::PlaceOptions first;
+  first.replay = readingInAddress();
+  if (!first.replay.empty()) first.replay_until = first.replay.back().time;
+  const auto run = [&config](pc::FrontEnd& reading) { return driver::runProgram(config, reading, {}); };
+  frontends::places::ReadingOwner owner;
+  owner.before_run = [&front_end](frontends::places::PlaceOptions& options) {
     zuv_page_prepare_run();
     checkArticle();
     front_end.startRun();
-    frontends::places::PlaceFrontEnd* reading_now = nullptr;
-    place.reading_grew = [&reading_now] {
-      zuv_page_reading_changed(frontends::places::readingAsText(reading_now->reading()).c_str());
+    options.reading_grew = [](const std::vector<frontends::headless::KeyEvent>& reading) {
+      zuv_page_reading_changed(frontends::places::readingAsText(reading).c_str());
     };
-    frontends::places::PlaceFrontEnd reading(front_end, std::move(place));
-    reading_now = &reading;
-    {
-      pc::Machine machine(config, reading);
-      const int status = driver::runProgram(machine, {});
-      machine.programEnded(status);
-    }
+  };
+  // The page's reading never ends: after each run the page waits for the
+  // reader's next article, and reads it from the start or at the place.
+  owner.after_run = [&front_end](const frontends::places::PlaceFrontEnd& ended) {
     front_end.waitForRestart();
-    place = {};
-    if (keep_place) {
-      place.replay = reading.reading();
-      place.replay_until = reading.now();
-    }
+    const bool at_place = keep_place;
     keep_place = false;
-    zuv_page_reading_changed(frontends::places::readingAsText(place.replay).c_str());
-  }
+    zuv_page_reading_changed(at_place ? frontends::places::readingAsText(ended.reading()).c_str() : "");
+    return at_place ? frontends::places::NextRun::atPlace : frontends::places::NextRun::fromStart;
+  };
+  frontends::places::runReading(front_end, run, std::move(first), owner);
 }
