@@ -11,7 +11,6 @@
 #include <emscripten.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +20,7 @@
 #include "frontends/places/place_front_end.h"
 #include "frontends/web/page_input.h"
 #include "frontends/web/web_front_end.h"
+#include "output/output_file.h"
 #include "pc/machine.h"
 #include "tools/input_file.h"
 #include "tools/zuv_check/article_check.h"
@@ -96,8 +96,13 @@ std::string convertIfUtf8(std::vector<std::uint8_t>& article) {
   }
   if (conversion.changed == 0) return "";
   article = conversion.bytes;
-  std::ofstream(article::kArticleFileName, std::ios::binary | std::ios::trunc)
-      .write(reinterpret_cast<const char*>(article.data()), static_cast<std::streamsize>(article.size()));
+  try {
+    output::OutputFile file(article::kArticleFileName);
+    file.write(article);
+    file.commit();
+  } catch (const output::OutputError& error) {
+    return "The article was saved as UTF-8 and could not be made into CP437: " + std::string(error.what()) + ".";
+  }
   return "The article was saved as UTF-8: " + std::to_string(conversion.changed) +
          (conversion.changed == 1 ? " character was" : " characters were") +
          " made into CP437, as zuv-check --to-cp437 does.";
