@@ -29,7 +29,6 @@
 namespace {
 
 frontends::web::WebFrontEnd* page_front_end = nullptr;
-bool keep_place = false;
 
 }  // namespace
 
@@ -45,7 +44,7 @@ void zuv_page_reading_changed(const char* reading);
 // checker's report.
 void zuv_page_article_checked(const char* conversion, const char* report, int fit);
 
-// The page's calls into the program (page.js).
+// The page's calls into the program (page/keys.js, page/touch.js).
 
 // A keydown event (page_input.h); whether it was a key of the PC keyboard,
 // which the page then keeps from the browser.
@@ -64,15 +63,6 @@ EMSCRIPTEN_KEEPALIVE void zuv_gesture_key(const char* key, const char* code) {
   if (page_front_end && press.kind == frontends::HostKey::Kind::keystroke) {
     page_front_end->queueGestureKey(press.keystroke);
   }
-}
-// A new article: the reading starts over.
-EMSCRIPTEN_KEEPALIVE void zuv_restart() {
-  if (page_front_end) page_front_end->requestRestart();
-}
-// The same article changed: the reading goes on from where it stands.
-EMSCRIPTEN_KEEPALIVE void zuv_restart_at_place() {
-  keep_place = true;
-  zuv_restart();
 }
 }
 
@@ -161,13 +151,12 @@ int main() {
       const int status = driver::runProgram(machine, {});
       machine.programEnded(status);
     }
-    front_end.waitForRestart();
+    const auto asked = front_end.waitForRun();
     place = {};
-    if (keep_place) {
+    if (asked == frontends::web::WebFrontEnd::RunAsked::atThePlace) {
       place.replay = reading.reading();
       place.replay_until = reading.now();
     }
-    keep_place = false;
     zuv_page_reading_changed(frontends::places::readingAsText(place.replay).c_str());
   }
 }

@@ -1,0 +1,28 @@
+// The page's address links to the place being read: the reading so far in
+// its fragment (#reading=…), kept as the reader reads, adding no history
+// entry. Each new address costs the browser's own process some 20 ms (its
+// session history, whatever the address's length): set on every key, 20
+// keys a second cost it some 40 % of a core. The address is set at most
+// once a second, always to the latest reading, so that it lags the reader
+// by no more than that.
+var kAddressEveryMs = 1000;
+var readingForAddress = null, addressTimer = 0, addressSetMs = -Infinity;
+
+function setAddress() {
+  addressTimer = 0;
+  addressSetMs = performance.now();
+  var address = location.href.split('#')[0] + (readingForAddress ? '#reading=' + readingForAddress : '');
+  try { history.replaceState(history.state, '', address); } catch (error) { /* an address the page may not set */ }
+}
+
+page.answers.place = function () {
+  var found = /(?:^#|&)reading=([0-9a-z.~]*)/.exec(location.hash);
+  return found ? found[1] : '';
+};
+page.answers.readingChanged = function (reading) {
+  readingForAddress = reading;
+  if (addressTimer) return;
+  var waitMs = addressSetMs + kAddressEveryMs - performance.now();
+  if (waitMs <= 0) setAddress();
+  else addressTimer = setTimeout(setAddress, waitMs);
+};
