@@ -90,9 +90,8 @@ bool mainLoopPass(Program& program) {
   return program.lastKey != kEscape;
 }
 
-}  // namespace
-
-int runProgram(pc::Machine& machine, std::span<const std::string> args) {
+// The program from its start to its exit; the exit status.
+int runToExit(pc::Machine& machine, std::span<const std::string> args) {
   auto program = std::make_unique<Program>();
   program->machine = &machine;
   try {
@@ -107,6 +106,19 @@ int runProgram(pc::Machine& machine, std::span<const std::string> args) {
     music::stopMusic(program->player);
     return exit.status;
   }
+}
+
+}  // namespace
+
+int runProgram(pc::Machine& machine, std::span<const std::string> args) {
+  const int status = runToExit(machine, args);
+  machine.programEnded(status);
+  return status;
+}
+
+int runProgram(const pc::MachineConfig& config, pc::FrontEnd& front_end, std::span<const std::string> args) {
+  pc::Machine machine(config, front_end);
+  return runProgram(machine, args);
 }
 
 }  // namespace driver

@@ -1,7 +1,8 @@
 // The program's entry: start-up, the main loop and its key dispatch, and the
-// hand-over to the exit. One function takes a machine and the command line
-// and returns the exit status, so the viewer, the capture tool and the tests
-// all run the same program.
+// hand-over to the exit. One function takes a machine and the command line,
+// runs the program to its end, tells the machine's front end of the end and
+// returns the exit status, so the viewer, the page, the capture tool, the
+// tests and the benchmarks all run the same program the same way.
 #pragma once
 
 #include <span>
@@ -11,6 +12,11 @@
 
 namespace driver {
 
+// Runs the program on `machine` with `args` as its command line, to its end;
+// the front end gets the final screen (Machine::programEnded). The exit
+// status.
 int runProgram(pc::Machine& machine, std::span<const std::string> args);
+// The same on a machine of `config` shown on `front_end`, made for the run.
+int runProgram(const pc::MachineConfig& config, pc::FrontEnd& front_end, std::span<const std::string> args);
 
 }  // namespace driver

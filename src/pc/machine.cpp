@@ -274,6 +274,8 @@ void Machine::writeStandardOutput(std::string_view bytes) { front_end_.standardO
 void Machine::terminate(int status) { throw ProgramExit{status}; }
 
 void Machine::programEnded(int status) {
+  if (ended_) return;
+  ended_ = true;
   Frame final_state;
   final_state.number = beamAt(now_).frame;
   final_state.start = now_;

@@ -134,8 +134,9 @@ class Machine {
   DosFiles& dosFiles() { return dos_; }
   void writeStandardOutput(std::string_view bytes);
   [[noreturn]] void terminate(int status);
-  // Called once by the program's entry after it has ended: hands the front
-  // end the final screen.
+  // Called by the program's entry after it has ended: hands the front end
+  // the final screen, the first time only (the door's programEnded is told
+  // once however often a caller says so).
   void programEnded(int status);
 
   // The AdLib card and the DAC, for front ends' tests and tools.
@@ -188,6 +189,7 @@ class Machine {
 
   bool close_requested_ = false;
   bool close_delivered_ = false;
+  bool ended_ = false;
 };
 
 }  // namespace pc

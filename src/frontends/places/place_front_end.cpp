@@ -58,7 +58,7 @@ void PlaceFrontEnd::pollInput(pc::EmulatedTime now, pc::HostInput& input) {
 void PlaceFrontEnd::keep(headless::ScriptKey key) {
   if (reading_.empty() || reading_.back().time != now_) reading_.push_back({now_, {}});
   reading_.back().keys.push_back(key);
-  if (!replaying_ && options_.reading_grew) options_.reading_grew();
+  if (!replaying_ && options_.reading_grew) options_.reading_grew(reading_);
 }
 
 void PlaceFrontEnd::pressKey(pc::Keystroke key) {

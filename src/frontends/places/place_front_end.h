@@ -35,7 +35,7 @@ struct PlaceOptions {
   // that a new one can take the reading on.
   std::function<bool()> restart_wanted;
   // Told each time the reader's keys have made the reading longer.
-  std::function<void()> reading_grew;
+  std::function<void(const std::vector<headless::KeyEvent>& reading)> reading_grew;
 };
 
 // A reading in a few characters, for a page's address: each key event as

@@ -28,10 +28,9 @@
 
 #include "article/article.h"
 #include "driver/program.h"
-#include "frontends/places/place_front_end.h"
+#include "frontends/places/reading_runs.h"
 #include "output/message_text.h"
 #include "output/output_file.h"
-#include "pc/machine.h"
 #include "tools/command_line.h"
 #include "tools/settings.h"
 #include "tools/zuv/choose.h"
@@ -192,29 +191,23 @@ int main(int argc, char** argv) {
     // Each run reads the article afresh; a watched article that changes
     // ends the run, and the next one runs the reading so far again on the
     // new text up to where it stood, then goes on.
-    frontends::places::PlaceOptions place;
-    for (;;) {
-      const ArticleVersion version = articleVersion();
-      if (watch) place.restart_wanted = [version] { return articleVersion() != version; };
-      frontends::places::PlaceFrontEnd reading(front_end, std::move(place));
-      {
-        pc::Machine machine_of_run(config, reading);
-        status = driver::runProgram(machine_of_run, args);
-        machine_of_run.programEnded(status);
+    const auto run = [&config, &args](pc::FrontEnd& reading) { return driver::runProgram(config, reading, args); };
+    frontends::places::ReadingOwner owner;
+    if (watch) {
+      owner.before_run = [](frontends::places::PlaceOptions& options) {
+        options.restart_wanted = [version = articleVersion()] { return articleVersion() != version; };
+      };
+    }
+    const frontends::places::ReadingEnd reading = frontends::places::runReading(front_end, run, {}, owner);
+    status = reading.status;
+    if (record) {
+      try {
+        record->write(reading.script);
+        record->commit();
+      } catch (const output::OutputError& failure) {
+        std::cerr << tool.name << ": ZUV_RECORD: " << failure.what() << "\n";
+        record_failed = true;
       }
-      if (!reading.restarting()) {
-        if (record) {
-          try {
-            record->write(reading.script());
-            record->commit();
-          } catch (const output::OutputError& failure) {
-            std::cerr << tool.name << ": ZUV_RECORD: " << failure.what() << "\n";
-            record_failed = true;
-          }
-        }
-        break;
-      }
-      place = {reading.reading(), reading.now(), {}, {}};
     }
     status = record_failed ? kStatusCannotStart : tools::zuv::processStatus(chosen, status);
   }

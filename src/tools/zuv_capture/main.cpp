@@ -22,9 +22,9 @@
 #include "frontends/headless/capture_script.h"
 #include "frontends/headless/headless.h"
 #include "frontends/headless/video_recorder.h"
+#include "frontends/places/reading_runs.h"
 #include "output/message_text.h"
 #include "output/output_file.h"
-#include "pc/machine.h"
 #include "tools/command_line.h"
 #include "tools/input_file.h"
 #include "tools/settings.h"
@@ -158,9 +158,9 @@ int main(int argc, char** argv) {
   }
   frontends::headless::HeadlessFrontEnd front_end(std::move(script), true);
   if (recorder) front_end.recordVideo(std::move(recorder));
-  pc::Machine machine(config, front_end);
-  const int status = driver::runProgram(machine, program_args);
-  machine.programEnded(status);
+  const int status = frontends::places::runReading(front_end, [&config, &program_args](pc::FrontEnd& shown) {
+                       return driver::runProgram(config, shown, program_args);
+                     }).status;
 
   for (const std::string& error : front_end.outputErrors()) std::cerr << "zuv-capture: " << error << "\n";
   for (const frontends::headless::ScriptError& missed : front_end.missedOutputs()) script_error(missed);

@@ -13,11 +13,12 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "article/article.h"
 #include "driver/program.h"
-#include "frontends/places/place_front_end.h"
+#include "frontends/places/reading_runs.h"
 #include "frontends/web/page_input.h"
 #include "frontends/web/web_front_end.h"
 #include "output/output_file.h"
@@ -133,30 +134,25 @@ int main() {
   page_front_end = &front_end;
   pc::MachineConfig config;
   config.sound = true;
-  frontends::places::PlaceOptions place;
-  place.replay = readingInAddress();
-  if (!place.replay.empty()) place.replay_until = place.replay.back().time;
-  for (;;) {
+  frontends::places::PlaceOptions first;
+  first.replay = readingInAddress();
+  if (!first.replay.empty()) first.replay_until = first.replay.back().time;
+  const auto run = [&config](pc::FrontEnd& reading) { return driver::runProgram(config, reading, {}); };
+  frontends::places::ReadingOwner owner;
+  owner.before_run = [&front_end](frontends::places::PlaceOptions& options) {
     zuv_page_prepare_run();
     checkArticle();
     front_end.startRun();
-    frontends::places::PlaceFrontEnd* reading_now = nullptr;
-    place.reading_grew = [&reading_now] {
-      zuv_page_reading_changed(frontends::places::readingAsText(reading_now->reading()).c_str());
+    options.reading_grew = [](const std::vector<frontends::headless::KeyEvent>& reading) {
+      zuv_page_reading_changed(frontends::places::readingAsText(reading).c_str());
     };
-    frontends::places::PlaceFrontEnd reading(front_end, std::move(place));
-    reading_now = &reading;
-    {
-      pc::Machine machine(config, reading);
-      const int status = driver::runProgram(machine, {});
-      machine.programEnded(status);
-    }
-    const auto asked = front_end.waitForRun();
-    place = {};
-    if (asked == frontends::web::WebFrontEnd::RunAsked::atThePlace) {
-      place.replay = reading.reading();
-      place.replay_until = reading.now();
-    }
-    zuv_page_reading_changed(frontends::places::readingAsText(place.replay).c_str());
-  }
+  };
+  // The page's reading never ends: after each run the page waits for the
+  // reader's next article, and reads it from the start or at the place.
+  owner.after_run = [&front_end](const frontends::places::PlaceFrontEnd& ended) {
+    const bool at_place = front_end.waitForRun() == frontends::web::WebFrontEnd::RunAsked::atThePlace;
+    zuv_page_reading_changed(at_place ? frontends::places::readingAsText(ended.reading()).c_str() : "");
+    return at_place ? frontends::places::NextRun::atPlace : frontends::places::NextRun::fromStart;
+  };
+  frontends::places::runReading(front_end, run, std::move(first), owner);
 }
