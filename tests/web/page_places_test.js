@@ -82,6 +82,20 @@ async function main() {
     await linked.pressKey(keys.Space);
     check(await linked.waitForFrame(scrolled, 15) === 0, 'a tab opened on the link shows the same screen');
 
+    // Addresses whose reading the page refuses: one clear line, the
+    // fragment taken out of the address, the issue from its beginning.
+    for (const [what, fragment] of [['not a reading', 'reading=not!a!reading']]) {
+      const refused = await openPage(browser, `file://${pagePath}#${fragment}`);
+      await refused.pressKey(keys.Space);
+      let status = '';
+      for (let i = 0; i < 50 && !status; i++, await sleep(100)) status = await refused.text('status');
+      const refusedAddress = await refused.evaluate('location.href');
+      const frames = await refused.evaluate('window.zuvStats.framesShown');
+      check(/no reading this page can run again/.test(status) && !refusedAddress.includes('#') && frames > 0,
+        `an address with ${what} is refused in one line ("${status}"), taken out of the address (${refusedAddress.split('/').pop()}), and the issue runs`);
+      await refused.send('Page.navigate', { url: 'about:blank' });
+    }
+
     // A watched article saved again: read again at the same place. The
     // handle is one the page would have from a drop, its file changed by
     // the test.

@@ -26,6 +26,9 @@ mergeInto(LibraryManager.library, {
     stringToUTF8(text, copy, size);
     return copy;
   },
+  zuv_page_place_refused: function () {
+    Module.zuvPage.placeRefused();
+  },
   zuv_page_reading_changed: function (reading) {
     Module.zuvPage.readingChanged(UTF8ToString(reading));
   },

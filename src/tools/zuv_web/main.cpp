@@ -39,6 +39,9 @@ extern "C" {
 void zuv_page_prepare_run();
 // The reading kept in the page's address (readingAsText), or "".
 char* zuv_page_place();
+// The address held a reading the page cannot run again: the page says so
+// and takes it out of the address.
+void zuv_page_place_refused();
 // The reading so far, for the page's address.
 void zuv_page_reading_changed(const char* reading);
 // What the page says of the article it reads: the conversion's word, and the
@@ -122,8 +125,11 @@ void checkArticle() {
 // The reading the page's address holds, if it holds one.
 std::vector<frontends::headless::KeyEvent> readingInAddress() {
   char* text = zuv_page_place();
-  const auto reading = frontends::places::readingFromText(text);
+  const std::string_view address = text;
+  const auto reading = frontends::places::readingFromText(address);
+  const bool refused = !address.empty() && !reading;
   std::free(text);
+  if (refused) zuv_page_place_refused();
   return reading.value_or(std::vector<frontends::headless::KeyEvent>{});
 }
 

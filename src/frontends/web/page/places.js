@@ -4,7 +4,10 @@
 // session history, whatever the address's length): set on every key, 20
 // keys a second cost it some 40 % of a core. The address is set at most
 // once a second, always to the latest reading, so that it lags the reader
-// by no more than that.
+// by no more than that. An address whose reading the program refuses (not
+// a reading, or one past what a reading can hold) is said so on the line
+// under the canvas and taken out of the address; the issue starts from its
+// beginning.
 var kAddressEveryMs = 1000;
 var readingForAddress = null, addressTimer = 0, addressSetMs = -Infinity;
 
@@ -16,8 +19,13 @@ function setAddress() {
 }
 
 page.answers.place = function () {
-  var found = /(?:^#|&)reading=([0-9a-z.~]*)/.exec(location.hash);
+  var found = /(?:^#|&)reading=([^&]*)/.exec(location.hash);
   return found ? found[1] : '';
+};
+page.answers.placeRefused = function () {
+  page.fire('status', 'The address holds no reading this page can run again; the issue starts from the beginning.');
+  readingForAddress = null;
+  setAddress();
 };
 page.answers.readingChanged = function (reading) {
   readingForAddress = reading;
