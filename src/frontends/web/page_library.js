@@ -29,6 +29,9 @@ mergeInto(LibraryManager.library, {
   zuv_page_place_refused: function () {
     Module.zuvPage.placeRefused();
   },
+  zuv_page_told: function (kind, line, words) {
+    Module.zuvPage.told(kind, line, UTF8ToString(words));
+  },
   zuv_page_reading_changed: function (reading) {
     Module.zuvPage.readingChanged(UTF8ToString(reading));
   },

@@ -49,6 +49,10 @@ class WebFrontEnd final : public pc::FrontEnd {
   enum class RunAsked { none = 0, fromTheStart = 1, atThePlace = 2 };
   static RunAsked runAsked();
 
+  // Whether the run has shown a frame: not while an earlier reading is run
+  // again unseen up to its place.
+  bool drawnThisRun() const { return drawn_; }
+
   // Before a run: forget the last one.
   void startRun();
   // Sleeps (yielding to the browser), the end screen shown, until the page

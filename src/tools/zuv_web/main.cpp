@@ -11,6 +11,7 @@
 #include <emscripten.h>
 
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -26,6 +27,7 @@
 #include "tools/input_file.h"
 #include "tools/zuv_check/article_check.h"
 #include "tools/zuv_check/cp437_conversion.h"
+#include "tools/zuv_web/page_narration.h"
 
 namespace {
 
@@ -42,6 +44,9 @@ char* zuv_page_place();
 // The address held a reading the page cannot run again: the page says so
 // and takes it out of the address.
 void zuv_page_place_refused();
+// What the live region is told (page_narration.h): the kind (0 a section
+// shown, 1 a line scrolled in), the line, the words.
+void zuv_page_told(int kind, int line, const char* words);
 // The reading so far, for the page's address.
 void zuv_page_reading_changed(const char* reading);
 // What the page says of the article it reads: the conversion's word, and the
@@ -107,19 +112,22 @@ std::string convertIfUtf8(std::vector<std::uint8_t>& article) {
 // program's memory holds it only a piece at a time.
 constexpr std::size_t kMostCheckedBytes = 4 * 1024 * 1024;
 
-void checkArticle() {
+// Checks the article the run reads; its bytes as the run reads them (none
+// when it is too large to check).
+std::vector<std::uint8_t> checkArticle() {
   std::vector<std::uint8_t> article;
   try {
     article = tools::readInputFile(article::kArticleFileName, kMostCheckedBytes, "the page checks up to 4 MB");
   } catch (const tools::InputError& error) {
     zuv_page_article_checked("", ("The article is not checked: " + std::string(error.what()) + ".").c_str(), 0);
-    return;
+    return {};
   }
   const std::string conversion = convertIfUtf8(article);
   const tools::zuv_check::ArticleReport report = tools::zuv_check::checkArticle(article, article::kArticleFileName);
   zuv_page_article_checked(conversion.c_str(),
                            tools::zuv_check::formatReport(report, article::kArticleFileName).c_str(),
                            report.fitToPublish() ? 1 : 0);
+  return article;
 }
 
 // The reading the page's address holds, if it holds one.
@@ -143,11 +151,19 @@ int main() {
   frontends::places::PlaceOptions first;
   first.replay = readingInAddress();
   if (!first.replay.empty()) first.replay_until = first.replay.back().time;
-  const auto run = [&config](pc::FrontEnd& reading) { return driver::runProgram(config, reading, {}); };
+  // The live region is told what the viewer shows from the first frame the
+  // reader sees: nothing of a reading run again unseen up to its place.
+  std::unique_ptr<tools::zuv_web::PageNarration> narration;
+  const auto tell = [&front_end](const tools::zuv_web::Told& told) {
+    if (front_end.drawnThisRun()) zuv_page_told(static_cast<int>(told.kind), told.line, told.words.c_str());
+  };
+  const auto run = [&config, &narration](pc::FrontEnd& reading) {
+    return driver::runProgram(config, reading, {}, narration.get());
+  };
   frontends::places::ReadingOwner owner;
-  owner.before_run = [&front_end](frontends::places::PlaceOptions& options) {
+  owner.before_run = [&front_end, &narration, &tell](frontends::places::PlaceOptions& options) {
     zuv_page_prepare_run();
-    checkArticle();
+    narration = std::make_unique<tools::zuv_web::PageNarration>(checkArticle(), tell);
     front_end.startRun();
     options.reading_grew = [](const std::vector<frontends::headless::KeyEvent>& reading) {
       zuv_page_reading_changed(frontends::places::readingAsText(reading).c_str());

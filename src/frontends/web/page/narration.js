@@ -1,68 +1,53 @@
-// What a screen reader says, in the live region: the screen's text once it
-// has settled after a change (a slide or a fade passes through many
-// screens), compared with the screen before. Lines that scrolled in are
-// read; a new page within the section (the picture above it unchanged) is
-// read from its first lines; otherwise a section was shown, and its name is
-// read: the first line of words below its header picture. At the end, the
-// end line is said and held.
-var kSettleMs = 300;
+// What a screen reader says, in the live region, from what the program says
+// it has done (tools/zuv_web/page_narration.h, through `told`): a section
+// shown is named at once; lines scrolled in are read once the scrolling has
+// settled (Page Down brings a page's lines one by one): up to three lines
+// are read whole, more (a page turned, Home, End) from the first three that
+// hold words. At the end, the end line is said and held. The program's
+// facts reach the other rooms too, as the events `sectionShown` and
+// `linesScrolledIn` ({ line, words }; lines as one list once settled).
+var kSettleMs = 300, kLinesRead = 3;
+var kBlankLine = 'A blank line.';
 var spoken = document.getElementById('spoken');
-var settledRows = null, shownRows = null, settleTimer = 0;
+var scrolledIn = [], settleTimer = 0;
 
-function plain(text) { return text.replace(/^[\u2191\u2193]/, ' ').replace(/\s+/g, ' ').trim(); }
-function hasWords(text) { return /[A-Za-z]{3,}/.test(text); }
-function sectionName(rows) {
-  for (var i = 0; i < rows.length; i++) if (hasWords(rows[i])) return plain(rows[i]);
-  return '';
-}
-function linesRead(rows) {
-  var words = rows.map(plain).filter(function (text) { return text !== ''; });
-  return words.length ? words.join(' ') : 'A blank line.';
-}
-// Rows `from` to `to` of `now` hold `before`'s rows moved by `shift`
-// (column 0 aside: it holds the scroll marks).
-function shifted(before, now, from, to, shift) {
-  if (to <= from) return false;
-  for (var i = from; i < to; i++) if (now[i].slice(1) !== before[i + shift].slice(1)) return false;
-  return true;
-}
-function describeChange(before, now) {
-  var rows = now.length;
-  if (!before) return sectionName(now);
-  var top = 0;
-  while (top < rows && before[top] === now[top]) top++;
-  if (top === rows) return '';
-  if (top < 4) return sectionName(now);
-  for (var shift = 1; shift < rows - top; shift++) {
-    var down = shifted(before, now, top, rows - shift, shift);
-    var up = !down && shifted(before, now, top + shift, rows, -shift);
-    if (!down && !up) continue;
-    if (shift > 3) break;
-    return linesRead(down ? now.slice(rows - shift) : now.slice(top, top + shift));
-  }
-  var firstLines = now.slice(top).filter(hasWords).slice(0, 3);
-  return linesRead(firstLines.length ? firstLines : now.slice(top, top + 1));
-}
 function say(text) {
   if (text) spoken.textContent = text;
 }
 function stopSettling() {
   if (settleTimer) clearTimeout(settleTimer);
   settleTimer = 0;
+  scrolledIn = [];
 }
-function textSettled() {
+function linesSettled() {
+  var lines = scrolledIn.sort(function (a, b) { return a.line - b.line; });
   settleTimer = 0;
-  say(describeChange(settledRows, shownRows));
-  settledRows = shownRows;
+  scrolledIn = [];
+  page.fire('linesScrolledIn', lines);
+}
+function linesRead(lines) {
+  if (lines.length > kLinesRead) {
+    var worded = lines.filter(function (told) { return told.words !== kBlankLine; });
+    lines = (worded.length ? worded : lines).slice(0, kLinesRead);
+  }
+  return lines.map(function (told) { return told.words; }).join(' ');
 }
 
-page.on('textShown', function (rows) {
-  shownRows = rows;
-  stopSettling();
-  if (page.stage !== 'ended') settleTimer = setTimeout(textSettled, kSettleMs);
-});
+page.answers.told = function (kind, line, words) {
+  if (page.stage !== 'running') return;
+  var told = { line: line, words: words };
+  if (kind === 0) {
+    stopSettling();
+    page.fire('sectionShown', told);
+    return;
+  }
+  scrolledIn.push(told);
+  if (settleTimer) clearTimeout(settleTimer);
+  settleTimer = setTimeout(linesSettled, kSettleMs);
+};
+page.on('sectionShown', function (told) { say(told.words); });
+page.on('linesScrolledIn', function (lines) { say(linesRead(lines)); });
 page.on('ended', function (line) {
   stopSettling();
-  settledRows = null;
   say(line + ' Read the issue again with the button below the screen.');
 });
