@@ -11,7 +11,8 @@
 // Opens the page on an address holding a reading of MINUTES (20 unless
 // told) with a key every 10 s, and reports the time from the start key to
 // the first frame at the place (the replay shows none before it), and the
-// page's longest task meanwhile (the browser's long tasks, those over 50 ms).
+// page's longest task meanwhile (the browser's long tasks, those over 50 ms),
+// the start key's own task (the browser's audio context) apart.
 //   node bench/web_page.js --driven [ZUV_05_HTML]
 // Lets bench/reader_cost.py drive the page as a reader would, one command a
 // line on standard input, one answer a line on standard output:
@@ -148,15 +149,20 @@ async function place() {
   const browser = new Browser(process.env.ZUV_CHROMIUM || 'chromium');
   try {
     const page = await browser.newPage();
-    await page.send('Page.addScriptToEvaluateOnNewDocument', { source: `window.zuvLongestTaskMs = 0;
+    await page.send('Page.addScriptToEvaluateOnNewDocument', { source: `window.zuvLongTasks = [];
       new PerformanceObserver((list) => {
-        for (const entry of list.getEntries()) window.zuvLongestTaskMs = Math.max(window.zuvLongestTaskMs, entry.duration);
+        for (const entry of list.getEntries()) window.zuvLongTasks.push({ start: entry.startTime, ms: entry.duration });
       }).observe({ type: 'longtask', buffered: true });` });
     const stats = await openPage(page, `#reading=${readingOf(minutes)}`, 120);
     await sleep(500);  // the long task observer reports after the task
-    const longest = await page.evaluate('window.zuvLongestTaskMs');
+    const tasks = await page.evaluate('window.zuvLongTasks');
+    // The start key's own task (the page's start hooks, the audio context)
+    // is the one under way when the page's start hook ran.
+    const ofKey = (task) => task.start <= stats.startMs && stats.startMs <= task.start + task.ms;
+    const longest = (list) => (list.length ? Math.max(...list.map((task) => task.ms)).toFixed(0) + ' ms' : 'none over 50 ms');
     console.log(`a ${minutes}-minute reading (a key every 10 s): back at the place ${(stats.firstFrameMs / 1000).toFixed(2)} s ` +
-      `after the start key (goal 0.5 s); longest task meanwhile ${longest ? longest.toFixed(0) + ' ms' : 'none over 50 ms'} (goal 50 ms)`);
+      `after the start key (goal 0.5 s); longest task meanwhile ${longest(tasks.filter((task) => !ofKey(task)))} ` +
+      `(goal 50 ms), the start key's own ${longest(tasks.filter(ofKey))}`);
   } finally {
     await browser.close();
   }

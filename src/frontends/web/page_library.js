@@ -26,8 +26,8 @@ mergeInto(LibraryManager.library, {
     stringToUTF8(text, copy, size);
     return copy;
   },
-  zuv_page_place_refused: function () {
-    Module.zuvPage.placeRefused();
+  zuv_page_place_refused: function (why) {
+    Module.zuvPage.placeRefused(UTF8ToString(why));
   },
   zuv_page_told: function (kind, line, words) {
     Module.zuvPage.told(kind, line, UTF8ToString(words));

@@ -31,8 +31,9 @@ namespace frontends::web {
 
 namespace {
 
-// Longest the program runs without giving the browser its turn.
-constexpr std::int64_t kMaxBusyNs = 50 * pc::kNsPerMs;
+// Longest the program runs without giving the browser its turn: as long as
+// while it runs unseen, well within the 50 ms that makes a task long.
+constexpr std::int64_t kMaxBusyNs = kHostTurnNs;
 // Longest the end screen waits before it looks for a new article; it wakes
 // sooner for each blink change, which it draws on the frame clock.
 constexpr std::int64_t kEndScreenCheckNs = 50 * pc::kNsPerMs;
@@ -53,6 +54,8 @@ void WebFrontEnd::startRun() {
   break_sent_ = false;
   standard_output_.clear();
   pacer_.rebase();
+  // The browser's turn between the article's check and the run.
+  emscripten_sleep(0);
   last_yield_ns_ = hostMonotonicNs();
 }
 
@@ -149,6 +152,14 @@ void WebFrontEnd::holdTime(pc::EmulatedTime now) {
     emscripten_sleep(0);
   }
   last_yield_ns_ = hostMonotonicNs();
+}
+
+bool WebFrontEnd::serveHost() {
+  if (hostMonotonicNs() - last_yield_ns_ >= kHostTurnNs) {
+    emscripten_sleep(0);
+    last_yield_ns_ = hostMonotonicNs();
+  }
+  return runAsked() != RunAsked::none;
 }
 
 void WebFrontEnd::standardOutput(std::string_view bytes) { standard_output_ += bytes; }

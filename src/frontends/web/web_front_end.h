@@ -32,7 +32,11 @@ class WebFrontEnd final : public pc::FrontEnd {
   void pollInput(pc::EmulatedTime now, pc::HostInput& input) override;
   void holdTime(pc::EmulatedTime now) override;
   void standardOutput(std::string_view bytes) override;
-  bool wantsAudio() const override { return true; }
+  pc::FrontEndNeeds needs() const override { return {true}; }
+  bool shown() const override { return true; }
+  // Gives the browser its turn every kHostTurnNs of host time; a restart the
+  // page asks for meanwhile ends the run.
+  bool serveHost() override;
   void programEnded(const pc::Frame& final_state, int status) override;
 
   // From the page: a keystroke or the break key. The page sends them only
@@ -49,11 +53,7 @@ class WebFrontEnd final : public pc::FrontEnd {
   enum class RunAsked { none = 0, fromTheStart = 1, atThePlace = 2 };
   static RunAsked runAsked();
 
-  // Whether the run has shown a frame: not while an earlier reading is run
-  // again unseen up to its place.
-  bool drawnThisRun() const { return drawn_; }
-
-  // Before a run: forget the last one.
+  // Before a run: forget the last one, and give the browser its turn.
   void startRun();
   // Sleeps (yielding to the browser), the end screen shown, until the page
   // asks for a run; which one it asks for.

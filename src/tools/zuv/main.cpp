@@ -21,9 +21,11 @@
 #include <filesystem>
 #include <iostream>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "article/article.h"
@@ -112,7 +114,12 @@ ArticleVersion articleVersion() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+namespace {
+
+// The viewer's run from its command line to its exit status; throws
+// SettingError, NoFrontEnd and OutputError (of the ZUV_RECORD file), which
+// main turns into their message. `tool` is the command the messages name.
+int runViewer(std::vector<std::string> args, const tools::ToolText*& tool) {
   // Every ZUV_* setting the viewer reads, one row each.
   tools::MachineSettings machine;
   tools::zuv::FrontEndSettings front_end_settings;
@@ -120,9 +127,9 @@ int main(int argc, char** argv) {
   bool watch = false;
   std::string record_path;
   std::vector<tools::SettingRow> rows = {
+      tools::choice<Command>("ZUV_COMMAND", command, {{"zuv", Command::zuv}, {"zuv-05", Command::launcher}}),
       tools::speedRow(machine),
       tools::fmEmulatorRow(machine),
-      tools::choice<Command>("ZUV_COMMAND", command, {{"zuv", Command::zuv}, {"zuv-05", Command::launcher}}),
       tools::choice<bool>("ZUV_WATCH", watch, {{"0", false}, {"1", true}}),
       {"ZUV_RECORD", "a file's path",
        [&record_path](std::string_view value) {
@@ -131,31 +138,24 @@ int main(int argc, char** argv) {
        }},
   };
   for (tools::SettingRow& row : tools::zuv::frontEndSettingRows(front_end_settings)) rows.push_back(std::move(row));
-  std::string setting_error;
-  try {
-    tools::readSettings(rows, tools::processEnvironment());
-  } catch (const tools::SettingError& error) {
-    setting_error = error.what();
-  }
-  const tools::ToolText& tool = command == Command::launcher ? kLauncher : kZuv;
-
-  std::vector<std::string> args(argv + 1, argv + argc);
+  // The command's name first, for the help and every message; the other
+  // settings after the help and the version, which a wrong one does not
+  // keep from the reader.
+  tools::readSettings(std::span(rows).first(1), tools::processEnvironment());
+  tool = command == Command::launcher ? &kLauncher : &kZuv;
   if (!args.empty() && (args[0] == "-h" || args[0].starts_with("--"))) {
     if (args[0] == "-h" || args[0] == "--help") {
-      std::fwrite(tool.help.data(), 1, tool.help.size(), stdout);
+      std::fwrite(tool->help.data(), 1, tool->help.size(), stdout);
       return 0;
     }
     if (args[0] == "--version") {
-      tools::printVersion(tool.name);
+      tools::printVersion(tool->name);
       return 0;
     }
-    if (args[0] != "--") return tools::usageError(tool, "unknown option " + output::quoted(args[0]));
+    if (args[0] != "--") return tools::usageError(*tool, "unknown option " + output::quoted(args[0]));
     args.erase(args.begin());
   }
-  if (!setting_error.empty()) {
-    std::cerr << tool.name << ": " << setting_error << "\n";
-    return kStatusCannotStart;
-  }
+  tools::readSettings(rows, tools::processEnvironment());
   // The program's standard output may be a pipe its reader has closed: the
   // write then fails and the run ends as the program does, not by SIGPIPE.
   // (The terminal front end sets its own handler: there SIGPIPE only comes
@@ -164,28 +164,17 @@ int main(int argc, char** argv) {
   // The reading's file is opened before the reading, so that a path that
   // cannot be written is said before the reader has read anything.
   std::optional<output::OutputFile> record;
-  try {
-    if (!record_path.empty()) record.emplace(record_path);
-  } catch (const output::OutputError& failure) {
-    std::cerr << tool.name << ": ZUV_RECORD: " << failure.what() << "\n";
-    return kStatusCannotStart;
-  }
+  if (!record_path.empty()) record.emplace(record_path);
   int status = 0;
   bool silent = false;
-  bool record_failed = false;
+  std::string script;
   {
-    tools::zuv::InteractiveFrontEnd chosen;
-    try {
-      chosen = tools::zuv::chooseFrontEnd(front_end_settings);
-    } catch (const tools::zuv::NoFrontEnd& error) {
-      std::cerr << tool.name << ": " << error.what() << "\n";
-      return kStatusCannotStart;
-    }
+    const tools::zuv::InteractiveFrontEnd chosen = tools::zuv::chooseFrontEnd(front_end_settings);
     pc::MachineConfig config;
     config.speed = machine.speed;
     // Without a sound device, the FM chip's sound is not synthesised at all.
     pc::FrontEnd& front_end = tools::zuv::machineSide(chosen);
-    silent = !front_end.wantsAudio();
+    silent = !front_end.needs().audio;
     config.sound = !silent;
     config.fm_emulator = machine.fm_emulator;
     // Each run reads the article afresh; a watched article that changes
@@ -198,21 +187,32 @@ int main(int argc, char** argv) {
         options.restart_wanted = [version = articleVersion()] { return articleVersion() != version; };
       };
     }
-    const frontends::places::ReadingEnd reading = frontends::places::runReading(front_end, run, {}, owner);
-    status = reading.status;
-    if (record) {
-      try {
-        record->write(reading.script);
-        record->commit();
-      } catch (const output::OutputError& failure) {
-        std::cerr << tool.name << ": ZUV_RECORD: " << failure.what() << "\n";
-        record_failed = true;
-      }
-    }
-    status = record_failed ? kStatusCannotStart : tools::zuv::processStatus(chosen, status);
+    frontends::places::ReadingEnd reading = frontends::places::runReading(front_end, run, {}, owner);
+    status = tools::zuv::processStatus(chosen, reading.status);
+    script = std::move(reading.script);
   }
   // Said once the terminal is itself again, where the reader will see it.
   if (status == kStatusFileNotFound && command == Command::zuv) pointToTheInstalledIssue();
-  if (silent) std::cerr << tool.name << ": no sound device; the music is silent\n";
+  if (silent) std::cerr << tool->name << ": no sound device; the music is silent\n";
+  if (record) {
+    record->write(script);
+    record->commit();
+  }
   return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const tools::ToolText* tool = &kZuv;
+  try {
+    return runViewer({argv + 1, argv + argc}, tool);
+  } catch (const tools::SettingError& error) {
+    std::cerr << tool->name << ": " << error.what() << "\n";
+  } catch (const tools::zuv::NoFrontEnd& error) {
+    std::cerr << tool->name << ": " << error.what() << "\n";
+  } catch (const output::OutputError& error) {
+    std::cerr << tool->name << ": ZUV_RECORD: " << error.what() << "\n";
+  }
+  return kStatusCannotStart;
 }

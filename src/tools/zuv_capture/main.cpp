@@ -25,6 +25,7 @@
 #include "frontends/places/reading_runs.h"
 #include "output/message_text.h"
 #include "output/output_file.h"
+#include "output/video_file.h"
 #include "tools/command_line.h"
 #include "tools/input_file.h"
 #include "tools/settings.h"
@@ -74,12 +75,15 @@ constexpr tools::ToolText kTool{
     "output that could not be written.\n",
     kStatusUsage};
 
-}  // namespace
+void sayScriptError(const std::string& script_path, const frontends::headless::ScriptError& error) {
+  std::cerr << output::escaped(script_path) << ":" << error.line() << ": " << error.what() << "\n";
+}
 
-int main(int argc, char** argv) {
-#ifdef __EMSCRIPTEN__
-  ::umask(static_cast<mode_t>(hostUmask()));
-#endif
+// The capture from the command line to the exit status; throws InputError,
+// ScriptError, SettingError, VideoError and OutputError (of a video opened
+// before the run), which main turns into their message. `script_path` is
+// the script's, once known.
+int runCapture(int argc, char** argv, std::string& script_path) {
   // The program's standard output may be a pipe its reader has closed: the
   // write then fails and the run ends as the program does, not by SIGPIPE.
   std::signal(SIGPIPE, SIG_IGN);
@@ -99,7 +103,7 @@ int main(int argc, char** argv) {
   if (const auto status = tools::readCommonOptions(argc, argv, kTool, first_operand, value_options)) return *status;
   const std::vector<std::string> args(argv + first_operand, argv + argc);
   if (args.empty()) return tools::usageError(kTool, "no script given");
-  const std::string script_path = args[0];
+  script_path = args[0];
   std::vector<std::string> program_args;
   if (args.size() > 1) {
     if (args[1] != "--") {
@@ -109,38 +113,18 @@ int main(int argc, char** argv) {
     program_args.assign(args.begin() + 2, args.end());
   }
 
-  std::vector<std::uint8_t> text;
-  try {
-    text = tools::readInputFile(script_path, kMostScriptBytes,
-                                "a capture script is at most " + tools::withThousands(kMostScriptBytes) + " bytes");
-  } catch (const tools::InputError& error) {
-    std::cerr << "zuv-capture: " << error.what() << "\n";
-    return kStatusUsage;
-  }
+  const std::vector<std::uint8_t> text =
+      tools::readInputFile(script_path, kMostScriptBytes,
+                           "a capture script is at most " + tools::withThousands(kMostScriptBytes) + " bytes");
   if (text.empty()) {
     std::cerr << "zuv-capture: " << output::escaped(script_path) << ": the script is empty\n";
     return kStatusUsage;
   }
-  const auto script_error = [&script_path](const frontends::headless::ScriptError& error) {
-    std::cerr << output::escaped(script_path) << ":" << error.line() << ": " << error.what() << "\n";
-  };
-  frontends::headless::CaptureScript script;
-  try {
-    script = frontends::headless::parseCaptureScript(
-        std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
-  } catch (const frontends::headless::ScriptError& error) {
-    script_error(error);
-    return kStatusUsage;
-  }
+  frontends::headless::CaptureScript script = frontends::headless::parseCaptureScript(
+      std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
   const std::string until_seconds = script.until_text;
 
-  tools::MachineSettings settings;
-  try {
-    settings = tools::readMachineSettings();
-  } catch (const tools::SettingError& error) {
-    std::cerr << "zuv-capture: " << error.what() << "\n";
-    return kStatusUsage;
-  }
+  const tools::MachineSettings settings = tools::readMachineSettings();
 
   pc::MachineConfig config;
   config.speed = settings.speed;
@@ -149,12 +133,7 @@ int main(int argc, char** argv) {
   // Every video file is opened before the run, so a bad name fails at once.
   std::unique_ptr<frontends::headless::VideoRecorder> recorder;
   if (!script.videos.empty()) {
-    try {
-      recorder = std::make_unique<frontends::headless::VideoRecorder>(script.videos, video_options);
-    } catch (const std::exception& error) {
-      std::cerr << "zuv-capture: " << error.what() << "\n";
-      return kStatusUsage;
-    }
+    recorder = std::make_unique<frontends::headless::VideoRecorder>(script.videos, video_options);
   }
   frontends::headless::HeadlessFrontEnd front_end(std::move(script), true);
   if (recorder) front_end.recordVideo(std::move(recorder));
@@ -163,11 +142,34 @@ int main(int argc, char** argv) {
                      }).status;
 
   for (const std::string& error : front_end.outputErrors()) std::cerr << "zuv-capture: " << error << "\n";
-  for (const frontends::headless::ScriptError& missed : front_end.missedOutputs()) script_error(missed);
+  for (const frontends::headless::ScriptError& missed : front_end.missedOutputs()) sayScriptError(script_path, missed);
   if (front_end.timedOut()) {
     std::cerr << "zuv-capture: the program was still running at " << until_seconds << " s of emulated time; stopped\n";
   }
   // An output lost weighs more than a run stopped by its script.
   if (!front_end.outputErrors().empty() || !front_end.missedOutputs().empty()) return kStatusUsage;
   return front_end.timedOut() ? kStatusTimedOut : status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+#ifdef __EMSCRIPTEN__
+  ::umask(static_cast<mode_t>(hostUmask()));
+#endif
+  std::string script_path;
+  try {
+    return runCapture(argc, argv, script_path);
+  } catch (const frontends::headless::ScriptError& error) {
+    sayScriptError(script_path, error);
+  } catch (const tools::InputError& error) {
+    std::cerr << "zuv-capture: " << error.what() << "\n";
+  } catch (const tools::SettingError& error) {
+    std::cerr << "zuv-capture: " << error.what() << "\n";
+  } catch (const output::VideoError& error) {
+    std::cerr << "zuv-capture: " << error.what() << "\n";
+  } catch (const output::OutputError& error) {
+    std::cerr << "zuv-capture: " << error.what() << "\n";
+  }
+  return kStatusUsage;
 }

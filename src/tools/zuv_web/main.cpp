@@ -41,9 +41,9 @@ extern "C" {
 void zuv_page_prepare_run();
 // The reading kept in the page's address (readingAsText), or "".
 char* zuv_page_place();
-// The address held a reading the page cannot run again: the page says so
-// and takes it out of the address.
-void zuv_page_place_refused();
+// The address held a reading the page cannot run again, and why: the page
+// says so and takes it out of the address.
+void zuv_page_place_refused(const char* why);
 // What the live region is told (page_narration.h): the kind (0 a section
 // shown, 1 a line scrolled in), the line, the words.
 void zuv_page_told(int kind, int line, const char* words);
@@ -130,15 +130,19 @@ std::vector<std::uint8_t> checkArticle() {
   return article;
 }
 
-// The reading the page's address holds, if it holds one.
+// The reading the page's address holds, if it holds one. An address that
+// holds no reading, or one past what a reading holds, starts the issue
+// afresh, the page showing why.
 std::vector<frontends::headless::KeyEvent> readingInAddress() {
   char* text = zuv_page_place();
-  const std::string_view address = text;
-  const auto reading = frontends::places::readingFromText(address);
-  const bool refused = !address.empty() && !reading;
+  const std::string place = text;
   std::free(text);
-  if (refused) zuv_page_place_refused();
-  return reading.value_or(std::vector<frontends::headless::KeyEvent>{});
+  try {
+    return frontends::places::readingFromText(place);
+  } catch (const frontends::places::ReadingTextError& error) {
+    zuv_page_place_refused(error.what());
+    return {};
+  }
 }
 
 }  // namespace
@@ -154,10 +158,12 @@ int main() {
   // The live region is told what the viewer shows from the first frame the
   // reader sees: nothing of a reading run again unseen up to its place.
   std::unique_ptr<tools::zuv_web::PageNarration> narration;
-  const auto tell = [&front_end](const tools::zuv_web::Told& told) {
-    if (front_end.drawnThisRun()) zuv_page_told(static_cast<int>(told.kind), told.line, told.words.c_str());
+  const pc::FrontEnd* reading_now = nullptr;
+  const auto tell = [&reading_now](const tools::zuv_web::Told& told) {
+    if (reading_now->shown()) zuv_page_told(static_cast<int>(told.kind), told.line, told.words.c_str());
   };
-  const auto run = [&config, &narration](pc::FrontEnd& reading) {
+  const auto run = [&config, &narration, &reading_now](pc::FrontEnd& reading) {
+    reading_now = &reading;
     return driver::runProgram(config, reading, {}, narration.get());
   };
   frontends::places::ReadingOwner owner;

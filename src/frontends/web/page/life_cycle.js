@@ -32,11 +32,13 @@ var kLifeCycle = {
 };
 var kLifeCycleEvents = ['ready', 'start', 'runStarted', 'ended', 'restart', 'readAgain'];
 // What an event does to the program, once the rooms' hooks have run (the
-// sound is made ready before the first samples). The program asks for the
-// rest itself: whether a run is asked for (runAsked), at each frame and
-// while its end screen stays.
+// sound is made ready before the first samples); the program starts in a
+// task of its own, so that the browser's work for the start key (an audio
+// context is some 60 ms in headless Chromium) and the program's start are
+// not one long task. The program asks for the rest itself: whether a run is
+// asked for (runAsked), at each frame and while its end screen stays.
 var kProgramSide = {
-  start: function () { callMain([]); },
+  start: function () { setTimeout(function () { callMain([]); }, 0); },
 };
 
 var page = {

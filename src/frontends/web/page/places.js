@@ -22,8 +22,8 @@ page.answers.place = function () {
   var found = /(?:^#|&)reading=([^&]*)/.exec(location.hash);
   return found ? found[1] : '';
 };
-page.answers.placeRefused = function () {
-  page.fire('status', 'The address holds no reading this page can run again; the issue starts from the beginning.');
+page.answers.placeRefused = function (why) {
+  page.fire('status', why.charAt(0).toUpperCase() + why.slice(1) + ': the issue starts from the beginning.');
   readingForAddress = null;
   setAddress();
 };
