@@ -82,12 +82,6 @@ void PlaceFrontEnd::programEnded(const pc::Frame& final_state, int status) {
   if (!restarting_) shown_.programEnded(final_state, status);
 }
 
-std::string PlaceFrontEnd::script() const {
-  // A reading the reader closed stops at the sync point where they closed
-  // it; one the program ended goes on to that end.
-  return headless::readingScript(reading_, closed_at_.value_or(ended_at_));
-}
-
 std::string readingAsText(const std::vector<headless::KeyEvent>& reading) {
   std::string text;
   std::int64_t last_ms = 0;

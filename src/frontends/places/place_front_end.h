@@ -77,8 +77,10 @@ class PlaceFrontEnd final : public pc::FrontEnd, private pc::HostInput {
   // Whether the run ended because a new one was asked for; the shown front
   // end was not told of this run's end.
   bool restarting() const { return restarting_; }
-  // The reading as a capture script that ends where this run ended.
-  std::string script() const;
+  // Where the reading's capture script ends: a reading the reader closed
+  // stops at the sync point where they closed it; one the program ended
+  // goes on to that end.
+  pc::EmulatedTime scriptEnd() const { return closed_at_.value_or(ended_at_); }
 
   void presentFrame(const pc::Frame& frame) override;
   void playAudio(std::span<const std::int16_t> samples) override;

@@ -12,7 +12,7 @@ ReadingEnd runReading(pc::FrontEnd& shown, const RunOnce& run, PlaceOptions firs
     const int status = run(reading);
     NextRun next = reading.restarting() ? NextRun::atPlace : NextRun::none;
     if (owner.after_run) next = owner.after_run(reading);
-    if (next == NextRun::none) return {status, reading.script()};
+    if (next == NextRun::none) return {status, reading.reading(), reading.scriptEnd()};
     options = {};
     if (next == NextRun::atPlace) {
       options.replay = reading.reading();

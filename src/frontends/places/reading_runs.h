@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "frontends/places/place_front_end.h"
 #include "pc/front_end.h"
@@ -32,8 +33,11 @@ struct ReadingOwner {
 };
 
 struct ReadingEnd {
-  int status = 0;      // the last run's exit status
-  std::string script;  // the whole reading as a capture script (PlaceFrontEnd::script)
+  int status = 0;  // the last run's exit status
+  std::vector<headless::KeyEvent> reading;
+  pc::EmulatedTime script_end;  // PlaceFrontEnd::scriptEnd
+  // The whole reading as a capture script.
+  std::string script() const { return headless::readingScript(reading, script_end); }
 };
 
 // Runs the reading on `shown`, the first run taking `first`.

@@ -187,9 +187,9 @@ int runViewer(std::vector<std::string> args, const tools::ToolText*& tool) {
         options.restart_wanted = [version = articleVersion()] { return articleVersion() != version; };
       };
     }
-    frontends::places::ReadingEnd reading = frontends::places::runReading(front_end, run, {}, owner);
+    const frontends::places::ReadingEnd reading = frontends::places::runReading(front_end, run, {}, owner);
     status = tools::zuv::processStatus(chosen, reading.status);
-    script = std::move(reading.script);
+    script = reading.script();
   }
   // Said once the terminal is itself again, where the reader will see it.
   if (status == kStatusFileNotFound && command == Command::zuv) pointToTheInstalledIssue();
