@@ -81,6 +81,9 @@ async function main() {
     const linked = await openPage(browser, address);
     await linked.pressKey(keys.Space);
     check(await linked.waitForFrame(scrolled, 15) === 0, 'a tab opened on the link shows the same screen');
+    let placeSaid = '';
+    for (let i = 0; i < 30 && !/^Section 3 of 8: IN DEPTH/.test(placeSaid); i++, await sleep(100)) placeSaid = await linked.text('spoken');
+    check(/^Section 3 of 8: IN DEPTH/.test(placeSaid), `there the live region names the section reached ("${placeSaid}")`);
 
     // Addresses whose reading the page refuses: one clear line, the
     // fragment taken out of the address, the issue from its beginning.

@@ -45,8 +45,9 @@ char* zuv_page_place();
 // says so and takes it out of the address.
 void zuv_page_place_refused(const char* why);
 // What the live region is told (page_narration.h): the kind (0 a section
-// shown, 1 a line scrolled in), the line, the words.
-void zuv_page_told(int kind, int line, const char* words);
+// shown, 1 a line scrolled in), the line, the words, and whether the reader
+// saw it (not while a reading is run again up to its place).
+void zuv_page_told(int kind, int line, const char* words, int seen);
 // The reading so far, for the page's address.
 void zuv_page_reading_changed(const char* reading);
 // What the page says of the article it reads: the conversion's word, and the
@@ -156,11 +157,16 @@ int main() {
   first.replay = readingInAddress();
   if (!first.replay.empty()) first.replay_until = first.replay.back().time;
   // The live region is told what the viewer shows from the first frame the
-  // reader sees: nothing of a reading run again unseen up to its place.
+  // reader sees. Of a reading run again unseen up to its place, only the
+  // sections shown reach the page, marked unseen: it names the last one once
+  // the place is on the screen.
   std::unique_ptr<tools::zuv_web::PageNarration> narration;
   const pc::FrontEnd* reading_now = nullptr;
   const auto tell = [&reading_now](const tools::zuv_web::Told& told) {
-    if (reading_now->shown()) zuv_page_told(static_cast<int>(told.kind), told.line, told.words.c_str());
+    const bool seen = reading_now->shown();
+    if (seen || told.kind == tools::zuv_web::Told::Kind::sectionShown) {
+      zuv_page_told(static_cast<int>(told.kind), told.line, told.words.c_str(), seen ? 1 : 0);
+    }
   };
   const auto run = [&config, &narration, &reading_now](pc::FrontEnd& reading) {
     reading_now = &reading;

@@ -3,13 +3,15 @@
 // shown is named at once; lines scrolled in are read once the scrolling has
 // settled (Page Down brings a page's lines one by one): up to three lines
 // are read whole, more (a page turned, Home, End) from the first three that
-// hold words. At the end, the end line is said and held. The program's
+// hold words. A section shown while a reading was run again unseen up to
+// its place is named once the place is on the screen (the run's first text
+// shown). At the end, the end line is said and held. The program's
 // facts reach the other rooms too, as the events `sectionShown` and
 // `linesScrolledIn` ({ line, words }; lines as one list once settled).
 var kSettleMs = 300, kLinesRead = 3;
 var kBlankLine = 'A blank line.';
 var spoken = document.getElementById('spoken');
-var scrolledIn = [], settleTimer = 0;
+var scrolledIn = [], settleTimer = 0, unseenSection = null;
 
 function say(text) {
   if (text) spoken.textContent = text;
@@ -33,9 +35,13 @@ function linesRead(lines) {
   return lines.map(function (told) { return told.words; }).join(' ');
 }
 
-page.answers.told = function (kind, line, words) {
+page.answers.told = function (kind, line, words, seen) {
   if (page.stage !== 'running') return;
   var told = { line: line, words: words };
+  if (!seen) {
+    unseenSection = told;
+    return;
+  }
   if (kind === 0) {
     stopSettling();
     page.fire('sectionShown', told);
@@ -45,6 +51,13 @@ page.answers.told = function (kind, line, words) {
   if (settleTimer) clearTimeout(settleTimer);
   settleTimer = setTimeout(linesSettled, kSettleMs);
 };
+page.on('runStarted', function () { unseenSection = null; });
+page.on('textShown', function () {
+  if (!unseenSection) return;
+  var told = unseenSection;
+  unseenSection = null;
+  page.fire('sectionShown', told);
+});
 page.on('sectionShown', function (told) { say(told.words); });
 page.on('linesScrolledIn', function (lines) { say(linesRead(lines)); });
 page.on('ended', function (line) {
