@@ -252,7 +252,7 @@ void TerminalFrontEnd::presentFrame(const pc::Frame& frame) {
   lookAtSize();
   if (shown_ == Shown::tooSmall) waitToGrow();
   if (!paintsFrames(shown_)) return;
-  silent_music_due_ = silent_music_due_ || (frame.sound_card_used && !wantsAudio());
+  silent_music_due_ = silent_music_due_ || (frame.sound_card_used && !needs().audio);
   noteSilentMusic();
   if (shown_ != Shown::cleared && last_frame_ && showsSamePicture(frame, *last_frame_)) {
     shown_ = nextShown(shown_, ScreenEvent::unchanged);
@@ -314,6 +314,15 @@ void TerminalFrontEnd::pollInput(pc::EmulatedTime, pc::HostInput& input) {
   }
   keys_.clear();
   if (session_->endSignal() != 0 || endsTheProgram(shown_)) input.requestClose();
+}
+
+bool TerminalFrontEnd::serveHost() {
+  if (host_turns_.due()) {
+    takeInput();
+    suspendIfAsked();
+    keys_.clear();
+  }
+  return session_->endSignal() != 0 || endsTheProgram(shown_);
 }
 
 void TerminalFrontEnd::programEnded(const pc::Frame& final_state, int status) { finish(&final_state, status); }

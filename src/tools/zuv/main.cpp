@@ -23,55 +23,29 @@
 #include <filesystem>
 #include <iostream>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "article/article.h"
 #include "driver/program.h"
 #include "frontends/headless/capture_script.h"
-#include "frontends/places/place_front_end.h"
+#include "frontends/places/reading_runs.h"
 #include "output/message_text.h"
 #include "output/output_file.h"
-#include "pc/machine.h"
 #include "tools/command_line.h"
 #include "tools/settings.h"
 #include "tools/zuv/choose.h"
+#include "tools/zuv/viewer_settings.h"
 
 namespace {
 
 constexpr int kStatusCannotStart = 125;
 // The DOS error number the program ends with when zuv-05.txt is not there.
 constexpr int kStatusFileNotFound = 2;
-
-enum class Command { zuv, launcher };
-
-constexpr tools::ToolText kZuv{"zuv",
-                               "usage: zuv [ARG...]\n"
-                               "Shows the issue in zuv-05.txt of the current directory: in a window, or in the\n"
-                               "terminal where there is no display. ARG... is the DOS program's command line,\n"
-                               "passed on as it is (/# included); only a first argument that is -h or starts\n"
-                               "with -- is zuv's own: --help, --version, or -- before a command line that\n"
-                               "starts with --. Settings come from the environment: ZUV_SPEED, ZUV_FRONTEND\n"
-                               "and the others the README lists.\n"
-                               "Exit status: 0 after the closing sequence, the DOS error number after an\n"
-                               "article-file error, 255 after Ctrl-Break or when the window is closed, 125 for\n"
-                               "a wrong command line or setting, or when no front end can be used.\n",
-                               kStatusCannotStart};
-
-constexpr tools::ToolText kLauncher{"zuv-05",
-                                    "usage: zuv-05 [ARG...]\n"
-                                    "Shows the installed issue #5 of ZUV: in a window, or in the terminal where\n"
-                                    "there is no display. ARG... is the DOS program's command line, passed on as\n"
-                                    "it is (/# included); only a first argument that is -h or starts with -- is\n"
-                                    "zuv-05's own: --help, --version, or -- before a command line that starts\n"
-                                    "with --. Settings come from the environment: ZUV_SPEED, ZUV_FRONTEND and the\n"
-                                    "others the README lists.\n"
-                                    "Exit status: 0 after the closing sequence, the DOS error number after an\n"
-                                    "article-file error, 255 after Ctrl-Break or when the window is closed, 125 for\n"
-                                    "a wrong command line or setting, or when no front end can be used.\n",
-                                    kStatusCannotStart};
 
 // Where an installed zuv finds the installed issue, from its own folder.
 std::filesystem::path installedIssueFolder() {
@@ -159,43 +133,21 @@ class KeptReading {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  // The window's title is UTF-8 ("ZUV issue #5 (August 1995) — ..."), and
-  // SDL's X11 code hands it to Xlib, which converts it by the C library's
-  // character type: in the C locale the em dash never reaches _NET_WM_NAME.
-  // So the character type is the environment's, or C.UTF-8 where that is
-  // not UTF-8; everything else stays in the C locale.
-  if (std::setlocale(LC_CTYPE, "") == nullptr || std::string_view(nl_langinfo(CODESET)) != "UTF-8") {
-    std::setlocale(LC_CTYPE, "C.UTF-8");
-  }
-  // Every ZUV_* setting the viewer reads, one row each.
-  tools::MachineSettings machine;
-  tools::zuv::FrontEndSettings front_end_settings;
-  Command command = Command::zuv;
-  bool watch = false;
-  std::string record_path;
-  std::vector<tools::SettingRow> rows = {
-      tools::speedRow(machine),
-      tools::fmEmulatorRow(machine),
-      tools::choice<Command>("ZUV_COMMAND", command, {{"zuv", Command::zuv}, {"zuv-05", Command::launcher}}),
-      tools::choice<bool>("ZUV_WATCH", watch, {{"0", false}, {"1", true}}),
-      {"ZUV_RECORD", "a file's path",
-       [&record_path](std::string_view value) {
-         record_path = value;
-         return true;
-       }},
-  };
-  for (tools::SettingRow& row : tools::zuv::frontEndSettingRows(front_end_settings)) rows.push_back(std::move(row));
-  std::string setting_error;
-  try {
-    tools::readSettings(rows, tools::processEnvironment());
-  } catch (const tools::SettingError& error) {
-    setting_error = error.what();
-  }
-  const tools::ToolText& tool = command == Command::launcher ? kLauncher : kZuv;
-  front_end_settings.terminal.program_name = std::string(tool.name);
+namespace {
 
-  std::vector<std::string> args(argv + 1, argv + argc);
+// The viewer's run from its command line to its exit status, with
+// `settings` read through `rows` (viewerSettingRows); throws SettingError,
+// NoFrontEnd and OutputError (of the ZUV_RECORD file), which main turns into
+// their message, naming the command `settings` holds by then.
+int runViewer(std::vector<std::string> args, tools::zuv::ViewerSettings& settings,
+              std::span<const tools::SettingRow> rows) {
+  // The command's name first (the first row), for the help and every
+  // message; the other settings after the help and the version, which a
+  // wrong one does not keep from the reader.
+  tools::readSettings(rows.first(1), tools::processEnvironment());
+  const std::string help = tools::zuv::viewerHelp(*settings.command, rows);
+  const tools::ToolText tool{settings.command->name, help, kStatusCannotStart};
+  settings.front_end.terminal.program_name = std::string(tool.name);
   if (!args.empty() && (args[0] == "-h" || args[0].starts_with("--"))) {
     if (args[0] == "-h" || args[0] == "--help") {
       std::fwrite(tool.help.data(), 1, tool.help.size(), stdout);
@@ -208,10 +160,7 @@ int main(int argc, char** argv) {
     if (args[0] != "--") return tools::usageError(tool, "unknown option " + output::quoted(args[0]));
     args.erase(args.begin());
   }
-  if (!setting_error.empty()) {
-    std::cerr << tool.name << ": " << setting_error << "\n";
-    return kStatusCannotStart;
-  }
+  tools::readSettings(rows, tools::processEnvironment());
   // The program's standard output may be a pipe its reader has closed: the
   // write then fails and the run ends as the program does, not by SIGPIPE.
   // (The terminal front end sets its own handler: there SIGPIPE only comes
@@ -221,67 +170,78 @@ int main(int argc, char** argv) {
   // so that a path that cannot be written (or that is the article) is said
   // before the reader has read anything.
   std::optional<KeptReading> record;
-  try {
-    if (!record_path.empty()) {
-      const std::string inputs[] = {article::kArticleFileName};
-      output::refuseOutputOntoInputs(record_path, inputs);
-      record.emplace(record_path);
-    }
-  } catch (const output::OutputError& failure) {
-    std::cerr << tool.name << ": ZUV_RECORD: " << failure.what() << "\n";
-    return kStatusCannotStart;
+  if (!settings.record_path.empty()) {
+    const std::string inputs[] = {article::kArticleFileName};
+    output::refuseOutputOntoInputs(settings.record_path, inputs);
+    record.emplace(settings.record_path);
   }
   int status = 0;
   bool silent_window = false;
-  bool record_failed = false;
   // What is said after the run, once the terminal is itself again.
   std::string after;
   {
-    tools::zuv::InteractiveFrontEnd chosen;
-    try {
-      chosen = tools::zuv::chooseFrontEnd(front_end_settings);
-    } catch (const tools::zuv::NoFrontEnd& error) {
-      std::cerr << tool.name << ": " << error.what() << "\n";
-      return kStatusCannotStart;
-    }
+    const tools::zuv::InteractiveFrontEnd chosen = tools::zuv::chooseFrontEnd(settings.front_end);
     pc::MachineConfig config;
-    config.speed = machine.speed;
+    config.speed = settings.machine.speed;
     // Without a sound device, the FM chip's sound is not synthesised at all.
     pc::FrontEnd& front_end = tools::zuv::machineSide(chosen);
-    config.sound = front_end.wantsAudio();
+    config.sound = front_end.needs().audio;
     // The terminal says so itself, where its reader looks.
     silent_window = !config.sound && tools::zuv::showsAWindow(chosen);
-    config.fm_emulator = machine.fm_emulator;
+    config.fm_emulator = settings.machine.fm_emulator;
     // Each run reads the article afresh; a watched article that changes
     // ends the run, and the next one runs the reading so far again on the
     // new text up to where it stood, then goes on.
-    frontends::places::PlaceOptions place;
-    for (;;) {
-      const ArticleVersion version = articleVersion();
-      if (watch) place.restart_wanted = [version] { return articleVersion() != version; };
-      const frontends::places::PlaceFrontEnd* current = nullptr;
-      if (record) place.reading_grew = [&record, &current] { record->grow(current->reading()); };
-      frontends::places::PlaceFrontEnd reading(front_end, std::move(place));
-      current = &reading;
-      {
-        pc::Machine machine_of_run(config, reading);
-        status = driver::runProgram(machine_of_run, args);
-        machine_of_run.programEnded(status);
+    const auto run = [&config, &args](pc::FrontEnd& reading) { return driver::runProgram(config, reading, args); };
+    frontends::places::ReadingOwner owner;
+    owner.before_run = [&settings, &record](frontends::places::PlaceOptions& options) {
+      if (settings.watch) {
+        options.restart_wanted = [version = articleVersion()] { return articleVersion() != version; };
       }
-      if (!reading.restarting()) {
-        if (record && !record->finish(reading.reading(), reading.readingEnd())) {
-          after += std::string(tool.name) + ": ZUV_RECORD: " + record->failure() + "\n";
-          record_failed = true;
-        }
-        break;
+      if (record) {
+        options.reading_grew = [&record](const std::vector<frontends::headless::KeyEvent>& reading) {
+          record->grow(reading);
+        };
       }
-      place = {reading.reading(), reading.now(), {}, {}};
+    };
+    const frontends::places::ReadingEnd reading = frontends::places::runReading(front_end, run, {}, owner);
+    status = tools::zuv::processStatus(chosen, reading.status);
+    if (record && !record->finish(reading.reading, reading.script_end)) {
+      after += std::string(tool.name) + ": ZUV_RECORD: " + record->failure() + "\n";
+      status = kStatusCannotStart;
     }
-    status = record_failed ? kStatusCannotStart : tools::zuv::processStatus(chosen, status);
   }
   // Never waiting on a terminal that stopped reading after an ending signal.
-  if (status == kStatusFileNotFound && command == Command::zuv) after += pointToTheInstalledIssue();
+  if (status == kStatusFileNotFound && settings.command == &tools::zuv::kZuvCommand) {
+    after += pointToTheInstalledIssue();
+  }
   if (silent_window) after += std::string(tool.name) + ": no sound device; the music is silent\n";
   frontends::terminal::writeAfterSession(STDERR_FILENO, after);
   return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The window's title is UTF-8 ("ZUV issue #5 (August 1995) — ..."), and
+  // SDL's X11 code hands it to Xlib, which converts it by the C library's
+  // character type: in the C locale the em dash never reaches _NET_WM_NAME.
+  // So the character type is the environment's, or C.UTF-8 where that is
+  // not UTF-8; everything else stays in the C locale.
+  if (std::setlocale(LC_CTYPE, "") == nullptr || std::string_view(nl_langinfo(CODESET)) != "UTF-8") {
+    std::setlocale(LC_CTYPE, "C.UTF-8");
+  }
+  // Every ZUV_* setting the viewer reads, one row each (viewer_settings.h).
+  tools::zuv::ViewerSettings settings;
+  const std::vector<tools::SettingRow> rows = tools::zuv::viewerSettingRows(settings);
+  try {
+    return runViewer({argv + 1, argv + argc}, settings, rows);
+  } catch (const tools::SettingError& error) {
+    std::cerr << settings.command->name << ": " << error.what() << "\n";
+  } catch (const tools::zuv::NoFrontEnd& error) {
+    std::cerr << settings.command->name << ": " << error.what() << "\n";
+  } catch (const output::OutputError& error) {
+    std::cerr << settings.command->name << ": ZUV_RECORD: " << error.what() << "\n";
+  }
+  return kStatusCannotStart;
 }
