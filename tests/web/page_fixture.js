@@ -24,6 +24,7 @@ const keys = {
   Right: { key: 'ArrowRight', code: 'ArrowRight', keyCode: 39 },
   Esc: { key: 'Escape', code: 'Escape', keyCode: 27 },
   Down: { key: 'ArrowDown', code: 'ArrowDown', keyCode: 40 },
+  Left: { key: 'ArrowLeft', code: 'ArrowLeft', keyCode: 37 },
   CtrlC: { key: 'c', code: 'KeyC', keyCode: 67, modifiers: 2 },
   CtrlBreak: { key: 'Cancel', code: 'Pause', keyCode: 3, modifiers: 2 },
 };

@@ -430,6 +430,42 @@ async function readOnAPhone(browser, frames) {
   await swipe(middle.x + 80, middle.y, -160, 0, 6, 200);
   const section2 = await page.waitForFrame(frames.touchSection2, 6);
   check(section2.differing === 0, `a swipe left shows section 2 (${section2.differing} pixels differ)`);
+  // Bursts the page's input can send: a paste of 200,000 characters into the
+  // typing field and one touch move of 1,000,000 px (some 89,000 Down
+  // keys). The program keeps running: a key after them (Right) acts within
+  // a second, and nothing is logged as an error (below).
+  await page.evaluate("(() => { const typing = document.getElementById('typing'); typing.value = 'a'.repeat(200000); typing.dispatchEvent(new Event('input')); })()");
+  await touch([['touchStart', middle.x, middle.y, 0], ['touchMove', middle.x, middle.y - 20, 200],
+               ['touchMove', middle.x, middle.y - 1000000, 0], ['touchEnd', 0, 0, 0]]);
+  await sleep(1000);
+  const textNow = "Array.from(document.getElementById('text').children, (row) => row.textContent + '\\n').join('')";
+  const afterBursts = await page.text();
+  await page.pressKey(keys.Right);
+  const acted = await page.waitFor(`${textNow} !== ${JSON.stringify(afterBursts)}`, 1);
+  check(acted, 'after a 200,000-character paste and a 1,000,000 px touch move a key acts within a second');
+  // Back in section 1, where the text scrolls both ways, a finger dragged
+  // up and down for ten seconds, then lifted: of the keys it stood for, no
+  // more than two are left to act.
+  await sleep(2500);
+  await page.pressKey(keys.Left);
+  await sleep(2500);
+  const drag = [['touchStart', middle.x, middle.y, 0]];
+  for (let i = 1; i <= 400; i++) drag.push(['touchMove', middle.x, middle.y - 4 * rowHeight * Math.abs(Math.sin(i / 20)), 25]);
+  drag.push(['touchEnd', 0, 0, 0]);
+  // The keys that reached the program, as the page's address keeps them
+  // (it follows the reading within a second).
+  const keysTaken = async () => (await page.evaluate('location.hash')).split('~').length - 1;
+  const before = await keysTaken();
+  await touch(drag);
+  let shown = await page.text(), changes = 0;
+  for (const end = Date.now() + 3000; Date.now() < end; await sleep(10)) {
+    const now = await page.text();
+    if (now !== shown) changes++;
+    shown = now;
+  }
+  const taken = (await keysTaken()) - before;
+  check(taken > 10 && changes <= 2,
+    `a finger dragged for 10 s scrolls (${taken} keys taken), and leaves no more than two keys to act once lifted (${changes} acted after)`);
   const historyAfter = await page.evaluate("[history.length, location.href.split('#')[0]]");
   check(JSON.stringify(historyAfter) === JSON.stringify(history), `the tab's history is unchanged by swipes (${historyAfter.join(', ')})`);
   // Turned on its side: the screen still fits.

@@ -3,6 +3,7 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "frontends/same_picture.h"
 #include "frontends/screen_text.h"
@@ -50,7 +51,7 @@ void WebFrontEnd::startRun() {
   drawn_ = false;
   text_sent_ = false;
   pending_.clear();
-  gesture_keys_.clear();
+  gesture_key_.reset();
   break_sent_ = false;
   standard_output_.clear();
   pacer_.rebase();
@@ -131,10 +132,7 @@ void WebFrontEnd::pollInput(pc::EmulatedTime, pc::HostInput& input) {
     }
   }
   pending_.clear();
-  if (!gesture_keys_.empty()) {
-    input.pressKey(gesture_keys_.front());
-    gesture_keys_.pop_front();
-  }
+  if (gesture_key_) input.pressKey(*std::exchange(gesture_key_, std::nullopt));
 }
 
 void WebFrontEnd::holdTime(pc::EmulatedTime now) {

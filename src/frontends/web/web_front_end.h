@@ -12,8 +12,8 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,10 +43,14 @@ class WebFrontEnd final : public pc::FrontEnd {
   // while a run takes them (its life cycle, page/life_cycle.js).
   void queueKeystroke(pc::Keystroke key) { pending_.push_back({false, key}); }
   void queueBreak() { pending_.push_back({true, {}}); }
-  // A key a touch gesture stands for: a swipe may stand for many at once,
-  // and they reach the machine one a frame, as the program takes one key
-  // each pass of its loop, so none overflows the BIOS's buffer.
-  void queueGestureKey(pc::Keystroke key) { gesture_keys_.push_back(key); }
+  // A key a touch gesture or a typed character stands for: it reaches the
+  // machine at the next frame, and while one waits for that a new one is
+  // dropped, as the PC's keyboard path drops the keys a program does not
+  // take (one a pass of its loop): a long drag or a paste leaves no keys
+  // that act on their own after it.
+  void offerGestureKey(pc::Keystroke key) {
+    if (!gesture_key_) gesture_key_ = key;
+  }
 
   // The run the page asks for (its life cycle's asked stages): while it asks,
   // the run in progress is closed and the end screen gives way.
@@ -79,7 +83,7 @@ class WebFrontEnd final : public pc::FrontEnd {
   pc::Frame final_state_;
   bool drawn_ = false;
   std::vector<PendingKey> pending_;
-  std::deque<pc::Keystroke> gesture_keys_;
+  std::optional<pc::Keystroke> gesture_key_;
   bool break_sent_ = false;
   std::string standard_output_;
   RealTimePacer pacer_;

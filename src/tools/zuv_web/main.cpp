@@ -10,10 +10,13 @@
 // UTF-8 is first made into the CP437 bytes the viewer shows.
 #include <emscripten.h>
 
+#include <array>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -32,6 +35,14 @@
 namespace {
 
 frontends::web::WebFrontEnd* page_front_end = nullptr;
+
+// The names of the key the page hands in (zuv_key_names).
+constexpr std::size_t kKeyNameBytes = 64;
+std::array<char, 2 * kKeyNameBytes> key_names{};
+std::string_view keyName() { return {key_names.data(), ::strnlen(key_names.data(), kKeyNameBytes)}; }
+std::string_view codeName() {
+  return {key_names.data() + kKeyNameBytes, ::strnlen(key_names.data() + kKeyNameBytes, kKeyNameBytes)};
+}
 
 }  // namespace
 
@@ -55,23 +66,34 @@ void zuv_page_reading_changed(const char* reading);
 void zuv_page_article_checked(const char* conversion, const char* report, int fit);
 
 // The page's calls into the program (page/keys.js, page/touch.js).
+//
+// A key is named as a keydown event names it (`key`, `code`): the page
+// writes both into the program's own buffer (zuv_key_names) and then calls
+// with numbers only. A call that passed the names as strings would leave
+// them on the program's stack until a sleep under way ends, and a burst of
+// them (a paste, a long swipe) would run the stack out.
 
-// A keydown event (page_input.h); whether it was a key of the PC keyboard,
-// which the page then keeps from the browser.
-EMSCRIPTEN_KEEPALIVE int zuv_key_event(const char* key, const char* code, int shift, int ctrl, int alt) {
-  const frontends::HostKey press = frontends::web::pageKeyFor(key, code, {shift != 0, ctrl != 0, alt != 0});
+// The buffer the names go into: `key` at the start, `code` at
+// kKeyNameBytes, each NUL-terminated (the page cuts a longer name).
+EMSCRIPTEN_KEEPALIVE char* zuv_key_names() { return key_names.data(); }
+EMSCRIPTEN_KEEPALIVE int zuv_key_name_bytes() { return static_cast<int>(kKeyNameBytes); }
+
+// A keydown event named in the buffer; whether it was a key of the PC
+// keyboard, which the page then keeps from the browser.
+EMSCRIPTEN_KEEPALIVE int zuv_key_event(int shift, int ctrl, int alt) {
+  const frontends::HostKey press = frontends::web::pageKeyFor(keyName(), codeName(), {shift != 0, ctrl != 0, alt != 0});
   if (page_front_end) {
     if (press.kind == frontends::HostKey::Kind::keystroke) page_front_end->queueKeystroke(press.keystroke);
     if (press.kind == frontends::HostKey::Kind::breakKey) page_front_end->queueBreak();
   }
   return press.kind != frontends::HostKey::Kind::nothing;
 }
-// A key a touch gesture or the page's on-screen keys stand for, named as a
-// keydown event names it; they reach the machine one a frame.
-EMSCRIPTEN_KEEPALIVE void zuv_gesture_key(const char* key, const char* code) {
-  const frontends::HostKey press = frontends::web::pageKeyFor(key, code, {});
+// A key a touch gesture, the page's on-screen keys or its typing field
+// stand for, named in the buffer (web_front_end.h: one waits at a time).
+EMSCRIPTEN_KEEPALIVE void zuv_gesture_key() {
+  const frontends::HostKey press = frontends::web::pageKeyFor(keyName(), codeName(), {});
   if (page_front_end && press.kind == frontends::HostKey::Kind::keystroke) {
-    page_front_end->queueGestureKey(press.keystroke);
+    page_front_end->offerGestureKey(press.keystroke);
   }
 }
 }

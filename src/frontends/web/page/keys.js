@@ -38,9 +38,8 @@ function whileRunning(event) {
   // AltGr types a layout's character; some systems report it as Ctrl+Alt.
   var altGraph = event.getModifierState && event.getModifierState('AltGraph');
   var ctrl = event.ctrlKey && !altGraph, alt = event.altKey && !altGraph;
-  var handled = page.call('zuv_key_event', 'number',
-    ['string', 'string', 'number', 'number', 'number'],
-    [event.key, event.code, event.shiftKey ? 1 : 0, ctrl ? 1 : 0, alt ? 1 : 0]);
+  var handled = page.keyCall('zuv_key_event', 'number', event.key, event.code,
+    [event.shiftKey ? 1 : 0, ctrl ? 1 : 0, alt ? 1 : 0]);
   // Keys of the PC keyboard are the issue's, not the browser's: no
   // scrolling on Space or Page Down, no leaving on Esc.
   if (handled) event.preventDefault();

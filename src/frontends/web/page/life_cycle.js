@@ -79,6 +79,15 @@ var page = {
   // the place the reader had reached.
   runAsked: function () { return page.stage === 'asked' ? 1 : page.stage === 'askedAtPlace' ? 2 : 0; },
   call: function (name, returns, types, args) { return Module.ccall(name, returns, types, args); },
+  // A call that hands the program a key named as a keydown event names it:
+  // the names go into the program's own buffer (zuv_key_names) and the call
+  // takes numbers only, so that nothing of it stays on the program's stack
+  // while the program sleeps, however many keys come meanwhile.
+  keyCall: function (name, returns, key, code, numbers) {
+    stringToUTF8(key, page.keyNames, page.keyNameBytes);
+    stringToUTF8(code, page.keyNames + page.keyNameBytes, page.keyNameBytes);
+    return Module.ccall(name, returns, numbers.map(function () { return 'number'; }), numbers);
+  },
   roomsJoined: function () { page.fire('joined'); },
 };
 window.zuvStats = page.stats;
@@ -91,6 +100,8 @@ Module.onRuntimeInitialized = function () {
   page.sampleRate = page.call('zuv_sample_rate', 'number', [], []);
   page.columns = page.call('zuv_text_columns', 'number', [], []);
   page.rows = page.call('zuv_text_rows', 'number', [], []);
+  page.keyNames = page.call('zuv_key_names', 'number', [], []);
+  page.keyNameBytes = page.call('zuv_key_name_bytes', 'number', [], []);
   page.fire('ready');
   page.stats.ready = true;
 };

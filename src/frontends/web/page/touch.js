@@ -1,5 +1,7 @@
 // Touch: a gesture on the screen stands for the keys the PC keyboard would
-// send, which reach the program one a frame (zuv_gesture_key). Dragging up
+// send, which reach the program one a frame (zuv_gesture_key), a key that
+// comes while one waits dropped, as a PC drops the keys its program does
+// not take. Dragging up
 // or down scrolls a line for each row's height the finger moves (from
 // 150 ms into the touch, so that a flick is not taken for lines first); a
 // quick flick up or down turns a page; a swipe left or right changes
@@ -11,7 +13,7 @@ var stage = document.getElementById('stage');
 var touch = null;
 
 function sendKey(key, code) {
-  if (page.running()) page.call('zuv_gesture_key', null, ['string', 'string'], [key, code]);
+  if (page.running()) page.keyCall('zuv_gesture_key', null, key, code, []);
 }
 function rowHeight() { return page.box.height / page.rows; }
 function sendLines(touchNow) {
