@@ -377,6 +377,19 @@ async function readTheIssue(browser, frames, work) {
   status = await page.waitFor("document.getElementById('status').textContent.startsWith('You stopped') && document.getElementById('status').textContent", 3);
   check(status === 'You stopped the issue with Ctrl+Break.', `read again, Ctrl+Break stops it: "${status}"`);
 
+  // A folder dropped as the article is no regular file: the program's DOS
+  // open refuses it, and the issue ends with the runtime error; a file
+  // dropped after it is read.
+  const folderPath = path.join(work, 'folder.txt');
+  fs.mkdirSync(folderPath);
+  await drop(page, [folderPath]);
+  status = await page.waitFor("document.getElementById('status').textContent.includes('Runtime error') && document.getElementById('status').textContent", 10);
+  check(status === 'The issue stopped on an error: Runtime error 005 at openArticle.',
+    `a dropped folder ends the issue with the DOS open's runtime error ("${status}")`);
+  await drop(page, [ownPath]);
+  const afterFolder = await page.waitForFrame(frames.own, 15);
+  check(afterFolder.differing === 0, `a file dropped after the folder is read (${afterFolder.differing} pixels differ)`);
+
   const keysSeen = await page.evaluate('window.keysSeen');
   const passed = keysSeen.filter(([, wasPrevented]) => !wasPrevented).map(([key]) => key);
   check(keysSeen.length === keysPressed && passed.length === 0,

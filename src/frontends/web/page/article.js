@@ -11,20 +11,38 @@ var chosenArticle = null;
 var articleTicket = 0;
 var watched = null;
 
-function useArticle(file) {
+// `notAFile`: what was handed over is a folder, not a file.
+function useArticle(file, notAFile) {
   if (!file) return;
   var ticket = ++articleTicket;
-  file.arrayBuffer().then(function (bytes) {
+  var use = function (bytes) {
     if (ticket !== articleTicket) return;
-    chosenArticle = { name: file.name, bytes: new Uint8Array(bytes) };
+    chosenArticle = { name: file.name, bytes: bytes };
     if (!page.fire('start')) page.fire('restart');
-  });
+  };
+  // What cannot be read as a file (a folder, a file gone or refused) is
+  // read as what it is to the program: no regular file (below).
+  if (notAFile) use(null);
+  else file.arrayBuffer().then(function (bytes) { use(new Uint8Array(bytes)); }, function () { use(null); });
+}
+
+// The article in the program's folder: the bytes as zuv-05.txt, or, for
+// what is not a regular file, a folder of that name, which the program's
+// DOS open refuses as it refuses one on a PC: the program then ends with its
+// runtime error, as the native viewer does on a FIFO or a device.
+function putArticle(bytes) {
+  var path = '/zuv-05.txt';
+  var there = FS.analyzePath(path);
+  if (there.exists && FS.isDir(there.object.mode)) FS.rmdir(path);
+  else if (there.exists) FS.unlink(path);
+  if (bytes) FS.writeFile(path, bytes);
+  else FS.mkdir(path);
 }
 
 // Each run reads the article last handed over, if any, as the issue.
 page.on('runStarted', function () {
   if (!chosenArticle) return;
-  FS.writeFile('/zuv-05.txt', chosenArticle.bytes);
+  putArticle(chosenArticle.bytes);
   page.fire('status', chosenArticle.again ? chosenArticle.name + ' has changed: read again at the same place.'
     : 'Reading ' + chosenArticle.name + ' as the issue.');
   chosenArticle = null;
@@ -74,11 +92,12 @@ window.addEventListener('drop', function (event) {
   document.body.classList.remove('dropping');
   var file = event.dataTransfer.files[0];
   var item = event.dataTransfer.items && event.dataTransfer.items[0];
+  var entry = item && item.webkitGetAsEntry ? item.webkitGetAsEntry() : null;
   watchArticle(null);
   if (file && item && item.getAsFileSystemHandle) {
     item.getAsFileSystemHandle().then(function (handle) {
       if (handle && handle.kind === 'file') watchArticle(handle, file);
     }, function () {});
   }
-  useArticle(file);
+  useArticle(file, entry !== null && entry.isDirectory);
 });
