@@ -27,7 +27,7 @@
 #endif
 
 #include "frontends/screen_text.h"
-#include "frontends/window/monitor_rows.h"
+#include "frontends/monitor_rows.h"
 #include "frontends/window/renderer_choice.h"
 #include "frontends/window/sdl_keys.h"
 #include "frontends/window/window_layout.h"

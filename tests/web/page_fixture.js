@@ -25,6 +25,7 @@ const keys = {
   Esc: { key: 'Escape', code: 'Escape', keyCode: 27 },
   Down: { key: 'ArrowDown', code: 'ArrowDown', keyCode: 40 },
   Left: { key: 'ArrowLeft', code: 'ArrowLeft', keyCode: 37 },
+  Up: { key: 'ArrowUp', code: 'ArrowUp', keyCode: 38 },
   CtrlC: { key: 'c', code: 'KeyC', keyCode: 67, modifiers: 2 },
   CtrlBreak: { key: 'Cancel', code: 'Pause', keyCode: 3, modifiers: 2 },
 };
@@ -45,9 +46,15 @@ function runNative(nativeCapture, dir, article, script) {
 // A PNG the native capture wrote, as a data URL the page can decode.
 const pngUrl = (file) => 'data:image/png;base64,' + fs.readFileSync(file).toString('base64');
 
-// In the page: the canvas against a PNG, pixel by pixel. Counts the pixels
-// that differ, and of those the ones black in the PNG (colour register 0,
-// which the raster bar rewrites line by line).
+// In the page: the canvas against a native frame (a 720x400 PNG), pixel by
+// pixel. A canvas of 540 rows (the 4:3 box) is held against the frame as
+// the window draws it at 720x540: each picture row a copy of the line it
+// lies in, or, where a line's edge crosses it, the two lines mixed by the
+// part of the row each covers (frontends/monitor_rows.h), so that every
+// line is 1.35 rows. Counts the pixels that differ, those that differ by
+// more than one level in a channel, and of the differing ones those black
+// in the frame (colour register 0, which the raster bar rewrites line by
+// line).
 const compareInPage = `async (url) => {
   const image = new Image();
   image.src = url;
@@ -56,17 +63,40 @@ const compareInPage = `async (url) => {
   scratch.width = 720; scratch.height = 400;
   const context = scratch.getContext('2d');
   context.drawImage(image, 0, 0);
-  const want = context.getImageData(0, 0, 720, 400).data;
+  const frame = context.getImageData(0, 0, 720, 400).data;
   const screen = document.getElementById('screen');
-  const have = screen.getContext('2d').getImageData(0, 0, 720, 400).data;
-  let differing = 0, differingOnBlack = 0;
+  const rows = screen.height;
+  let want = frame;
+  if (rows !== 400) {
+    want = new Uint8ClampedArray(720 * rows * 4);
+    for (let row = 0; row < rows; row++) {
+      const top = 400 * row, line = Math.floor(top / rows), nextParts = Math.max(0, top + 400 - (line + 1) * rows);
+      for (let i = 0; i < 720 * 4; i++) {
+        const own = frame[line * 720 * 4 + i], next = nextParts ? frame[(line + 1) * 720 * 4 + i] : 0;
+        want[row * 720 * 4 + i] = Math.floor((own * (400 - nextParts) + next * nextParts + 200) / 400);
+      }
+    }
+  }
+  // Whether the frame is black at a canvas pixel: in either line it mixes.
+  const black = (at) => frame[at] === 0 && frame[at + 1] === 0 && frame[at + 2] === 0;
+  const onBlack = (i) => {
+    const row = Math.floor(i / (720 * 4)), x = i % (720 * 4);
+    if (rows === 400) return black(i);
+    const top = 400 * row, line = Math.floor(top / rows), mixed = top + 400 > (line + 1) * rows;
+    return black(line * 720 * 4 + x) || (mixed && black((line + 1) * 720 * 4 + x));
+  };
+  const have = screen.getContext('2d').getImageData(0, 0, 720, rows).data;
+  let differing = 0, differingByMore = 0, differingOnBlack = 0, firstRow = -1, lastRow = -1;
   for (let i = 0; i < want.length; i += 4) {
     if (want[i] !== have[i] || want[i + 1] !== have[i + 1] || want[i + 2] !== have[i + 2]) {
       differing++;
-      if (want[i] === 0 && want[i + 1] === 0 && want[i + 2] === 0) differingOnBlack++;
+      if (Math.max(Math.abs(want[i] - have[i]), Math.abs(want[i + 1] - have[i + 1]), Math.abs(want[i + 2] - have[i + 2])) > 1) differingByMore++;
+      if (onBlack(i)) differingOnBlack++;
+      if (firstRow < 0) firstRow = Math.floor(i / (720 * 4));
+      lastRow = Math.floor(i / (720 * 4));
     }
   }
-  return { differing, differingOnBlack, width: screen.width, height: screen.height };
+  return { differing, differingByMore, differingOnBlack, firstRow, lastRow, width: screen.width, height: screen.height };
 }`;
 
 // Each check says what it found; `finish` ends the test with its verdict.

@@ -164,7 +164,9 @@ async function drop(page, files) {
 
 async function readTheIssue(browser, frames, work) {
   const errors = [];
-  const page = await openPage(browser, errors);
+  // A desktop's browser window: the 4:3 box has room for its 720x540 at 1x.
+  const page = await openPage(browser, errors, (tab) =>
+    tab.send('Emulation.setDeviceMetricsOverride', { width: 1280, height: 1024, deviceScaleFactor: 1, mobile: false }));
   page_ = page;
 
   const startText = await page.evaluate("document.getElementById('start')?.textContent || ''");
@@ -193,22 +195,25 @@ async function readTheIssue(browser, frames, work) {
 
   await page.pressKey(keys.Space);
   const section1 = await page.waitForFrame(frames.section1, 15);
-  check(section1.width === 720 && section1.height === 400, `the canvas's backing store is 720x400 (${section1.width}x${section1.height})`);
-  check(section1.differing === 0, `section 1 equals the native renderer's frame (${section1.differing} pixels differ)`);
+  check(section1.width === 720 && section1.height === 540, `the canvas's backing store is the 4:3 picture, 720x540 (${section1.width}x${section1.height})`);
+  check(section1.differing === 0 && section1.differingByMore === 0,
+    `the 4:3 box at 1x equals the native frame as the window draws it at 720x540, every line 1.35 rows ` +
+    `(${section1.differing} pixels differ, ${section1.differingByMore} by more than one level)`);
   check(await page.text() === frames.section1Text, 'the text layer holds section 1 as the native screen capture does');
   // The box: 4:3 by default, square pixels unticked; the glass the reader
   // sees holds the frame at a whole multiple (rows all the same height),
   // which one step more takes to the box.
   const shape = () => page.evaluate(`(() => {
     const screen = document.getElementById('screen'), box = document.getElementById('glass').getBoundingClientRect();
-    return { ratio: box.width / box.height, width: box.width, multiple: parseFloat(screen.style.width) / 720,
-             rows: parseFloat(screen.style.height) / 400 };
+    return { ratio: box.width / box.height, width: box.width, height: box.height, multiple: parseFloat(screen.style.width) / 720,
+             rows: parseFloat(screen.style.height) / screen.height, backing: screen.width + 'x' + screen.height,
+             rendering: screen.style.imageRendering };
   })()`);
   const monitor = await shape();
   await page.evaluate("document.getElementById('aspect').click()");
   const square = await shape();
   await page.evaluate("document.getElementById('aspect').click()");
-  const whole = (s) => Number.isInteger(s.multiple) && s.multiple === s.rows && s.multiple >= 1;
+  const whole = (s) => Number.isInteger(s.multiple) && s.multiple === s.rows && s.multiple >= 1 && s.rendering === 'pixelated';
   check(Math.abs(monitor.width / (4 / 3) - monitor.width / monitor.ratio) <= 1 && whole(monitor) &&
     Math.abs(square.ratio - 720 / 400) < 0.01 && whole(square),
     `the box is 4:3 by default and square-pixelled unticked, drawn at a whole multiple (${JSON.stringify({ monitor, square })})`);
@@ -223,6 +228,19 @@ async function readTheIssue(browser, frames, work) {
   check(sent.samples.length === 6 * 44100 && firstDiffering < 0 && sent.blocks.every((n) => n === 1024),
     `the samples sent equal the native capture's from sample 0 (${sent.samples.length} compared, first differing ${firstDiffering}; ` +
     `blocks of ${[...new Set(sent.blocks)].join(', ')} samples)`);
+  // 20 keys a second for three seconds, each a line scrolled and drawn
+  // (Down, then Up back): the sound never runs dry.
+  // (The worklet says its count once a second.)
+  await sleep(1200);
+  const underrunsBefore = (await page.evaluate('window.zuvStats')).underruns;
+  for (let i = 0; i < 60; i++) {
+    await page.pressKey(i % 2 === 0 ? keys.Down : keys.Up);
+    await sleep(50);
+  }
+  await sleep(1200);
+  const underrunsAfter = (await page.evaluate('window.zuvStats')).underruns;
+  check(underrunsAfter === underrunsBefore,
+    `at 20 keys a second the sound does not run dry (${underrunsAfter - underrunsBefore} underruns)`);
   const brokenBefore = await keysPrevented(browserKeys);
   check(named(brokenBefore, true) === 'none', `while the issue runs the browser's keys are the browser's (kept: ${named(brokenBefore, true)})`);
 
@@ -249,7 +267,7 @@ async function readTheIssue(browser, frames, work) {
   }
   const down5 = await page.waitForFrame(frames.down5, 5);
   check(down5.differing === 0 && await page.text() === frames.down5Text,
-    `after Down x5 the canvas (${down5.differing} pixels differ) and the text layer equal the native capture's`);
+    `after Down x5 the canvas (${down5.differing} pixels differ, rows ${down5.firstRow}-${down5.lastRow}) and the text layer equal the native capture's`);
 
   await page.pressKey(keys.Right);
   const section2 = await page.waitForFrame(frames.section2, 5);
@@ -430,6 +448,8 @@ async function readOnAPhone(browser, frames) {
   })()`);
   check(box.left >= 0 && box.right <= box.width && box.top >= 0 && box.bottom <= box.height && Math.abs(box.rowLeft - box.left) < 1 && Math.abs(box.rowRight - box.right) < 1,
     `on a 390x844 phone the screen lies inside the viewport, all 80 columns (${JSON.stringify(box)})`);
+  const rendering = await page.evaluate("document.getElementById('screen').style.imageRendering");
+  check(rendering === 'auto', `below 1x the picture is drawn smooth, no dot dropped (image-rendering: ${rendering})`);
   const middle = { x: (box.left + box.right) / 2, y: (box.top + box.bottom) / 2 };
   const rowHeight = (box.bottom - box.top) / 25;
   // A slow drag up by one row and a bit: one line.

@@ -17,6 +17,7 @@ void zuv_page_show_text(const char* utf8_lines);
 void zuv_page_play_audio(const std::int16_t* samples, int count);
 void zuv_page_program_ended(const char* status_line);
 int zuv_page_run_asked();
+int zuv_page_canvas();
 
 // The page's questions once the module is ready (page/life_cycle.js): the
 // size of the frames it is handed, of the screen's text grid, and the rate
@@ -45,7 +46,10 @@ constexpr std::int64_t kBlinkFrames = 16;
 
 WebFrontEnd::WebFrontEnd()
     : image_(std::make_unique<render::FrameImage>()),
-      rgba_(static_cast<std::size_t>(render::kFrameWidth) * render::kFrameHeight * 4) {}
+      rgba_(static_cast<std::size_t>(render::kFrameWidth) * kMonitorRows * 4),
+      row_pixels_(render::kFrameWidth) {
+  for (int row = 0; row < kMonitorRows; ++row) monitor_rows_.push_back(monitorRow(row, kMonitorRows));
+}
 
 void WebFrontEnd::startRun() {
   drawn_ = false;
@@ -60,40 +64,54 @@ void WebFrontEnd::startRun() {
   last_yield_ns_ = hostMonotonicNs();
 }
 
-void WebFrontEnd::putLines(int first, int count) {
-  const auto begin = static_cast<std::size_t>(first) * render::kFrameWidth;
-  const auto end = begin + static_cast<std::size_t>(count) * render::kFrameWidth;
-  std::uint8_t* out = rgba_.data() + begin * 4;
-  for (std::size_t i = begin; i < end; ++i) {
-    const std::uint32_t pixel = image_->pixels[i];
-    out[0] = static_cast<std::uint8_t>(pixel >> 16);
-    out[1] = static_cast<std::uint8_t>(pixel >> 8);
-    out[2] = static_cast<std::uint8_t>(pixel);
-    out[3] = 0xFF;
-    out += 4;
+void WebFrontEnd::putRows(int first, int end) {
+  std::uint8_t* out = rgba_.data() + static_cast<std::size_t>(first) * render::kFrameWidth * 4;
+  for (int row = first; row < end; ++row) {
+    const std::uint32_t* pixels = image_->pixels.data() + static_cast<std::size_t>(row) * render::kFrameWidth;
+    if (monitor_) {
+      drawMonitorRow(*image_, monitor_rows_[static_cast<std::size_t>(row)], row_pixels_);
+      pixels = row_pixels_.data();
+    }
+    for (int x = 0; x < render::kFrameWidth; ++x) {
+      out[0] = static_cast<std::uint8_t>(pixels[x] >> 16);
+      out[1] = static_cast<std::uint8_t>(pixels[x] >> 8);
+      out[2] = static_cast<std::uint8_t>(pixels[x]);
+      out[3] = 0xFF;
+      out += 4;
+    }
   }
-  zuv_page_show_lines(rgba_.data(), first, count);
+  zuv_page_show_lines(rgba_.data(), first, end - first);
+}
+
+void WebFrontEnd::putChangedRows() {
+  const auto shows_a_change = [this](int row) {
+    if (!monitor_) return static_cast<bool>(changed_[static_cast<std::size_t>(row)]);
+    const MonitorRow shows = monitor_rows_[static_cast<std::size_t>(row)];
+    return changed_[static_cast<std::size_t>(shows.line)] ||
+           (shows.next_parts > 0 && changed_[static_cast<std::size_t>(shows.line + 1)]);
+  };
+  // Each run of changed rows goes to the canvas as one rectangle.
+  for (int row = 0; row < pictureRows();) {
+    if (!shows_a_change(row)) {
+      ++row;
+      continue;
+    }
+    int end = row + 1;
+    while (end < pictureRows() && shows_a_change(end)) ++end;
+    putRows(row, end);
+    row = end;
+  }
 }
 
 void WebFrontEnd::draw(const pc::Frame& frame) {
   if (!drawn_) {
     render::renderFrame(frame, *image_);
-    putLines(0, render::kFrameHeight);
+    putRows(0, pictureRows());
     return;
   }
-  // The image holds the last frame drawn; each run of changed lines goes to
-  // the canvas as one rectangle.
+  // The image holds the last frame drawn.
   render::renderChanges(frame, last_frame_, *image_, changed_);
-  for (int line = 0; line < render::kFrameHeight;) {
-    if (!changed_[static_cast<std::size_t>(line)]) {
-      ++line;
-      continue;
-    }
-    int end = line + 1;
-    while (end < render::kFrameHeight && changed_[static_cast<std::size_t>(end)]) ++end;
-    putLines(line, end - line);
-    line = end;
-  }
+  putChangedRows();
 }
 
 void WebFrontEnd::showText(const pc::Frame& frame) {
@@ -104,6 +122,14 @@ void WebFrontEnd::showText(const pc::Frame& frame) {
 }
 
 void WebFrontEnd::presentFrame(const pc::Frame& frame) {
+  // The canvas made again (a new shape of the box, which empties it): it
+  // takes the whole picture in its shape.
+  const int canvas = zuv_page_canvas();
+  if (canvas != canvas_) {
+    canvas_ = canvas;
+    monitor_ = (canvas & 1) != 0;
+    if (drawn_) putRows(0, pictureRows());
+  }
   // The canvas keeps what it shows: idle reading draws only on a blink.
   if (drawn_ && showsSamePicture(frame, last_frame_)) return;
   draw(frame);

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "frontends/monitor_rows.h"
 #include "frontends/real_time_pacer.h"
 #include "pc/front_end.h"
 #include "render/renderer.h"
@@ -70,12 +71,23 @@ class WebFrontEnd final : public pc::FrontEnd {
   };
 
   void draw(const pc::Frame& frame);
-  void putLines(int first, int count);
+  // The picture's rows [first, end) to the canvas: the frame's lines, or in
+  // the monitor's shape the rows the lines make (monitor_rows.h).
+  void putRows(int first, int end);
+  // The picture's rows that show one of the `changed` lines, as runs.
+  void putChangedRows();
+  int pictureRows() const { return monitor_ ? kMonitorRows : render::kFrameHeight; }
   void showText(const pc::Frame& frame);
 
   std::unique_ptr<render::FrameImage> image_;
-  // The frame as the canvas takes it: bytes R, G, B, A, row by row.
+  // The picture as the canvas takes it: bytes R, G, B, A, row by row.
   std::vector<std::uint8_t> rgba_;
+  // The page's box shape: the monitor's 4:3 (every line 1.35 rows at 1x,
+  // as the window draws it), or square pixels; the page says which.
+  bool monitor_ = true;
+  int canvas_ = 1;  // the page's canvas as last drawn: zuv_page_canvas
+  std::vector<MonitorRow> monitor_rows_;
+  std::vector<std::uint32_t> row_pixels_;
   pc::Frame last_frame_;
   render::ChangedLines changed_;
   pc::TextMemory text_shown_{};

@@ -41,8 +41,8 @@
 #include <vector>
 
 #include "frontends/audio/audio_output.h"
+#include "frontends/monitor_rows.h"
 #include "frontends/real_time_pacer.h"
-#include "frontends/window/monitor_rows.h"
 #include "frontends/window/renderer_choice.h"
 #include "frontends/window/window_layout.h"
 #include "frontends/window/x11_display.h"

@@ -1,10 +1,11 @@
-// The screen in its box: the frame as the renderer made it, shown at a
-// whole multiple with sharp pixels (every glyph row as tall as the next),
-// which the glass around it then scales to the box in one step; the box 4:3
-// as a VGA monitor showed mode 3's 720x400, or square pixels; full screen
-// where the browser allows it. Until the module is ready the canvas keeps
-// the size the page gives it. Fires `laidOut` with the box whenever it is
-// laid out again.
+// The screen in its box: the picture as the program made it, the box 4:3
+// as a VGA monitor showed mode 3's 720x400 (the program draws the 540 rows
+// of 1x itself, every line 1.35 rows as in the window: monitor_rows.h), or
+// square pixels (the 400 lines as they are). At 1x the canvas is the box;
+// at a whole multiple each of its pixels is that many, sharp; below 1x it is
+// drawn smooth, so that no column or line of dots is dropped. Until the
+// module is ready the canvas keeps the size the page gives it. Fires
+// `laidOut` with the box whenever it is laid out again.
 var canvas = document.getElementById('screen');
 var context = canvas.getContext('2d', { alpha: false });
 var glass = document.getElementById('glass');
@@ -13,40 +14,54 @@ var aspect = document.getElementById('aspect');
 var frameWidth = canvas.width, frameHeight = canvas.height;
 page.box = { width: frameWidth, height: frameHeight, multiple: 1 };
 
-// A whole multiple of the frame where the window (or the display, in full
+// The picture's rows in the box's shape.
+function pictureRows() { return aspect.checked ? frameWidth * 3 / 4 : frameHeight; }
+// The canvas as the program should draw it: bit 0 the 4:3 shape, the rest
+// a count of the times it was made again (and so emptied), after which the
+// program puts the whole picture on it.
+var canvasesMade = 0;
+page.answers.canvas = function () { return canvasesMade * 2 + (aspect.checked ? 1 : 0); };
+
+// A whole multiple of the picture where the window (or the display, in full
 // screen) has room for one, else below 1x so that all 80 columns fit the
 // viewport's width.
 function layout() {
   var box = page.box;
-  var shownHeight = aspect.checked ? frameWidth * 3 / 4 : frameHeight;
+  var rows = pictureRows();
+  // A new shape: the canvas made again at it (the program then puts the
+  // whole picture on it).
+  if (canvas.height !== rows) {
+    canvas.height = rows;
+    canvasesMade++;
+  }
   var room = document.fullscreenElement ? { width: window.innerWidth, height: window.innerHeight }
     : { width: document.documentElement.clientWidth - 16, height: window.innerHeight - 120 };
-  var fit = Math.min(room.width / frameWidth, Math.max(room.height, 200) / shownHeight);
+  var fit = Math.min(room.width / frameWidth, Math.max(room.height, 200) / rows);
   var scale = fit >= 1 ? Math.floor(fit) : Math.max(fit, 0.1);
   if (room.width / frameWidth < scale) scale = room.width / frameWidth;
   box.width = Math.floor(frameWidth * scale);
-  box.height = Math.floor(shownHeight * scale);
-  box.multiple = Math.max(1, Math.floor(box.height / frameHeight));
+  box.height = Math.floor(rows * scale);
+  box.multiple = Math.max(1, Math.floor(scale));
   glass.style.width = box.width + 'px';
   glass.style.height = box.height + 'px';
-  canvas.style.width = (frameWidth * box.multiple) + 'px';
-  canvas.style.height = (frameHeight * box.multiple) + 'px';
-  canvas.style.transform = 'scale(' + (box.width / (frameWidth * box.multiple)) + ', ' + (box.height / (frameHeight * box.multiple)) + ')';
+  canvas.style.width = box.width + 'px';
+  canvas.style.height = box.height + 'px';
+  canvas.style.imageRendering = scale >= 1 ? 'pixelated' : 'auto';
   page.fire('laidOut', box);
 }
 
-// Lines of the frame (RGBA, all of its lines in the program's memory): only
+// Rows of the picture (RGBA, all of its rows in the program's memory): only
 // these are put on the canvas.
 page.answers.showLines = function (rgba, firstLine, lineCount) {
-  var pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, frameWidth * frameHeight * 4);
-  context.putImageData(new ImageData(pixels, frameWidth, frameHeight), 0, 0, 0, firstLine, frameWidth, lineCount);
+  var pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, frameWidth * canvas.height * 4);
+  context.putImageData(new ImageData(pixels, frameWidth, canvas.height), 0, 0, 0, firstLine, frameWidth, lineCount);
   page.stats.framesShown++;
   if (page.stats.firstFrameMs < 0 && page.stats.startMs >= 0) page.stats.firstFrameMs = performance.now() - page.stats.startMs;
 };
 
 page.on('ready', function () {
   frameWidth = canvas.width = page.frameWidth;
-  frameHeight = canvas.height = page.frameHeight;
+  frameHeight = page.frameHeight;
   layout();
 });
 page.on('joined', layout);

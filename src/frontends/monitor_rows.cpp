@@ -1,9 +1,9 @@
-#include "frontends/window/monitor_rows.h"
+#include "frontends/monitor_rows.h"
 
 #include <algorithm>
 #include <cstddef>
 
-namespace frontends::window {
+namespace frontends {
 
 // Counted in rows-ths of a frame line, row `row` covers [400 row, 400 row +
 // 400) and line j covers [j rows, (j + 1) rows).
@@ -35,4 +35,4 @@ void drawMonitorRow(const render::FrameImage& image, MonitorRow row, std::span<s
   }
 }
 
-}  // namespace frontends::window
+}  // namespace frontends

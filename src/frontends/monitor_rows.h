@@ -17,6 +17,7 @@
 // light, and each edge is at most one row wide.
 //
 // The columns need no such step: 720 dots are 720 columns per multiple.
+// The window and the page both draw their 4:3 picture with it.
 #pragma once
 
 #include <cstdint>
@@ -24,7 +25,10 @@
 
 #include "render/renderer.h"
 
-namespace frontends::window {
+namespace frontends {
+
+// The picture's rows at 1x: 720 columns at 4:3.
+inline constexpr int kMonitorRows = render::kFrameWidth * 3 / 4;
 
 // The parts of a line are counted in 400ths of a picture row.
 inline constexpr int kRowParts = render::kFrameHeight;
@@ -46,4 +50,4 @@ MonitorRow monitorRow(int row, int rows);
 // each channel the lines' mix by their parts, rounded to nearest.
 void drawMonitorRow(const render::FrameImage& image, MonitorRow row, std::span<std::uint32_t> out);
 
-}  // namespace frontends::window
+}  // namespace frontends
