@@ -26,8 +26,8 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
-#include "frontends/screen_text.h"
 #include "frontends/monitor_rows.h"
+#include "frontends/screen_text.h"
 #include "frontends/window/renderer_choice.h"
 #include "frontends/window/sdl_keys.h"
 #include "frontends/window/window_layout.h"
