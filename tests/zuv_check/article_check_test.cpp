@@ -92,7 +92,9 @@ const FixtureCase kFixtureCases[] = {
        for (std::string& text : l) text.erase(text.size() - 2, 1);
      },
      {{0, ProblemKind::lfLineEndsOnly, "sees the whole file as one single line"},
-      {0, ProblemKind::lfLineEndsOnly, "`unix2dos zuv-05.txt` or `sed -i 's/$/\\r/' zuv-05.txt`"},
+      {0, ProblemKind::lfLineEndsOnly,
+       "e.g. `mv zuv-05.txt zuv-05.utf8.txt && zuv-check --to-cp437 zuv-05.utf8.txt zuv-05.txt` (which also makes "
+       "UTF-8 text CP437) or `sed -i 's/$/\\r/' zuv-05.txt`"},
       {1, ProblemKind::tooFewLines, "the file ends at line 1;"}}},
     // The viewer joins lines 100 and 101, so the LF lands inside shown line 100.
     {"one shown line ended by LF alone",
@@ -181,7 +183,8 @@ const FixtureCase kFixtureCases[] = {
      {{5, ProblemKind::utf8Text,
        "the file is UTF-8 text: 6 characters are multi-byte sequences (lines 5, 30, 700, ...), and the viewer "
        "shows each byte as its CP437 glyph: \"\u00e9\" shows as \"\u251c\u2310\""},
-      {5, ProblemKind::utf8Text, "`zuv-check --to-cp437 zuv-05.txt zuv-05.txt`"}}},
+      {5, ProblemKind::utf8Text,
+       "keeping the draft, e.g. `mv zuv-05.txt zuv-05.utf8.txt && zuv-check --to-cp437 zuv-05.utf8.txt zuv-05.txt`"}}},
     // CP437 bytes from 80h up, one pair of them a lead byte and a byte that
     // cannot follow it: a code page, not UTF-8.
     {"CP437 text", 960, [](FixtureLines& l) { lineAt(l, 30) = "  Caf\x82 \xC9\xCD\xBB \xB0\xB1\r\n"; }, {}},

@@ -105,8 +105,9 @@ void checkLineEnds(const LineMap& map, std::string_view file_name, std::vector<P
     const std::string name(file_name);
     problems.push_back({0, ProblemKind::lfLineEndsOnly,
                         "line ends are LF alone, with no CR: the viewer ends lines only at CR and sees the "
-                        "whole file as one single line; convert it to CR LF, e.g. `unix2dos " +
-                            name + "` or `sed -i 's/$/\\r/' " + name + "`"});
+                        "whole file as one single line; convert it to CR LF, e.g. " +
+                            conversionAdvice(file_name) + " (which also makes UTF-8 text CP437) or `sed -i 's/$/\\r/' " +
+                            name + "`"});
   } else {
     for (std::size_t p = 0; p < bytes.size(); ++p) {
       if (bytes[p] == kCr && (p + 1 == bytes.size() || bytes[p + 1] != kLf)) {
@@ -364,14 +365,14 @@ void checkUtf8(const LineMap& map, std::string_view file_name, std::vector<Probl
   for (std::size_t i = 0; i < std::min(lines.size(), kLinesNamed); ++i)
     named += (i == 0 ? "" : ", ") + std::to_string(lines[i]);
   if (lines.size() > kLinesNamed) named += ", ...";
-  const std::string name(file_name);
   problems.push_back(
       {lines.front(), ProblemKind::utf8Text,
        "the file is UTF-8 text: " + std::to_string(count) +
            (count == 1 ? " character is a multi-byte sequence" : " characters are multi-byte sequences") + " (line" +
            (lines.size() == 1 ? " " : "s ") + named + "), and the viewer shows each byte as its CP437 glyph: " +
-           example + "; convert it, e.g. `zuv-check --to-cp437 " + name + " " + name +
-           "`, which writes each as its CP437 byte or ASCII form, or names the characters it cannot"});
+           example + "; convert it, keeping the draft, e.g. " + conversionAdvice(file_name) +
+           ", which writes each as its CP437 byte or ASCII form and every line end as CR LF, or names the "
+           "characters it cannot"});
 }
 
 // What the console does with the bytes the viewer writes of a shown line.
@@ -470,6 +471,19 @@ SectionView viewOf(const LineMap& map, int number) {
 }
 
 }  // namespace
+
+std::string conversionAdvice(std::string_view file_name) {
+  const std::size_t slash = file_name.rfind('/');
+  const std::string folder(file_name.substr(0, slash == std::string_view::npos ? 0 : slash + 1));
+  const std::string article = folder + std::string(article::kArticleFileName);
+  const std::string name(file_name);
+  if (name != article) return "`zuv-check --to-cp437 " + name + " " + article + "`";
+  // The draft is the article itself: it keeps its UTF-8 text under a name of its own.
+  const std::string_view base(article::kArticleFileName);
+  const std::size_t dot = base.rfind('.');
+  const std::string draft = folder + std::string(base.substr(0, dot)) + ".utf8" + std::string(base.substr(dot));
+  return "`mv " + name + " " + draft + " && zuv-check --to-cp437 " + draft + " " + article + "`";
+}
 
 ArticleReport checkArticle(std::span<const std::uint8_t> bytes, std::string_view file_name) {
   const LineMap map = mapLines(bytes);

@@ -70,6 +70,12 @@ struct ArticleReport {
 // file_name only goes into the advice the report gives (how to convert it).
 ArticleReport checkArticle(std::span<const std::uint8_t> bytes, std::string_view file_name);
 
+// The commands that make the UTF-8 draft `file_name` into the article the
+// viewer reads in the draft's folder, keeping the draft: in backquotes,
+// `zuv-check --to-cp437 draft.txt zuv-05.txt`, or, for a draft that is that
+// article, moved aside first. Never a command that writes over its input.
+std::string conversionAdvice(std::string_view file_name);
+
 // Plain text: one problem a line as FILE:LINE: MESSAGE, the section map, then
 // a one-line verdict.
 std::string formatReport(const ArticleReport& report, std::string_view file_name);

@@ -8,7 +8,10 @@
 // zuv-check --to-cp437 IN OUT: the UTF-8 article IN written to OUT in CP437,
 // or, where a character has no CP437 form, each such character's place on
 // standard error and nothing written. Exit status: 0 written, 1 refused, 2
-// IN cannot be read or OUT cannot be written (or a bad command line).
+// IN cannot be read or OUT cannot be written (or a bad command line, or OUT
+// the very file IN is: the draft is never replaced by its lossy CP437 form).
+#include <sys/stat.h>
+
 #include <iostream>
 #include <optional>
 #include <string>
@@ -42,8 +45,9 @@ constexpr tools::ToolText kTool{"zuv-check",
                                 "the map of what each section shows, and a verdict.\n"
                                 "      --to-cp437 IN OUT\n"
                                 "                 write the UTF-8 article IN to OUT (- standard output) in code\n"
-                                "                 page 437, as the viewer shows it; refused, with nothing\n"
-                                "                 written, where a character has no CP437 or ASCII form\n"
+                                "                 page 437 with CR LF line ends, as the viewer shows it; OUT is\n"
+                                "                 a new file, never IN itself; refused, with nothing written,\n"
+                                "                 where a character has no CP437 or ASCII form or a CR no LF\n"
                                 "  -h, --help     this text\n"
                                 "      --version  the version\n"
                                 "Exit status: 0 fit to publish (or converted), 1 not fit (or refused), 2 the file\n"
@@ -57,7 +61,34 @@ std::vector<std::uint8_t> readArticle(const std::string& path) {
                                   " lines; an issue's article is tens of KB)");
 }
 
+// Whether `out_path` names, links followed, the very file (device and
+// inode) `in_path` names. A path where nothing is yet names no file.
+bool sameFile(const std::string& in_path, const std::string& out_path) {
+  struct stat in_file {};
+  struct stat out_file {};
+  return out_path != "-" && ::stat(in_path.c_str(), &in_file) == 0 && ::stat(out_path.c_str(), &out_file) == 0 &&
+         in_file.st_dev == out_file.st_dev && in_file.st_ino == out_file.st_ino;
+}
+
+// "4 characters changed, 959 LF line ends made CR LF", what the conversion
+// did beyond copying.
+std::string changesText(const tools::zuv_check::Cp437Conversion& conversion) {
+  std::string text = std::to_string(conversion.changed) + (conversion.changed == 1 ? " character" : " characters") +
+                     " changed";
+  if (conversion.lfMadeCrLf > 0)
+    text += ", " + std::to_string(conversion.lfMadeCrLf) + (conversion.lfMadeCrLf == 1 ? " LF line end" : " LF line ends") +
+            " made CR LF";
+  if (conversion.lastLineEnded) text += ", the last line ended with CR LF";
+  return text;
+}
+
 int convertToCp437(const std::string& in_path, const std::string& out_path) {
+  if (sameFile(in_path, out_path)) {
+    std::cerr << "zuv-check: " << output::escaped(out_path) << " is " << output::quoted(in_path)
+              << " itself: the CP437 form is written to a new file, keeping the draft, e.g. "
+              << tools::zuv_check::conversionAdvice(output::escaped(in_path)) << "; nothing written\n";
+    return kStatusUnreadable;
+  }
   const tools::zuv_check::Cp437Conversion conversion = tools::zuv_check::convertUtf8ToCp437(readArticle(in_path));
   const std::string in_name = output::escaped(in_path);
   const std::string out_name = out_path == "-" ? std::string("standard output") : output::escaped(out_path);
@@ -76,8 +107,8 @@ int convertToCp437(const std::string& in_path, const std::string& out_path) {
   }
   output::writeOutputFile(
       out_path, std::string_view(reinterpret_cast<const char*>(conversion.bytes.data()), conversion.bytes.size()));
-  std::cerr << "zuv-check: " << out_name << " written in CP437: " << conversion.changed
-            << (conversion.changed == 1 ? " character" : " characters") << " changed\n";
+  std::cerr << "zuv-check: " << out_name << " written in CP437 with CR LF line ends: " << changesText(conversion)
+            << "\n";
   return kStatusFit;
 }
 
