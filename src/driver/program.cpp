@@ -90,8 +90,9 @@ bool mainLoopPass(Program& program) {
   return program.lastKey != kEscape;
 }
 
-// The program from its start to its exit; the exit status.
-int runToExit(pc::Machine& machine, std::span<const std::string> args) {
+// The program from its start to its exit; the exit status, and the section
+// the reader was in.
+int runToExit(pc::Machine& machine, std::span<const std::string> args, int& section) {
   auto program = std::make_unique<Program>();
   program->machine = &machine;
   try {
@@ -104,21 +105,37 @@ int runToExit(pc::Machine& machine, std::span<const std::string> args) {
     // (an article-file error, Ctrl-Break, the window closed) has not, and a
     // program that has ended leaves no note hanging.
     music::stopMusic(program->player);
+    section = program->viewer.state.currentSection;
     return exit.status;
   }
 }
 
 }  // namespace
 
-int runProgram(pc::Machine& machine, std::span<const std::string> args) {
-  const int status = runToExit(machine, args);
+namespace {
+
+int runAndEnd(pc::Machine& machine, std::span<const std::string> args, int& section) {
+  const int status = runToExit(machine, args, section);
   machine.programEnded(status);
   return status;
 }
 
+}  // namespace
+
+int runProgram(pc::Machine& machine, std::span<const std::string> args) {
+  int section = 0;
+  return runAndEnd(machine, args, section);
+}
+
 int runProgram(const pc::MachineConfig& config, pc::FrontEnd& front_end, std::span<const std::string> args) {
+  int section = 0;
+  return runProgram(config, front_end, args, section);
+}
+
+int runProgram(const pc::MachineConfig& config, pc::FrontEnd& front_end, std::span<const std::string> args,
+               int& section) {
   pc::Machine machine(config, front_end);
-  return runProgram(machine, args);
+  return runAndEnd(machine, args, section);
 }
 
 }  // namespace driver

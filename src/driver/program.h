@@ -18,5 +18,10 @@ namespace driver {
 int runProgram(pc::Machine& machine, std::span<const std::string> args);
 // The same on a machine of `config` shown on `front_end`, made for the run.
 int runProgram(const pc::MachineConfig& config, pc::FrontEnd& front_end, std::span<const std::string> args);
+// The same, and `section` set to the section the reader was in when the
+// program ended (1 before the first is shown), for a caller that says
+// something of it (the watching viewer's note of moved sections).
+int runProgram(const pc::MachineConfig& config, pc::FrontEnd& front_end, std::span<const std::string> args,
+               int& section);
 
 }  // namespace driver

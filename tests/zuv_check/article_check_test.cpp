@@ -323,6 +323,51 @@ TEST_P(LayoutEdit, NamesEachSectionItMoved) {
 
 INSTANTIATE_TEST_SUITE_P(ArticleCheck, LayoutEdit, testing::ValuesIn(kLayoutEditCases));
 
+// What a save did to where sections start, for the section being read: the
+// checker's finding of that section, else of the first out of place;
+// nothing when the save moved nothing.
+TEST(ArticleCheck, NotesWhatASaveMovedForTheSectionBeingRead) {
+  const auto reportOf = [](const std::function<void(FixtureLines&)>& edit) {
+    FixtureLines lines = bundledLines();
+    edit(lines);
+    return tools::zuv_check::checkArticle(joined(lines), "zuv-05.txt");
+  };
+  const auto asLaid = [](FixtureLines&) {};
+  const auto twoInSection1 = [](FixtureLines& l) { insertLines(l, 40, 2); };
+  const auto twoInSection1AndATab = [](FixtureLines& l) {
+    insertLines(l, 40, 2);
+    lineAt(l, 500) = "  a\tb\r\n";
+  };
+  const auto threeAfterSection3 = [](FixtureLines& l) { insertLines(l, 190, 3); };
+  struct Case {
+    const char* name;
+    std::function<void(FixtureLines&)> before, after;
+    int reading;
+    const char* note;  // the start of it; "" for none
+  };
+  const Case cases[] = {
+      {"section 3 read", asLaid, twoInSection1, 3,
+       "zuv-05.txt:91: section 3 starts at line 91, the layout at line 89: moved down 2 lines; mend: remove 2 lines "
+       "from section 1 (lines 27..64)"},
+      {"section 1 read, itself resized", asLaid, twoInSection1, 1,
+       "zuv-05.txt:27: section 1 starts at line 27, as the layout has it; its text, lines 27..64, is 38 lines"},
+      {"section 2 read, moved by no save", asLaid, threeAfterSection3, 2,
+       "zuv-05.txt:207: section 4 starts at line 207"},
+      {"moved back", twoInSection1, asLaid, 3, "zuv-05.txt: every section starts where the layout starts it"},
+      {"another finding, sections where they were", twoInSection1, twoInSection1AndATab, 3, ""},
+      {"nothing moved", asLaid, asLaid, 3, ""},
+  };
+  for (const Case& c : cases) {
+    const std::string note =
+        tools::zuv_check::sectionShiftNote(reportOf(c.before), reportOf(c.after), c.reading, "zuv-05.txt");
+    if (*c.note == '\0') {
+      EXPECT_EQ(note, "") << c.name;
+    } else {
+      EXPECT_THAT(note, testing::StartsWith(c.note)) << c.name;
+    }
+  }
+}
+
 TEST(ArticleCheck, BundledIssueIsFitToPublish) {
   const std::vector<std::uint8_t> bytes = bundledIssue();
   ASSERT_FALSE(bytes.empty());

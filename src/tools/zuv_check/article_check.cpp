@@ -334,7 +334,7 @@ void reportPlacement(const SectionPlace& place, const std::vector<Edit>& edits, 
   }
   problems.push_back({place.first,
                       place.placement == Placement::moved ? ProblemKind::sectionMoved : ProblemKind::sectionResized,
-                      message + "; mend: " + mend});
+                      message + "; mend: " + mend, place.number});
 }
 
 // Text saved as UTF-8, as modern editors save it, reaches the reader byte by
@@ -507,6 +507,36 @@ ArticleReport checkArticle(std::span<const std::uint8_t> bytes, std::string_view
   std::stable_sort(report.problems.begin(), report.problems.end(),
                    [](const Problem& a, const Problem& b) { return a.line < b.line; });
   return report;
+}
+
+namespace {
+
+bool isSectionFinding(const Problem& problem) {
+  return problem.kind == ProblemKind::sectionMoved || problem.kind == ProblemKind::sectionResized;
+}
+
+std::vector<const Problem*> sectionFindings(const ArticleReport& report) {
+  std::vector<const Problem*> findings;
+  for (const Problem& problem : report.problems) {
+    if (isSectionFinding(problem)) findings.push_back(&problem);
+  }
+  return findings;
+}
+
+}  // namespace
+
+std::string sectionShiftNote(const ArticleReport& before, const ArticleReport& after, int reading,
+                             std::string_view file_name) {
+  const std::vector<const Problem*> was = sectionFindings(before);
+  const std::vector<const Problem*> now = sectionFindings(after);
+  if (std::equal(was.begin(), was.end(), now.begin(), now.end(),
+                 [](const Problem* a, const Problem* b) { return a->message == b->message; }))
+    return {};
+  const std::string name(file_name);
+  if (now.empty()) return name + ": every section starts where the layout starts it";
+  const auto read = std::find_if(now.begin(), now.end(), [reading](const Problem* p) { return p->section == reading; });
+  const Problem& finding = **(read == now.end() ? now.begin() : read);
+  return name + ":" + std::to_string(finding.line) + ": " + finding.message;
 }
 
 std::string formatReport(const ArticleReport& report, std::string_view file_name) {
