@@ -243,6 +243,56 @@ TEST_F(ZuvCheckTool, NamesTheSectionsFourInsertedLinesMoved) {
   EXPECT_THAT(run.output, testing::EndsWith("\nzuv-05.txt: NOT fit to publish: 8 problems\n"));
 }
 
+// The page command: no page for an article not fit to publish unless
+// forced; the page from the page it is given, the article in its block.
+TEST_F(ZuvCheckTool, WritesThePageOfAnArticleFitToPublish) {
+  const std::string page =
+      "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'\">"
+      "<title>ZUV issue #5 (August 1995)</title><meta name=\"description\" content=\"issue 5\">"
+      "<script id=\"zuv-article\" type=\"application/octet-stream\">T0xE</script>";
+  writeFile("page.html", page);
+  writeFile("zuv-05.txt", bundledIssue());
+  std::string unfit = bundledIssue();
+  unfit.insert(startOfLine(unfit, 40), "  one\r\n  two\r\n");
+  writeFile("unfit.txt", unfit);
+
+  const ToolRun refused = runTool(dir_, {"--page", "unfit.txt", "--from", "page.html", "out.html"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_THAT(refused.output, testing::HasSubstr("unfit.txt:68: section 2 starts at line 68"));
+  EXPECT_THAT(refused.output, testing::EndsWith("zuv-check: out.html not written: unfit.txt is not fit to publish "
+                                                "(--force writes the page, which then shows the findings)\n"));
+  EXPECT_EQ(fileNames(), (std::vector<std::string>{"page.html", "unfit.txt", "zuv-05.txt"}));
+
+  const ToolRun forced = runTool(dir_, {"--page", "unfit.txt", "--force", "--from", "page.html", "forced.html"});
+  EXPECT_EQ(forced.status, 0) << forced.output;
+  EXPECT_EQ(forced.output, "zuv-check: forced.html written: the page of unfit.txt, \"ZUV issue #5, 29 Aug 1995\", "
+                           "showing the findings (not fit to publish)\n");
+
+  const ToolRun written = runTool(dir_, {"--page", "zuv-05.txt", "--from", "page.html", "out.html"});
+  EXPECT_EQ(written.status, 0) << written.output;
+  EXPECT_EQ(written.output, "zuv-check: out.html written: the page of zuv-05.txt, \"ZUV issue #5, 29 Aug 1995\"\n");
+  const std::string out = readFile("out.html");
+  EXPECT_THAT(out, testing::HasSubstr("<title>ZUV issue #5, 29 Aug 1995</title><meta name=\"description\" "
+                                      "content=\"Hello again, and welcome to issue five of ZUV! It has been a long"));
+  EXPECT_EQ(out.find("T0xE"), std::string::npos);
+  EXPECT_EQ(readFile("page.html"), page);
+
+  // Nothing is written over what the page is made from.
+  for (const char* out_name : {"page.html", "zuv-05.txt"}) {
+    const ToolRun onto = runTool(dir_, {"--page", "zuv-05.txt", "--from", "page.html", out_name});
+    EXPECT_EQ(onto.status, 2);
+    EXPECT_THAT(onto.output, testing::EndsWith(" itself, which the page is made from; nothing written\n"));
+  }
+  EXPECT_EQ(readFile("page.html"), page);
+  EXPECT_EQ(readFile("zuv-05.txt"), bundledIssue());
+  const ToolRun not_a_page = runTool(dir_, {"--page", "zuv-05.txt", "--from", "unfit.txt", "x.html"});
+  EXPECT_EQ(not_a_page.status, 2);
+  EXPECT_EQ(not_a_page.output, "zuv-check: unfit.txt: not the issue's page: no Content-Security-Policy\n");
+  const ToolRun alone = runTool(dir_, {"--force", "zuv-05.txt"});
+  EXPECT_EQ(alone.status, 2);
+  EXPECT_EQ(alone.output, "zuv-check: --force and --from go with --page (see zuv-check --help)\n");
+}
+
 TEST_F(ZuvCheckTool, CannotReadAMissingFile) {
   const ToolRun run = runTool(dir_, {});
   EXPECT_EQ(run.status, 2);
