@@ -368,6 +368,29 @@ TEST(ArticleCheck, NotesWhatASaveMovedForTheSectionBeingRead) {
   }
 }
 
+// In the page the advice is what to do there: no command, and the file is
+// dropped again once saved; the report names the dropped file.
+TEST(ArticleCheck, AdvisesThePageInThePagesWords) {
+  const std::function<void(FixtureLines&)> edits[] = {
+      [](FixtureLines& l) {
+        for (std::string& line : l) line.erase(line.size() - 2, 1);
+      },
+      [](FixtureLines& l) { lineAt(l, 30) = "  \u201cquoted\u201d\r\n"; },
+      [](FixtureLines& l) { lineAt(l, 30) = "  a\tb\r\n"; },
+  };
+  for (const auto& edit : edits) {
+    FixtureLines lines = bundledLines();
+    edit(lines);
+    const tools::zuv_check::ArticleReport report =
+        tools::zuv_check::checkArticle(joined(lines), "draft.txt", tools::zuv_check::Reader::page);
+    ASSERT_FALSE(report.problems.empty());
+    const std::string& advice = report.problems.front().message;
+    EXPECT_THAT(advice, testing::EndsWith(", save the file and drop it on the page again"));
+    EXPECT_THAT(advice, testing::Not(testing::HasSubstr("`")));
+    EXPECT_THAT(tools::zuv_check::formatReport(report, "draft.txt"), testing::StartsWith("draft.txt:"));
+  }
+}
+
 TEST(ArticleCheck, BundledIssueIsFitToPublish) {
   const std::vector<std::uint8_t> bytes = bundledIssue();
   ASSERT_FALSE(bytes.empty());

@@ -68,8 +68,13 @@ struct ArticleReport {
   bool fitToPublish() const { return problems.empty(); }
 };
 
+// Who reads the report, and so what its advice is: commands for an editor at
+// a shell, or what to do in the page, where the article was dropped.
+enum class Reader { shell, page };
+
 // file_name only goes into the advice the report gives (how to convert it).
-ArticleReport checkArticle(std::span<const std::uint8_t> bytes, std::string_view file_name);
+ArticleReport checkArticle(std::span<const std::uint8_t> bytes, std::string_view file_name,
+                           Reader reader = Reader::shell);
 
 // The commands that make the UTF-8 draft `file_name` into the article the
 // viewer reads in the draft's folder, keeping the draft: in backquotes,
