@@ -23,7 +23,7 @@ void takePlayerStatus(Program& program) {
   program.playerStatusChanges = program.player.statusChanges;
 }
 
-void startUp(Program& program, std::span<const std::string> args) {
+void startUp(Program& program, std::span<const std::string> args, ProgramWatcher* watcher) {
   pc::Machine& machine = *program.machine;
   console::startConsole(program.console, machine);
   music::playerStartUp(program.player, machine, args,
@@ -40,7 +40,7 @@ void startUp(Program& program, std::span<const std::string> args) {
   screen::buildSineTable(program.raster);
   program.raster.keyWordBuffer = screen::kStartingKeyWords;
   program.raster.rasterChannel = screen::kRasterRed;
-  program.viewer = viewer::Viewer{&machine, &program.console, &program.article, viewer::ViewerState{}};
+  program.viewer = viewer::Viewer{&machine, &program.console, &program.article, viewer::ViewerState{}, watcher};
   viewer::showFirstSection(program.viewer);
   takePlayerStatus(program);
 }
@@ -90,13 +90,12 @@ bool mainLoopPass(Program& program) {
   return program.lastKey != kEscape;
 }
 
-// The program from its start to its exit; the exit status, and the section
-// the reader was in.
-int runToExit(pc::Machine& machine, std::span<const std::string> args, int& section) {
+// The program from its start to its exit; the exit status.
+int runToExit(pc::Machine& machine, std::span<const std::string> args, ProgramWatcher* watcher) {
   auto program = std::make_unique<Program>();
   program->machine = &machine;
   try {
-    startUp(*program, args);
+    startUp(*program, args, watcher);
     while (mainLoopPass(*program)) {
     }
     runExit(*program);
@@ -105,37 +104,22 @@ int runToExit(pc::Machine& machine, std::span<const std::string> args, int& sect
     // (an article-file error, Ctrl-Break, the window closed) has not, and a
     // program that has ended leaves no note hanging.
     music::stopMusic(program->player);
-    section = program->viewer.state.currentSection;
     return exit.status;
   }
 }
 
 }  // namespace
 
-namespace {
-
-int runAndEnd(pc::Machine& machine, std::span<const std::string> args, int& section) {
-  const int status = runToExit(machine, args, section);
+int runProgram(pc::Machine& machine, std::span<const std::string> args, ProgramWatcher* watcher) {
+  const int status = runToExit(machine, args, watcher);
   machine.programEnded(status);
   return status;
 }
 
-}  // namespace
-
-int runProgram(pc::Machine& machine, std::span<const std::string> args) {
-  int section = 0;
-  return runAndEnd(machine, args, section);
-}
-
-int runProgram(const pc::MachineConfig& config, pc::FrontEnd& front_end, std::span<const std::string> args) {
-  int section = 0;
-  return runProgram(config, front_end, args, section);
-}
-
 int runProgram(const pc::MachineConfig& config, pc::FrontEnd& front_end, std::span<const std::string> args,
-               int& section) {
+               ProgramWatcher* watcher) {
   pc::Machine machine(config, front_end);
-  return runAndEnd(machine, args, section);
+  return runProgram(machine, args, watcher);
 }
 
 }  // namespace driver

@@ -38,40 +38,13 @@
 #include "tools/settings.h"
 #include "tools/zuv/choose.h"
 #include "tools/zuv/section_notes.h"
+#include "tools/zuv/viewer_settings.h"
 
 namespace {
 
 constexpr int kStatusCannotStart = 125;
 // The DOS error number the program ends with when zuv-05.txt is not there.
 constexpr int kStatusFileNotFound = 2;
-
-enum class Command { zuv, launcher };
-
-constexpr tools::ToolText kZuv{"zuv",
-                               "usage: zuv [ARG...]\n"
-                               "Shows the issue in zuv-05.txt of the current directory: in a window, or in the\n"
-                               "terminal where there is no display. ARG... is the DOS program's command line,\n"
-                               "passed on as it is (/# included); only a first argument that is -h or starts\n"
-                               "with -- is zuv's own: --help, --version, or -- before a command line that\n"
-                               "starts with --. Settings come from the environment: ZUV_SPEED, ZUV_FRONTEND\n"
-                               "and the others the README lists.\n"
-                               "Exit status: 0 after the closing sequence, the DOS error number after an\n"
-                               "article-file error, 255 after Ctrl-Break or when the window is closed, 125 for\n"
-                               "a wrong command line or setting, or when no front end can be used.\n",
-                               kStatusCannotStart};
-
-constexpr tools::ToolText kLauncher{"zuv-05",
-                                    "usage: zuv-05 [ARG...]\n"
-                                    "Shows the installed issue #5 of ZUV: in a window, or in the terminal where\n"
-                                    "there is no display. ARG... is the DOS program's command line, passed on as\n"
-                                    "it is (/# included); only a first argument that is -h or starts with -- is\n"
-                                    "zuv-05's own: --help, --version, or -- before a command line that starts\n"
-                                    "with --. Settings come from the environment: ZUV_SPEED, ZUV_FRONTEND and the\n"
-                                    "others the README lists.\n"
-                                    "Exit status: 0 after the closing sequence, the DOS error number after an\n"
-                                    "article-file error, 255 after Ctrl-Break or when the window is closed, 125 for\n"
-                                    "a wrong command line or setting, or when no front end can be used.\n",
-                                    kStatusCannotStart};
 
 // Where an installed zuv finds the installed issue, from its own folder.
 std::filesystem::path installedIssueFolder() {
@@ -118,43 +91,28 @@ ArticleVersion articleVersion() {
 
 namespace {
 
-// The viewer's run from its command line to its exit status; throws
-// SettingError, NoFrontEnd and OutputError (of the ZUV_RECORD file), which
-// main turns into their message. `tool` is the command the messages name.
-int runViewer(std::vector<std::string> args, const tools::ToolText*& tool) {
-  // Every ZUV_* setting the viewer reads, one row each.
-  tools::MachineSettings machine;
-  tools::zuv::FrontEndSettings front_end_settings;
-  Command command = Command::zuv;
-  bool watch = false;
-  std::string record_path;
-  std::vector<tools::SettingRow> rows = {
-      tools::choice<Command>("ZUV_COMMAND", command, {{"zuv", Command::zuv}, {"zuv-05", Command::launcher}}),
-      tools::speedRow(machine),
-      tools::fmEmulatorRow(machine),
-      tools::choice<bool>("ZUV_WATCH", watch, {{"0", false}, {"1", true}}),
-      {"ZUV_RECORD", "a file's path",
-       [&record_path](std::string_view value) {
-         record_path = value;
-         return true;
-       }},
-  };
-  for (tools::SettingRow& row : tools::zuv::frontEndSettingRows(front_end_settings)) rows.push_back(std::move(row));
-  // The command's name first, for the help and every message; the other
-  // settings after the help and the version, which a wrong one does not
-  // keep from the reader.
-  tools::readSettings(std::span(rows).first(1), tools::processEnvironment());
-  tool = command == Command::launcher ? &kLauncher : &kZuv;
+// The viewer's run from its command line to its exit status, with
+// `settings` read through `rows` (viewerSettingRows); throws SettingError,
+// NoFrontEnd and OutputError (of the ZUV_RECORD file), which main turns into
+// their message, naming the command `settings` holds by then.
+int runViewer(std::vector<std::string> args, tools::zuv::ViewerSettings& settings,
+              std::span<const tools::SettingRow> rows) {
+  // The command's name first (the first row), for the help and every
+  // message; the other settings after the help and the version, which a
+  // wrong one does not keep from the reader.
+  tools::readSettings(rows.first(1), tools::processEnvironment());
+  const std::string help = tools::zuv::viewerHelp(*settings.command, rows);
+  const tools::ToolText tool{settings.command->name, help, kStatusCannotStart};
   if (!args.empty() && (args[0] == "-h" || args[0].starts_with("--"))) {
     if (args[0] == "-h" || args[0] == "--help") {
-      std::fwrite(tool->help.data(), 1, tool->help.size(), stdout);
+      std::fwrite(tool.help.data(), 1, tool.help.size(), stdout);
       return 0;
     }
     if (args[0] == "--version") {
-      tools::printVersion(tool->name);
+      tools::printVersion(tool.name);
       return 0;
     }
-    if (args[0] != "--") return tools::usageError(*tool, "unknown option " + output::quoted(args[0]));
+    if (args[0] != "--") return tools::usageError(tool, "unknown option " + output::quoted(args[0]));
     args.erase(args.begin());
   }
   tools::readSettings(rows, tools::processEnvironment());
@@ -166,33 +124,31 @@ int runViewer(std::vector<std::string> args, const tools::ToolText*& tool) {
   // The reading's file is opened before the reading, so that a path that
   // cannot be written is said before the reader has read anything.
   std::optional<output::OutputFile> record;
-  if (!record_path.empty()) record.emplace(record_path);
+  if (!settings.record_path.empty()) record.emplace(settings.record_path);
   int status = 0;
   bool silent = false;
   std::string script;
   {
-    const tools::zuv::InteractiveFrontEnd chosen = tools::zuv::chooseFrontEnd(front_end_settings);
+    const tools::zuv::InteractiveFrontEnd chosen = tools::zuv::chooseFrontEnd(settings.front_end);
     pc::MachineConfig config;
-    config.speed = machine.speed;
+    config.speed = settings.machine.speed;
     // Without a sound device, the FM chip's sound is not synthesised at all.
     pc::FrontEnd& front_end = tools::zuv::machineSide(chosen);
     silent = !front_end.needs().audio;
     config.sound = !silent;
-    config.fm_emulator = machine.fm_emulator;
+    config.fm_emulator = settings.machine.fm_emulator;
     // Each run reads the article afresh; a watched article that changes
     // ends the run, and the next one runs the reading so far again on the
     // new text up to where it stood, then goes on.
-    int reading_section = 1;
-    const auto run = [&config, &args, &reading_section](pc::FrontEnd& reading) {
-      return driver::runProgram(config, reading, args, reading_section);
+    tools::zuv::SectionNotes notes;
+    const auto run = [&config, &args, &notes, watch = settings.watch](pc::FrontEnd& reading) {
+      return driver::runProgram(config, reading, args, watch ? &notes : nullptr);
     };
     frontends::places::ReadingOwner owner;
-    if (watch) {
-      owner.before_run = [&chosen, &reading_section, notes = tools::zuv::SectionNotes()](
-                             frontends::places::PlaceOptions& options) mutable {
+    if (settings.watch) {
+      owner.before_run = [&chosen, &notes](frontends::places::PlaceOptions& options) {
         options.restart_wanted = [version = articleVersion()] { return articleVersion() != version; };
-        if (std::string note = notes.afterSave(reading_section); !note.empty())
-          tools::zuv::showNote(chosen, std::move(note));
+        if (std::string note = notes.afterSave(); !note.empty()) tools::zuv::showNote(chosen, std::move(note));
       };
     }
     const frontends::places::ReadingEnd reading = frontends::places::runReading(front_end, run, {}, owner);
@@ -200,8 +156,8 @@ int runViewer(std::vector<std::string> args, const tools::ToolText*& tool) {
     script = reading.script();
   }
   // Said once the terminal is itself again, where the reader will see it.
-  if (status == kStatusFileNotFound && command == Command::zuv) pointToTheInstalledIssue();
-  if (silent) std::cerr << tool->name << ": no sound device; the music is silent\n";
+  if (status == kStatusFileNotFound && settings.command == &tools::zuv::kZuvCommand) pointToTheInstalledIssue();
+  if (silent) std::cerr << tool.name << ": no sound device; the music is silent\n";
   if (record) {
     record->write(script);
     record->commit();
@@ -212,15 +168,17 @@ int runViewer(std::vector<std::string> args, const tools::ToolText*& tool) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const tools::ToolText* tool = &kZuv;
+  // Every ZUV_* setting the viewer reads, one row each (viewer_settings.h).
+  tools::zuv::ViewerSettings settings;
+  const std::vector<tools::SettingRow> rows = tools::zuv::viewerSettingRows(settings);
   try {
-    return runViewer({argv + 1, argv + argc}, tool);
+    return runViewer({argv + 1, argv + argc}, settings, rows);
   } catch (const tools::SettingError& error) {
-    std::cerr << tool->name << ": " << error.what() << "\n";
+    std::cerr << settings.command->name << ": " << error.what() << "\n";
   } catch (const tools::zuv::NoFrontEnd& error) {
-    std::cerr << tool->name << ": " << error.what() << "\n";
+    std::cerr << settings.command->name << ": " << error.what() << "\n";
   } catch (const output::OutputError& error) {
-    std::cerr << tool->name << ": ZUV_RECORD: " << error.what() << "\n";
+    std::cerr << settings.command->name << ": ZUV_RECORD: " << error.what() << "\n";
   }
   return kStatusCannotStart;
 }

@@ -50,30 +50,23 @@ constexpr int kStatusTimedOut = 124;
 constexpr int kStatusUsage = 125;
 constexpr std::size_t kMostScriptBytes = 1024 * 1024;
 
-constexpr tools::ToolText kTool{
-    "zuv-capture",
-    "usage: zuv-capture [--fps N] [--scale N] [--aspect 4:3] SCRIPT [-- ARG...]\n"
-    "Runs the viewer in the current directory on a headless machine, on emulated\n"
-    "time, with ARG... as its command line; SCRIPT says which keys to press and what\n"
-    "to write when:\n"
-    "  at T key K [K...]         keystrokes (Up Down PgUp Home Esc Enter F1 Alt+F1 Break x ...)\n"
-    "  at T type TEXT            the characters of TEXT, one every 0.1 s\n"
-    "  at T|end screen|cells|dac|png FILE\n"
-    "  wav FILE                  all sound of the run\n"
-    "  video FILE                the whole run as video (.mp4, .webm, .mkv, .webp, .apng)\n"
-    "  at T video FILE / at T stop   one stretch of it\n"
-    "  until T                   stop the run at T seconds (default 600)\n"
-    "  endscreen T               videos hold the end screen T s after the end (default 3)\n"
-    "FILE - is standard output. Options:\n"
-    "      --fps N        video frames a second (default: the VGA's 70.086 Hz)\n"
-    "      --scale N      video pixels a dot, a whole factor\n"
-    "      --aspect 4:3   video shown at a VGA monitor's shape\n"
-    "  -h, --help     this text\n"
-    "      --version  the version\n"
-    "Exit status: the viewer's; 124 when `until` stopped the run; 125 for a script\n"
-    "or command line that is wrong, a capture the program never reached, or an\n"
-    "output that could not be written.\n",
-    kStatusUsage};
+// The usage text: the script's words come from the language's own table.
+std::string helpText() {
+  return "usage: zuv-capture [--fps N] [--scale N] [--aspect 4:3] SCRIPT [-- ARG...]\n"
+         "Runs the viewer in the current directory on a headless machine, on emulated\n"
+         "time, with ARG... as its command line; SCRIPT says which keys to press and what\n"
+         "to write when, one command a line (T in seconds):\n" +
+         frontends::headless::captureScriptHelp() +
+         "FILE - is standard output. Options:\n"
+         "      --fps N        video frames a second (default: the VGA's 70.086 Hz)\n"
+         "      --scale N      video pixels a dot, a whole factor\n"
+         "      --aspect 4:3   video shown at a VGA monitor's shape\n"
+         "  -h, --help     this text\n"
+         "      --version  the version\n"
+         "Exit status: the viewer's; 124 when `until` stopped the run; 125 for a script\n"
+         "or command line that is wrong, a capture the program never reached, or an\n"
+         "output that could not be written.\n";
+}
 
 void sayScriptError(const std::string& script_path, const frontends::headless::ScriptError& error) {
   std::cerr << output::escaped(script_path) << ":" << error.line() << ": " << error.what() << "\n";
@@ -84,6 +77,8 @@ void sayScriptError(const std::string& script_path, const frontends::headless::S
 // before the run), which main turns into their message. `script_path` is
 // the script's, once known.
 int runCapture(int argc, char** argv, std::string& script_path) {
+  const std::string help = helpText();
+  const tools::ToolText tool{"zuv-capture", help, kStatusUsage};
   // The program's standard output may be a pipe its reader has closed: the
   // write then fails and the run ends as the program does, not by SIGPIPE.
   std::signal(SIGPIPE, SIG_IGN);
@@ -100,15 +95,15 @@ int runCapture(int argc, char** argv, std::string& script_path) {
   const std::array<tools::ValueOption, 3> value_options = {video_option("fps"), video_option("scale"),
                                                            video_option("aspect")};
   int first_operand = 0;
-  if (const auto status = tools::readCommonOptions(argc, argv, kTool, first_operand, value_options)) return *status;
+  if (const auto status = tools::readCommonOptions(argc, argv, tool, first_operand, value_options)) return *status;
   const std::vector<std::string> args(argv + first_operand, argv + argc);
-  if (args.empty()) return tools::usageError(kTool, "no script given");
+  if (args.empty()) return tools::usageError(tool, "no script given");
   script_path = args[0];
   std::vector<std::string> program_args;
   if (args.size() > 1) {
     if (args[1] != "--") {
       return tools::usageError(
-          kTool, "unexpected argument " + output::quoted(args[1]) + " (the program's arguments follow --)");
+          tool, "unexpected argument " + output::quoted(args[1]) + " (the program's arguments follow --)");
     }
     program_args.assign(args.begin() + 2, args.end());
   }
