@@ -1,8 +1,9 @@
 // The page's places and its editor's help, in Debian's headless Chromium:
 // the address is a link to the place being read (a tab opened on it shows
 // the same screen), an article saved as UTF-8 is shown in CP437 as the
-// native viewer shows its converted form, and the checker's findings for
-// the article read are listed under the canvas.
+// native viewer shows its converted form (offered to save), and the
+// checker's findings for a dropped draft are listed under the canvas by the
+// draft's name, in the page's words, the verdict first and open.
 // usage: node page_places_test.js CHROMIUM ZUV_05_HTML NATIVE_ZUV_CAPTURE ISSUE_TXT
 // Exit 77 (skipped) when the web build is not there.
 'use strict';
@@ -127,21 +128,43 @@ async function main() {
     await page.choose(utf8Path);
     check(await page.waitForFrame(cafe, 15) === 0, 'a chosen UTF-8 article shows \u00e9 as \u00e9 in CP437');
     const conversion = await page.text('conversion');
-    check(/1 character was made into CP437/.test(conversion), `the page says what it changed ("${conversion}")`);
+    check(/^The page made utf8\.txt into what the viewer reads: 1 character into CP437\.$/.test(conversion),
+      `the page says what it changed ("${conversion}")`);
+    const offered = await page.evaluate(`[document.getElementById('converted').hidden,
+      document.getElementById('converted-link').href, document.getElementById('converted-link').download]`);
+    check(!offered[0] && /^blob:/.test(offered[1]) && offered[2] === 'zuv-05.txt',
+      `the converted article is offered to save (${offered.join(', ')})`);
     check(!/#reading=/.test(await page.evaluate('location.href')), 'a new article starts the reading over');
 
-    // Four lines inserted in section 1: the findings name the moved sections.
+    // A draft with four lines inserted in section 1 and a tab, dropped on
+    // the page: the findings name the draft and the moved sections, advise
+    // what to do in the page, and the verdict comes first, open and said.
     const lines = article.toString('latin1').split('\r\n');
     lines.splice(20, 0, '  One more line.', '  And another.', '  And a third.', '  And a fourth.');
-    const insertedPath = path.join(work, 'inserted.txt');
-    fs.writeFileSync(insertedPath, Buffer.from(lines.join('\r\n'), 'latin1'));
-    await page.choose(insertedPath);
+    lines[40] = '  a\ttab';
+    await page.evaluate(`(() => {
+      const transfer = new DataTransfer();
+      transfer.items.add(new File([${JSON.stringify(lines.join('\r\n'))}], 'draft.txt'));
+      window.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    })()`);
     let findings = '';
     for (let i = 0; i < 50 && !/moved down 4 lines/.test(findings); i++, await sleep(100)) findings = await page.text('findings');
-    check(/section 2 starts at line \d+, the layout at line \d+: moved down 4 lines/.test(findings),
-      'the findings name section 2 moved down 4 lines');
-    const verdict = await page.text('verdict');
-    check(/not fit to publish/.test(verdict), `the verdict is shown ("${verdict}")`);
+    check(/^draft\.txt:\d+: section 2 starts at line \d+, the layout at line \d+: moved down 4 lines/m.test(findings),
+      'the findings name draft.txt and section 2 moved down 4 lines');
+    check(!/zuv-05\.txt/.test(findings), 'no finding names zuv-05.txt');
+    check(/tab at column 4 .*put spaces in its place, save the file and drop it on the page again/.test(findings) &&
+      !/`/.test(findings), 'the advice is what to do in the page, no command');
+    const shown = await page.evaluate(`(() => {
+      const section = document.getElementById('article-check');
+      const details = document.getElementById('check-details');
+      return { first: section.firstElementChild === details && details.firstElementChild.id === 'verdict',
+        open: details.open, hidden: section.hidden, verdict: document.getElementById('verdict').textContent,
+        said: document.getElementById('verdict-said').textContent,
+        live: document.getElementById('verdict-said').getAttribute('aria-live') };
+    })()`);
+    check(shown.first && shown.open && !shown.hidden, `the verdict is first and the findings open (${JSON.stringify(shown)})`);
+    check(/^draft\.txt is not fit to publish/.test(shown.verdict) && shown.said === shown.verdict && shown.live === 'assertive',
+      `the verdict names draft.txt and is said to a screen reader ("${shown.said}")`);
   } finally {
     await browser.close();
     fs.rmSync(work, { recursive: true, force: true });

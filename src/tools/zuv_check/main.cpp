@@ -11,7 +11,7 @@
 // IN cannot be read or OUT cannot be written (or a bad command line, or OUT
 // the very file IN is: the draft is never replaced by its lossy CP437 form).
 //
-// zuv-check --page ARTICLE OUT.html [--force] [--from PAGE]: the issue's
+// zuv-check --page ARTICLE [--force] [--from PAGE] OUT.html: the issue's
 // page (the installed one, or PAGE) for ARTICLE, checked first: with the
 // report and nothing written for an article not fit to publish, unless
 // --force, when the page shows the findings. Exit status: 0 written, 1 not
@@ -50,7 +50,7 @@ constexpr std::size_t kRefusalsNamed = 20;
 constexpr tools::ToolText kTool{"zuv-check",
                                 "usage: zuv-check [FILE]   (default: zuv-05.txt in the current directory)\n"
                                 "       zuv-check --to-cp437 IN OUT\n"
-                                "       zuv-check --page ARTICLE OUT.html [--force] [--from PAGE]\n"
+                                "       zuv-check --page ARTICLE [--force] [--from PAGE] OUT.html\n"
                                 "Checks an article file against the issue's layout: each problem with its line,\n"
                                 "the map of what each section shows, and a verdict.\n"
                                 "      --to-cp437 IN OUT\n"
