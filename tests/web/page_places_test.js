@@ -1,6 +1,7 @@
 // The page's places and its editor's help, in Debian's headless Chromium:
 // the address is a link to the place being read (a tab opened on it shows
-// the same screen), an article saved as UTF-8 is shown in CP437 as the
+// the same screen), a watched article saved again is read at the same place
+// and a save that moved sections is noted beside the canvas, an article saved as UTF-8 is shown in CP437 as the
 // native viewer shows its converted form (offered to save), and the
 // checker's findings for a dropped draft are listed under the canvas by the
 // draft's name, in the page's words, the verdict first and open.
@@ -119,6 +120,23 @@ async function main() {
     check(await linked.waitForFrame(changedFrame, 10) === 0, 'a watched article saved again is read at the same place');
     const watchStatus = await linked.text('status');
     check(/has changed: read again at the same place/.test(watchStatus), `the line under the canvas says so ("${watchStatus}")`);
+    check(await linked.evaluate(`document.getElementById('sections-moved').hidden`), 'a save that moved no section is not noted');
+
+    // Saved again with two lines more in section 1: the place is kept (the
+    // same top line of section 3) and beside the canvas the checker says
+    // what moved for the section being read.
+    const movedLines = changed.split('\r\n');
+    movedLines.splice(40, 0, '  one more', '  and another');
+    const moved = movedLines.join('\r\n');
+    const movedFrame = nativeFrame(work, 'moved', Buffer.from(moved, 'latin1'), [
+      'at 8.5 key Right', 'at 10.5 key Right', 'at 13 key Down', 'at 13.2 key Down', 'at 13.4 key Down',
+      'at 13.6 key Down', 'at 13.8 key Down', 'at 15 png frame.png']);
+    await linked.evaluate(`window.savedArticle = new File([${JSON.stringify(moved)}], 'zuv-05.txt', { lastModified: 3 })`);
+    check(await linked.waitForFrame(movedFrame, 10) === 0, 'a save that moved sections is read at the same place');
+    const movedNote = await linked.evaluate(`[document.getElementById('sections-moved').textContent,
+      document.getElementById('sections-moved').hidden]`);
+    check(!movedNote[1] && /^zuv-05\.txt:91: section 3 starts at line 91, the layout at line 89: moved down 2 lines; mend: remove 2 lines from section 1/.test(movedNote[0]),
+      `beside the canvas the note names section 3's shift ("${movedNote[0]}")`);
 
     // An article saved as UTF-8: the page shows its CP437 form.
     const utf8 = article.toString('latin1').replace('Hello again, and welcome', 'Caf\u00e9 again, and welcome');

@@ -43,6 +43,9 @@ mergeInto(LibraryManager.library, {
   zuv_page_article_name: function () {
     return zuvPageString(Module.zuvPage.articleName());
   },
+  zuv_page_sections_moved: function (note) {
+    Module.zuvPage.sectionsMoved(UTF8ToString(note));
+  },
   zuv_page_article_checked: function (conversion, report, fit, converted) {
     Module.zuvPage.articleChecked(UTF8ToString(conversion), UTF8ToString(report), fit !== 0, converted !== 0);
   },

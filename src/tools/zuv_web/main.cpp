@@ -57,6 +57,10 @@ char* zuv_page_article_name();
 // checker's report, and whether the page made the article into what the
 // viewer reads (then in zuv-05.txt, for the reader to save).
 void zuv_page_article_checked(const char* conversion, const char* report, int fit, int converted);
+// A save of the article read changed where its sections start: the
+// checker's word of it for the section being read, shown beside the canvas
+// for a few seconds.
+void zuv_page_sections_moved(const char* note);
 
 // The page's calls into the program (page/keys.js, page/touch.js).
 
@@ -139,14 +143,22 @@ std::string articleName() {
 // program's memory holds it only a piece at a time.
 constexpr std::size_t kMostCheckedBytes = 4 * 1024 * 1024;
 
+// The last article checked, by its name: what a save of it moved is said.
+struct Checked {
+  std::string name;
+  tools::zuv_check::ArticleReport report;
+};
+std::optional<Checked> last_checked;
+
 // Checks the article the run reads; its bytes as the run reads them (none
-// when it is too large to check).
-std::vector<std::uint8_t> checkArticle() {
+// when it is too large to check). `reading`: the section the reader was in.
+std::vector<std::uint8_t> checkArticle(int reading) {
   std::vector<std::uint8_t> article;
   try {
     article = tools::readInputFile(article::kArticleFileName, kMostCheckedBytes, "the page checks up to 4 MB");
   } catch (const tools::InputError& error) {
     zuv_page_article_checked("", ("The article is not checked: " + std::string(error.what()) + ".").c_str(), 0, 0);
+    last_checked.reset();
     return {};
   }
   const std::string name = articleName();
@@ -155,6 +167,11 @@ std::vector<std::uint8_t> checkArticle() {
       tools::zuv_check::checkArticle(article, name, tools::zuv_check::Reader::page);
   zuv_page_article_checked(conversion.said.c_str(), tools::zuv_check::formatReport(report, name).c_str(),
                            report.fitToPublish() ? 1 : 0, conversion.converted ? 1 : 0);
+  if (last_checked && last_checked->name == name) {
+    const std::string note = tools::zuv_check::sectionShiftNote(last_checked->report, report, reading, name);
+    if (!note.empty()) zuv_page_sections_moved(note.c_str());
+  }
+  last_checked = Checked{name, report};
   return article;
 }
 
@@ -202,7 +219,8 @@ int main() {
   frontends::places::ReadingOwner owner;
   owner.before_run = [&front_end, &narration, &tell](frontends::places::PlaceOptions& options) {
     zuv_page_prepare_run();
-    narration = std::make_unique<tools::zuv_web::PageNarration>(checkArticle(), tell);
+    const int reading = narration ? narration->section() : 1;
+    narration = std::make_unique<tools::zuv_web::PageNarration>(checkArticle(reading), tell);
     front_end.startRun();
     options.reading_grew = [](const std::vector<frontends::headless::KeyEvent>& reading) {
       zuv_page_reading_changed(frontends::places::readingAsText(reading).c_str());

@@ -58,6 +58,18 @@ setInterval(function () {
 }, 1000);
 page.answers.watchArticle = watchArticle;
 
+// A save of the watched article that moved sections: the checker's word of
+// it beside the canvas for a few seconds, the reading at its place.
+var sectionsMoved = document.getElementById('sections-moved');
+var kSectionsMovedShownMs = 8000;
+var sectionsMovedTimer = null;
+page.answers.sectionsMoved = function (note) {
+  sectionsMoved.textContent = note;
+  sectionsMoved.hidden = false;
+  clearTimeout(sectionsMovedTimer);
+  sectionsMovedTimer = setTimeout(function () { sectionsMoved.hidden = true; }, kSectionsMovedShownMs);
+};
+
 // The name the checker's findings give the article read.
 page.answers.articleName = function () { return articleName; };
 
