@@ -160,8 +160,8 @@ TEST_F(ZuvCheckTool, Utf8AdviceKeepsTheDraftAndMakesTheArticle) {
     EXPECT_EQ(command, c.command);
 
     const std::string tool_folder = fs::path(ZUV_CHECK_BINARY).parent_path().string();
-    const std::string shell = "cd " + quoted(dir_.string()) + " && export PATH=" + quoted(tool_folder) + ":\"$PATH\" && " +
-                              command + " >/dev/null 2>&1";
+    const std::string shell = "cd " + quoted(dir_.string()) + " && export PATH=" + quoted(tool_folder) +
+                              ":\"$PATH\" && " + command + " >/dev/null 2>&1";
     EXPECT_EQ(std::system(shell.c_str()), 0) << shell;
     EXPECT_EQ(readFile(c.keptAs), text);
     const std::string converted = readFile("zuv-05.txt");
@@ -265,8 +265,9 @@ TEST_F(ZuvCheckTool, WritesThePageOfAnArticleFitToPublish) {
 
   const ToolRun forced = runTool(dir_, {"--page", "unfit.txt", "--force", "--from", "page.html", "forced.html"});
   EXPECT_EQ(forced.status, 0) << forced.output;
-  EXPECT_EQ(forced.output, "zuv-check: forced.html written: the page of unfit.txt, \"ZUV issue #5, 29 Aug 1995\", "
-                           "showing the findings (not fit to publish)\n");
+  EXPECT_EQ(forced.output,
+            "zuv-check: forced.html written: the page of unfit.txt, \"ZUV issue #5, 29 Aug 1995\", "
+            "showing the findings (not fit to publish)\n");
 
   const ToolRun written = runTool(dir_, {"--page", "zuv-05.txt", "--from", "page.html", "out.html"});
   EXPECT_EQ(written.status, 0) << written.output;

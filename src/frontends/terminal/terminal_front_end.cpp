@@ -284,8 +284,12 @@ void TerminalFrontEnd::drawNote() {
   const auto width =
       static_cast<int>(std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; }));
   const int column = std::max((size_->columns - width) / 2, 0) + 1;
-  session_->write("\x1b" "7\x1b[" + number(screenTop(*size_) + pc::kTextRows + 1) + ";" + number(column) +
-                  "H\x1b[0m\x1b[2K" + text + "\x1b" "8");
+  session_->write(
+      "\x1b"
+      "7\x1b[" +
+      number(screenTop(*size_) + pc::kTextRows + 1) + ";" + number(column) + "H\x1b[0m\x1b[2K" + text +
+      "\x1b"
+      "8");
   note_drawn_ = wanted;
 }
 

@@ -106,11 +106,10 @@ void checkLineEnds(const LineMap& map, std::string_view file_name, Reader reader
   const bool has_lf = std::find(bytes.begin(), bytes.end(), kLf) != bytes.end();
   if (!has_cr && has_lf) {
     const std::string name(file_name);
-    const std::string mend =
-        reader == Reader::page
-            ? "choose CR LF (Windows) line ends in the editor" + std::string(kDropAgain)
-            : "convert it to CR LF, e.g. " + conversionAdvice(file_name) +
-                  " (which also makes UTF-8 text CP437) or `sed -i 's/$/\\r/' " + name + "`";
+    const std::string mend = reader == Reader::page
+                                 ? "choose CR LF (Windows) line ends in the editor" + std::string(kDropAgain)
+                                 : "convert it to CR LF, e.g. " + conversionAdvice(file_name) +
+                                       " (which also makes UTF-8 text CP437) or `sed -i 's/$/\\r/' " + name + "`";
     problems.push_back({0, ProblemKind::lfLineEndsOnly,
                         "line ends are LF alone, with no CR: the viewer ends lines only at CR and sees the "
                         "whole file as one single line; " +
@@ -376,8 +375,8 @@ void checkUtf8(const LineMap& map, std::string_view file_name, Reader reader, st
       {lines.front(), ProblemKind::utf8Text,
        "the file is UTF-8 text: " + std::to_string(count) +
            (count == 1 ? " character is a multi-byte sequence" : " characters are multi-byte sequences") + " (line" +
-           (lines.size() == 1 ? " " : "s ") + named + "), and the viewer shows each byte as its CP437 glyph: " +
-           example + "; " +
+           (lines.size() == 1 ? " " : "s ") + named +
+           "), and the viewer shows each byte as its CP437 glyph: " + example + "; " +
            (reader == Reader::page
                 ? "the page makes CP437 of what it can; replace the characters it names" + std::string(kDropAgain)
                 : "convert it, keeping the draft, e.g. " + conversionAdvice(file_name) +
@@ -386,8 +385,7 @@ void checkUtf8(const LineMap& map, std::string_view file_name, Reader reader, st
 }
 
 // What the console does with the bytes the viewer writes of a shown line.
-void checkShownBytes(int line, int section, std::string_view written, Reader reader,
-                     std::vector<Problem>& problems) {
+void checkShownBytes(int line, int section, std::string_view written, Reader reader, std::vector<Problem>& problems) {
   const std::string where = " (section " + std::to_string(section) + ")";
   for (std::size_t i = 0; i < written.size(); ++i) {
     const auto byte = static_cast<std::uint8_t>(written[i]);
@@ -409,8 +407,7 @@ void checkShownBytes(int line, int section, std::string_view written, Reader rea
         break;
       case kTab:
         problems.push_back({line, ProblemKind::tab,
-                            "tab" + at +
-                                "the console shows it as a circle glyph (09h), not as spaces; " +
+                            "tab" + at + "the console shows it as a circle glyph (09h), not as spaces; " +
                                 (reader == Reader::page ? "put spaces in its place" + std::string(kDropAgain)
                                                         : std::string("expand tabs to spaces, e.g. `expand -t 8`"))});
         break;

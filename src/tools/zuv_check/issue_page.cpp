@@ -32,7 +32,8 @@ std::string shownLine(std::span<const std::uint8_t> article, int line) {
   std::size_t start = 0;
   for (int n = 1; n < line && start < article.size(); ++n) {
     const auto cr = std::find(article.begin() + static_cast<std::ptrdiff_t>(start), article.end(), kCr);
-    start = cr == article.end() ? article.size() : article::nextLineStart(static_cast<std::size_t>(cr - article.begin()));
+    start =
+        cr == article.end() ? article.size() : article::nextLineStart(static_cast<std::size_t>(cr - article.begin()));
   }
   if (start >= article.size()) return {};
   const auto first = article.begin() + static_cast<std::ptrdiff_t>(start);
@@ -185,10 +186,10 @@ std::string pageWithArticle(std::string_view page, std::string_view page_name, s
     Part part;
     std::string text;
   };
-  Fill fills[] = {{title, htmlEscaped(words.title)},
-                  {description, htmlEscaped(words.description)},
-                  {block, base64(article)}};
-  std::sort(std::begin(fills), std::end(fills), [](const Fill& a, const Fill& b) { return a.part.begin < b.part.begin; });
+  Fill fills[] = {
+      {title, htmlEscaped(words.title)}, {description, htmlEscaped(words.description)}, {block, base64(article)}};
+  std::sort(std::begin(fills), std::end(fills),
+            [](const Fill& a, const Fill& b) { return a.part.begin < b.part.begin; });
   std::string out;
   std::size_t from = 0;
   for (const Fill& fill : fills) {

@@ -89,11 +89,11 @@ bool sameFile(const std::string& in_path, const std::string& out_path) {
 // "4 characters changed, 959 LF line ends made CR LF", what the conversion
 // did beyond copying.
 std::string changesText(const tools::zuv_check::Cp437Conversion& conversion) {
-  std::string text = std::to_string(conversion.changed) + (conversion.changed == 1 ? " character" : " characters") +
-                     " changed";
+  std::string text =
+      std::to_string(conversion.changed) + (conversion.changed == 1 ? " character" : " characters") + " changed";
   if (conversion.lfMadeCrLf > 0)
-    text += ", " + std::to_string(conversion.lfMadeCrLf) + (conversion.lfMadeCrLf == 1 ? " LF line end" : " LF line ends") +
-            " made CR LF";
+    text += ", " + std::to_string(conversion.lfMadeCrLf) +
+            (conversion.lfMadeCrLf == 1 ? " LF line end" : " LF line ends") + " made CR LF";
   if (conversion.lastLineEnded) text += ", the last line ended with CR LF";
   return text;
 }
@@ -139,8 +139,7 @@ std::string installedPage() {
 // The issue's page is a few MB, the program's module in it.
 constexpr std::size_t kMostPageBytes = 64 * 1024 * 1024;
 
-int writePage(const std::string& article_path, const std::string& out_path, const std::string& page_path,
-              bool force) {
+int writePage(const std::string& article_path, const std::string& out_path, const std::string& page_path, bool force) {
   for (const std::string& input : {article_path, page_path}) {
     if (sameFile(input, out_path)) {
       std::cerr << "zuv-check: " << output::escaped(out_path) << " is " << output::quoted(input)
@@ -160,9 +159,9 @@ int writePage(const std::string& article_path, const std::string& out_path, cons
   }
   const std::vector<std::uint8_t> page =
       tools::readInputFile(page_path, kMostPageBytes, "the issue's page is a few MB");
-  output::writeOutputFile(
-      out_path, tools::zuv_check::pageWithArticle(std::string_view(reinterpret_cast<const char*>(page.data()), page.size()),
-                                                  output::escaped(page_path), article));
+  output::writeOutputFile(out_path, tools::zuv_check::pageWithArticle(
+                                        std::string_view(reinterpret_cast<const char*>(page.data()), page.size()),
+                                        output::escaped(page_path), article));
   std::cerr << "zuv-check: " << output::escaped(out_path) << " written: the page of " << name << ", \""
             << tools::zuv_check::pageWordsOf(article).title << "\""
             << (report.fitToPublish() ? std::string() : ", showing the findings (not fit to publish)") << "\n";
