@@ -9,10 +9,9 @@
 'use strict';
 const { spawnSync } = require('child_process');
 const fs = require('fs');
-const os = require('os');
 const path = require('path');
-const { Browser, sleep } = require('./cdp');
-const { pageArguments, keys, runNative, pngUrl, compareInPage, checks } = require('./page_fixture');
+const { sleep } = require('./cdp');
+const { pageArguments, keys, runNative, pngUrl, compareInPage, checks, runPageTest } = require('./page_fixture');
 
 const { chromium, pagePath, nativeCapture, issue } = pageArguments();
 const zuvCheck = path.resolve(process.argv[6]);
@@ -32,66 +31,53 @@ function page(work, article, out) {
   return spawnSync(zuvCheck, ['--page', article, '--from', pagePath, out], { cwd: work, encoding: 'utf8' });
 }
 
-async function main() {
-  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'zuv-page-for-article-'));
-  const browser = new Browser(chromium);
-  try {
-    const article = issueSix();
-    fs.writeFileSync(path.join(work, 'issue6.txt'), article);
-    const written = page(work, 'issue6.txt', 'issue6.html');
-    check(written.status === 0, `zuv-check --page writes the page (${written.status}: ${written.stderr.trim()})`);
+runPageTest(chromium, 'zuv-page-for-article-', finish, async (browser, work) => {
+  const article = issueSix();
+  fs.writeFileSync(path.join(work, 'issue6.txt'), article);
+  const written = page(work, 'issue6.txt', 'issue6.html');
+  check(written.status === 0, `zuv-check --page writes the page (${written.status}: ${written.stderr.trim()})`);
 
-    // Four lines inserted in section 1: not fit, no page.
-    const lines = article.toString('latin1').split('\r\n');
-    lines.splice(40, 0, '  one', '  two', '  three', '  four');
-    fs.writeFileSync(path.join(work, 'unfit.txt'), Buffer.from(lines.join('\r\n'), 'latin1'));
-    const refused = page(work, 'unfit.txt', 'unfit.html');
-    check(refused.status === 1 && !fs.existsSync(path.join(work, 'unfit.html')),
-      `an unfit article gets no page and status 1 (${refused.status}: ${refused.stderr.trim()})`);
+  // Four lines inserted in section 1: not fit, no page.
+  const lines = article.toString('latin1').split('\r\n');
+  lines.splice(40, 0, '  one', '  two', '  three', '  four');
+  fs.writeFileSync(path.join(work, 'unfit.txt'), Buffer.from(lines.join('\r\n'), 'latin1'));
+  const refused = page(work, 'unfit.txt', 'unfit.html');
+  check(refused.status === 1 && !fs.existsSync(path.join(work, 'unfit.html')),
+    `an unfit article gets no page and status 1 (${refused.status}: ${refused.stderr.trim()})`);
 
-    runNative(nativeCapture, path.join(work, 'native'), article, ['at 8 png section1.png', 'until 8.5']);
-    const section1 = pngUrl(path.join(work, 'native', 'section1.png'));
+  runNative(nativeCapture, path.join(work, 'native'), article, ['at 8 png section1.png', 'until 8.5']);
+  const section1 = pngUrl(path.join(work, 'native', 'section1.png'));
 
-    const tab = await browser.newPage();
-    const errors = [];
-    tab.onEvent(({ method, params }) => {
-      if (method === 'Runtime.exceptionThrown') errors.push(params.exceptionDetails.text);
-      if (method === 'Log.entryAdded' && params.entry.level === 'error') errors.push(params.entry.text);
-      if (method === 'Runtime.consoleAPICalled' && params.type === 'error') errors.push(params.args.map((a) => a.value).join(' '));
-    });
-    await tab.send('Runtime.enable');
-    await tab.send('Log.enable');
-    await tab.send('Page.enable');
-    await tab.send('Page.addScriptToEvaluateOnNewDocument', { source: `window.zuvViolations = [];
-      document.addEventListener('securitypolicyviolation', (e) => window.zuvViolations.push(e.violatedDirective + ' ' + e.blockedURI));` });
-    const loaded = new Promise((resolve) => tab.onEvent(({ method }) => { if (method === 'Page.loadEventFired') resolve(); }));
-    await tab.send('Page.navigate', { url: 'file://' + path.join(work, 'issue6.html') });
-    await loaded;
-    for (let i = 0; i < 100 && !(await tab.evaluate('window.zuvStats.ready')); i++) await sleep(100);
-    check(await tab.evaluate('document.title') === 'ZUV issue #6, 3 Oct 1995', 'the title is the issue\'s');
-    const description = await tab.evaluate(`document.querySelector('meta[name="description"]').content`);
-    check(/^Welcome to issue six of ZUV, with \u00e9 and more! It has been a long, hot summer/.test(description),
-      `the description is its first words ("${description.slice(0, 60)}...")`);
-    await tab.pressKey(keys.Space);
-    let differing = -1;
-    for (const end = Date.now() + 20000; Date.now() < end; await sleep(100)) {
-      differing = (await tab.evaluate(`(${compareInPage})(${JSON.stringify(section1)})`)).differing;
-      if (differing === 0) break;
-    }
-    check(differing === 0, `section 1 of issue #6 shows as the native viewer shows it (${differing} pixels differ)`);
-    const verdict = await tab.evaluate(`document.getElementById('verdict').textContent`);
-    check(verdict === 'zuv-05.txt is fit to publish.', `the page's check passes the article ("${verdict}")`);
-    const violations = await tab.evaluate('window.zuvViolations');
-    check(violations.length === 0, `no Content-Security-Policy violation (${violations.join('; ') || 'none'})`);
-    check(errors.length === 0, `nothing logged as an error (${errors.join('; ') || 'none'})`);
-  } finally {
-    await browser.close();
-    fs.rmSync(work, { recursive: true, force: true });
+  const tab = await browser.newPage();
+  const errors = [];
+  tab.onEvent(({ method, params }) => {
+    if (method === 'Runtime.exceptionThrown') errors.push(params.exceptionDetails.text);
+    if (method === 'Log.entryAdded' && params.entry.level === 'error') errors.push(params.entry.text);
+    if (method === 'Runtime.consoleAPICalled' && params.type === 'error') errors.push(params.args.map((a) => a.value).join(' '));
+  });
+  await tab.send('Runtime.enable');
+  await tab.send('Log.enable');
+  await tab.send('Page.enable');
+  await tab.send('Page.addScriptToEvaluateOnNewDocument', { source: `window.zuvViolations = [];
+    document.addEventListener('securitypolicyviolation', (e) => window.zuvViolations.push(e.violatedDirective + ' ' + e.blockedURI));` });
+  const loaded = new Promise((resolve) => tab.onEvent(({ method }) => { if (method === 'Page.loadEventFired') resolve(); }));
+  await tab.send('Page.navigate', { url: 'file://' + path.join(work, 'issue6.html') });
+  await loaded;
+  for (let i = 0; i < 100 && !(await tab.evaluate('window.zuvStats.ready')); i++) await sleep(100);
+  check(await tab.evaluate('document.title') === 'ZUV issue #6, 3 Oct 1995', 'the title is the issue\'s');
+  const description = await tab.evaluate(`document.querySelector('meta[name="description"]').content`);
+  check(/^Welcome to issue six of ZUV, with \u00e9 and more! It has been a long, hot summer/.test(description),
+    `the description is its first words ("${description.slice(0, 60)}...")`);
+  await tab.pressKey(keys.Space);
+  let differing = -1;
+  for (const end = Date.now() + 20000; Date.now() < end; await sleep(100)) {
+    differing = (await tab.evaluate(`(${compareInPage})(${JSON.stringify(section1)})`)).differing;
+    if (differing === 0) break;
   }
-  finish();
-}
-
-main().catch((error) => {
-  console.error(error);
-  process.exit(1);
+  check(differing === 0, `section 1 of issue #6 shows as the native viewer shows it (${differing} pixels differ)`);
+  const verdict = await tab.evaluate(`document.getElementById('verdict').textContent`);
+  check(verdict === 'zuv-05.txt is fit to publish.', `the page's check passes the article ("${verdict}")`);
+  const violations = await tab.evaluate('window.zuvViolations');
+  check(violations.length === 0, `no Content-Security-Policy violation (${violations.join('; ') || 'none'})`);
+  check(errors.length === 0, `nothing logged as an error (${errors.join('; ') || 'none'})`);
 });
