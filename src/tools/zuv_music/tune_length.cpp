@@ -1,5 +1,6 @@
 #include "tools/zuv_music/tune_length.h"
 
+#include <utility>
 #include <vector>
 
 #include "music/hsc_player.h"
@@ -16,10 +17,11 @@ constexpr music::ChipWriter kSilent{nullptr, [](void*) {}, [](void*, std::uint8_
 // Speeds run 1..16 (effect Fx sets x + 1).
 constexpr int kSpeeds = 16;
 
-// The course state a row is played in, as one number.
-std::size_t courseState(int position, int row, int speed) {
-  return (static_cast<std::size_t>(position) * music::kRowsPerPattern + static_cast<std::size_t>(row)) * kSpeeds +
-         static_cast<std::size_t>(speed - 1);
+// Where a pattern's first row leaves the course, as one number: its order
+// position and the speed in effect after it (its own Fx, or the one it was
+// played at).
+std::size_t courseState(int position, int speed) {
+  return static_cast<std::size_t>(position) * kSpeeds + static_cast<std::size_t>(speed - 1);
 }
 
 }  // namespace
@@ -28,10 +30,8 @@ TuneLength tuneLength(std::span<const std::uint8_t> module) {
   music::HscPlayerState player;
   if (!music::startHsc(player, module, kSilent)) return {};
   // The tick each course state was first played on; 0: not yet.
-  std::vector<std::int64_t> first_played(
-      static_cast<std::size_t>(music::kLastOrderPosition + 1) * music::kRowsPerPattern * kSpeeds, 0);
+  std::vector<std::int64_t> first_played(static_cast<std::size_t>(music::kLastOrderPosition + 1) * kSpeeds, 0);
   for (std::int64_t tick = 1;; ++tick) {
-    const int speed = player.speed;
     const bool row_due = player.ticksToRow == 1;
     const std::uint16_t rows = player.rowsPlayed;
     music::tickHsc(player, kSilent);
@@ -39,7 +39,8 @@ TuneLength tuneLength(std::span<const std::uint8_t> module) {
       if (row_due) return {tick, 0};
       continue;
     }
-    std::int64_t& first = first_played[courseState(player.playedPosition, player.playedRow, speed)];
+    if (player.playedRow != 0) continue;
+    std::int64_t& first = first_played[courseState(player.playedPosition, player.speed)];
     if (first != 0) return {first, tick - first};
     first = tick;
   }
@@ -48,13 +49,28 @@ TuneLength tuneLength(std::span<const std::uint8_t> module) {
 std::int64_t repeatingLoopStart(std::span<const std::uint8_t> module, const TuneLength& length) {
   if (length.loopTicks == 0) return length.introTicks;
   constexpr int kTimesRound = 8;
+  // The loop's first tick of one time round: its writes (register in the
+  // high byte), and the player after it.
+  struct FirstTick {
+    std::vector<std::uint16_t> writes;
+    music::HscPlayerState after;
+  };
+  const auto record = [](void* context, std::uint8_t reg, std::uint8_t value) {
+    static_cast<std::vector<std::uint16_t>*>(context)->push_back(static_cast<std::uint16_t>(reg << 8 | value));
+  };
   music::HscPlayerState player;
   music::startHsc(player, module, kSilent);
   for (std::int64_t tick = 1; tick < length.introTicks; ++tick) music::tickHsc(player, kSilent);
-  for (int time_round = 0; time_round < kTimesRound; ++time_round) {
-    const music::HscPlayerState start = player;
-    for (std::int64_t tick = 0; tick < length.loopTicks; ++tick) music::tickHsc(player, kSilent);
-    if (music::sameCourse(start, player)) return ticksThroughLoops(length, time_round);
+  FirstTick previous;
+  for (int time_round = 0; time_round <= kTimesRound; ++time_round) {
+    FirstTick first;
+    music::tickHsc(player, {&first.writes, [](void*) {}, record});
+    first.after = player;
+    if (time_round > 0 && first.writes == previous.writes && music::sameCourse(first.after, previous.after)) {
+      return ticksThroughLoops(length, time_round - 1);
+    }
+    for (std::int64_t tick = 1; tick < length.loopTicks; ++tick) music::tickHsc(player, kSilent);
+    previous = std::move(first);
   }
   return ticksThroughLoops(length, 1);
 }

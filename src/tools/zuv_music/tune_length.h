@@ -2,15 +2,17 @@
 // by running the playing core silently, and where each tick falls in the
 // sound at 44,100 Hz.
 //
-// The order list decides the course of a tune: which row plays after which
-// depends only on the row just played (its order position and row) and on
-// the speed it was played at. So the tune loops from the first row played a
-// second time in the same order position, row and speed: that is where its
-// order list jumped back (an end marker, a jump, or the wrap after position
-// 49). There are at most 50 x 64 x 16 such states, so every module that
-// goes on playing loops within 51,200 rows. A module whose order list leads
-// nowhere (a jump into a circle of jumps) stops there instead: the tick a
-// row is due and none is found is its end.
+// The order list decides the course of a tune: what follows a row depends
+// only on that row (its order position and row, whose cells hold any
+// pattern break, position jump or speed change) and on the speed in effect
+// after it. Every jump of the order list lands on a pattern's first row. So
+// the tune loops from the first pattern start played a second time with the
+// same speed after it: there its order list jumped back (an end marker, a
+// jump, a pattern break, or the wrap after position 49). There are at most
+// 50 x 16 such states, so a tune loops within 800 patterns. The one kind of
+// module that never loops plays no row at all: its order list leads to no
+// pattern (it starts with an end marker, or with jumps that lead only to
+// jumps), and it ends on tick 1, where its first row is due.
 //
 //   tick 0      the start's writes (chip reset, instruments)
 //   tick 1      the first row
@@ -34,11 +36,12 @@ struct TuneLength {
 TuneLength tuneLength(std::span<const std::uint8_t> module);
 
 // The tick from which the loop's writes repeat exactly, time after time:
-// the loop's first tick on the first time round that starts as the next
-// one does (music::sameCourse). The first time round often differs a
-// little (a channel still holds the start's instrument, a key-off keeps
-// the last note's block), so this is mostly the second; the eighth at the
-// latest, and the second when none of the first eight is (a slide that
+// the loop's first tick on the first time round whose first tick writes as
+// the next one's does and leaves the player as it does (music::sameCourse),
+// so that all that follows is the same. The first time round often differs
+// a little (a key-off keeps the block of the last note before it, which the
+// start has not played), so this is then the second; the eighth at the
+// latest, and the second when none of the first eight repeats (a slide that
 // never ends makes every time round differ). introTicks for a tune that
 // never loops.
 std::int64_t repeatingLoopStart(std::span<const std::uint8_t> module, const TuneLength& length);
