@@ -76,7 +76,7 @@ constexpr tools::ToolText kTool{"zuv-music",
                                 "OPTIONS of wav and play, anywhere among the operands:\n"
                                 "  --loops N        play to the end of the N-th loop from the start (default 2)\n"
                                 "  --fade SECONDS   then fade out over SECONDS (default 8, 0 for none)\n"
-                                "SECONDS cuts the sound where it is longer. Options:\n"
+                                "SECONDS cuts the sound where it is longer. Before the command:\n"
                                 "  -h, --help     this text\n"
                                 "      --version  the version\n"
                                 "Exit status: 0; 1 for a wrong command line or an output that cannot be written;\n"
