@@ -1,10 +1,10 @@
 #include "tools/zuv_music/tune_files.h"
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 #include "output/vgm_file.h"
-#include "output/wav_file.h"
 #include "pc/front_end.h"
 #include "tools/zuv_music/tune_length.h"
 
@@ -70,13 +70,29 @@ std::span<const std::int16_t> TuneSound::next() {
   return samples_;
 }
 
+TuneWav::TuneWav(std::span<const std::uint8_t> module, pc::FmEmulator emulator, const Listening& listening,
+                 output::OutputFile out)
+    : sound_(module, emulator, listening),
+      wav_(std::move(out), static_cast<int>(pc::kAudioSampleRate), static_cast<std::uint64_t>(sound_.totalSamples()),
+           output::WavLength::exact) {}
+
+bool TuneWav::writeTicks(std::int64_t ticks) {
+  for (std::int64_t tick = 0; tick < ticks; ++tick) {
+    const std::span<const std::int16_t> samples = sound_.next();
+    if (samples.empty()) {
+      wav_.finish();
+      return true;
+    }
+    wav_.write(samples);
+    written_ += static_cast<std::int64_t>(samples.size());
+  }
+  return false;
+}
+
 void writeTuneWav(std::span<const std::uint8_t> module, pc::FmEmulator emulator, const Listening& listening,
                   output::OutputFile out) {
-  TuneSound sound(module, emulator, listening);
-  output::WavWriter wav(std::move(out), static_cast<int>(pc::kAudioSampleRate),
-                        static_cast<std::uint64_t>(sound.totalSamples()), output::WavLength::exact);
-  for (std::span<const std::int16_t> samples; !(samples = sound.next()).empty();) wav.write(samples);
-  wav.finish();
+  // Every tick there is: the sound ends long before.
+  TuneWav(module, emulator, listening, std::move(out)).writeTicks(std::numeric_limits<std::int64_t>::max());
 }
 
 void writeTuneVgm(std::span<const std::uint8_t> module, std::string_view title, output::OutputFile out) {

@@ -31,6 +31,7 @@
 
 #include "music/hsc_player.h"
 #include "output/output_file.h"
+#include "output/wav_file.h"
 #include "pc/opl2_emulator.h"
 
 namespace tools::zuv_music {
@@ -77,8 +78,28 @@ class TuneSound {
   std::vector<std::int16_t> samples_;
 };
 
-// The sound of a listening as a WAV file, 44,100 Hz mono 16-bit, written to
-// `out` as it is made; throws output::OutputError.
+// The sound of a listening as a WAV file, 44,100 Hz mono 16-bit, written as
+// it is made, some ticks at a time, so that the page can make it between
+// its frames. Throws output::OutputError.
+class TuneWav {
+ public:
+  TuneWav(std::span<const std::uint8_t> module, pc::FmEmulator emulator, const Listening& listening,
+          output::OutputFile out);
+
+  // Writes the sound of up to `ticks` more ticks; once the sound has ended,
+  // completes and commits the file and returns true.
+  bool writeTicks(std::int64_t ticks);
+  // How far it has come, of how far it goes, in samples.
+  std::int64_t samplesWritten() const { return written_; }
+  std::int64_t totalSamples() const { return sound_.totalSamples(); }
+
+ private:
+  TuneSound sound_;
+  output::WavWriter wav_;
+  std::int64_t written_ = 0;
+};
+
+// The whole WAV at once.
 void writeTuneWav(std::span<const std::uint8_t> module, pc::FmEmulator emulator, const Listening& listening,
                   output::OutputFile out);
 
