@@ -38,7 +38,7 @@ function made(call, name, type) {
   else failed(name);
 }
 
-moduleButton.addEventListener('click', function () { made('zuv_tune_write_module', 'zuv05.hsc', 'audio/x-hsc'); });
+moduleButton.addEventListener('click', function () { made('zuv_tune_write_module', 'zuv05.hsc', 'application/octet-stream'); });
 vgmButton.addEventListener('click', function () { made('zuv_tune_write_vgm', 'zuv05.vgm', 'audio/x-vgm'); });
 
 wavButton.addEventListener('click', function () {
