@@ -22,11 +22,22 @@ namespace {
 std::unique_ptr<tools::zuv_music::TuneWav> tune_wav;
 constexpr std::int64_t kTicksASlice = 32;
 
+// 1 when `write` has written its file, 0 when it could not.
+//
 // The page's file system starts with a umask of 0777 (emscripten's), under
 // which a file made here would have no permission bits, and the page's
 // script could not read it: the files made here take 0644, as under the
 // usual umask of 022.
-void useTheUsualUmask() { ::umask(022); }
+template <typename Write>
+int written(Write write) {
+  ::umask(022);
+  try {
+    write();
+    return 1;
+  } catch (const output::OutputError&) {
+    return 0;
+  }
+}
 
 }  // namespace
 
@@ -34,38 +45,26 @@ extern "C" {
 
 // The module, as zuv-music export writes it: 1 when written, 0 when not.
 EMSCRIPTEN_KEEPALIVE int zuv_tune_write_module(const char* path) {
-  useTheUsualUmask();
-  try {
+  return written([path] {
     output::writeOutputFile(path,
                             {reinterpret_cast<const char*>(music::kMusicModule.data()), music::kMusicModule.size()});
-    return 1;
-  } catch (const output::OutputError&) {
-    return 0;
-  }
+  });
 }
 
 // Its VGM, as zuv-music vgm builtin writes it: 1 when written, 0 when not.
 EMSCRIPTEN_KEEPALIVE int zuv_tune_write_vgm(const char* path) {
-  useTheUsualUmask();
-  try {
+  return written([path] {
     tools::zuv_music::writeTuneVgm(music::kMusicModule, tools::zuv_music::kProgramTuneTitle, output::OutputFile(path));
-    return 1;
-  } catch (const output::OutputError&) {
-    return 0;
-  }
+  });
 }
 
 // Starts its WAV as zuv-music wav builtin writes it (two loops, the 8-second
 // fade, Nuked OPL3, the default of ZUV_OPL): 1 when started, 0 when not.
 EMSCRIPTEN_KEEPALIVE int zuv_tune_start_wav(const char* path) {
-  useTheUsualUmask();
-  try {
+  return written([path] {
     tune_wav = std::make_unique<tools::zuv_music::TuneWav>(music::kMusicModule, pc::FmEmulator::nuked,
                                                            tools::zuv_music::Listening{}, output::OutputFile(path));
-    return 1;
-  } catch (const output::OutputError&) {
-    return 0;
-  }
+  });
 }
 
 // Writes the WAV's next slice: how much is done in thousandths (999 at
