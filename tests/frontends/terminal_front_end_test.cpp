@@ -747,16 +747,21 @@ TEST(TerminalFrontEnd, TheSilentMusicIsSaidWhereTheReaderLooksOnlyWhenMusicWasDu
         false, viewer, config);
     ASSERT_TRUE(WIFEXITED(run.wait_status));
     EXPECT_EQ(WEXITSTATUS(run.wait_status), 255);
+    // The row below the screen, without the blanks that centre it.
+    const auto noteRow = [](const VirtualTerminal& shown) {
+      const std::string row = shown.rowText(27, 100);
+      return row.substr(std::min(row.find_first_not_of(' '), row.size()));
+    };
     // The screen as it stood when the note was written, and once it had gone.
     const std::size_t noted = run.output.find(note);
     ASSERT_NE(noted, std::string::npos);
     VirtualTerminal before(30, 100);
     before.feed(run.output.substr(0, noted + note.size()));
-    EXPECT_EQ(before.rowText(27, 100), std::string(10, ' ') + note);
+    EXPECT_EQ(noteRow(before), note);
     EXPECT_FALSE(screenShows(before, 27, 100, "EDITORIAL"));
     before.feed(run.output.substr(noted + note.size(), run.output.rfind("\x1b[?1049l") - noted - note.size()));
     EXPECT_TRUE(screenShows(before, 27, 100, "EDITORIAL"));
-    EXPECT_EQ(before.rowText(27, 100), std::string(10, ' ') + note);
+    EXPECT_EQ(noteRow(before), note);
     EXPECT_EQ(run.output.find(note, noted + 1), std::string::npos) << "said once";
   }
   {
@@ -1014,8 +1019,7 @@ struct PtyFrontEnd {
   std::unique_ptr<TerminalFrontEnd> front_end;
   std::string error;
 
-  explicit PtyFrontEnd(const TerminalSettings& settings = {}) {
-    winsize size = kSize80x25;
+  explicit PtyFrontEnd(const TerminalSettings& settings = {}, winsize size = kSize80x25) {
     if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) {
       error = "no pseudo-terminal";
       return;
@@ -1070,6 +1074,32 @@ TEST(TerminalFrontEnd, FramesShowTheScreenAndTypedKeysArriveAtTheNextSyncPoint) 
   usleep(40'000);
   front_end->pollInput({}, input);
   EXPECT_EQ(input.keys, std::vector<pc::Keystroke>{pc::kKeyEscape});
+}
+
+// A note for the reader goes on the row below the screen, centred, or cut
+// to the terminal's width; a later one takes its place whole.
+TEST(TerminalFrontEnd, ANoteShowsOnTheRowBelowTheScreen) {
+  PtyFrontEnd pty({}, winsize{31, 100, 0, 0});
+  ASSERT_NE(pty.front_end, nullptr) << pty.error;
+  const std::string long_note(60, 'x');
+  pty.front_end->showNote(long_note + std::string(60, 'y') + "\x1b[2J");
+  pty.front_end->presentFrame(testing::blankFrame());
+  std::string output;
+  readUntil(pty.master, output, [&] { return output.find("yyy") != std::string::npos; });
+  pty.front_end->showNote("zuv-05.txt:91: section 3 moved");
+  pty.front_end->presentFrame(testing::blankFrame());
+  readUntil(pty.master, output, [&] { return output.find("moved") != std::string::npos; });
+  VirtualTerminal terminal(31, 100);
+  terminal.feed(output);
+  // Rows 3..27 are the screen (from 0), row 28 the one below it.
+  EXPECT_EQ(terminal.rowText(28, 100), std::string(35, ' ') + "zuv-05.txt:91: section 3 moved");
+  EXPECT_EQ(output.find("\x1b[2J", output.find("yyy")), std::string::npos) << "a control byte reached the terminal";
+  VirtualTerminal first(31, 100);
+  // What the terminal showed before the second note's write (DECSC first).
+  first.feed(output.substr(0, output.rfind("\x1b"
+                                           "7",
+                                           output.find("zuv-05.txt"))));
+  EXPECT_EQ(first.rowText(28, 100), long_note + std::string(40, 'y')) << "cut to the terminal's width";
 }
 
 TEST(TerminalFrontEnd, HoldTimeKeepsEmulatedTimeToRealTime) {

@@ -29,6 +29,20 @@ std::string number(int value) { return std::to_string(value); }
 int screenTop(TerminalSize size) { return std::max(size.rows - pc::kTextRows, 0) / 2; }
 int screenLeft(TerminalSize size) { return std::max(size.columns - pc::kTextColumns, 0) / 2; }
 
+// A note as the terminal may be given it: control bytes as '?', cut to
+// `columns` characters of UTF-8.
+std::string noteText(std::string_view note, int columns) {
+  std::string out;
+  int characters = 0;
+  for (const char c : note) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool continues = (byte & 0xC0) == 0x80;
+    if (!continues && characters++ == columns) break;
+    out += byte < 0x20 || byte == 0x7F ? '?' : c;
+  }
+  return out;
+}
+
 // `cut`: a word wider than the terminal is cut to fit (for a screen with
 // autowrap off); else it has a line of its own.
 std::vector<std::string> tooSmallMessageLines(TerminalSize size, bool cut) {
@@ -187,7 +201,7 @@ void TerminalFrontEnd::lookAtSize(bool ask_again) {
   session_->write(bytes);
   if (size_) painter_.setOrigin(screenTop(*size_), screenLeft(*size_));
   painter_.invalidate();
-  silent_music_noted_ = false;
+  note_drawn_.clear();
 }
 
 void TerminalFrontEnd::takeInput() {
@@ -221,7 +235,7 @@ void TerminalFrontEnd::suspendIfAsked() {
   // Whatever the terminal showed is gone; the time spent stopped is not run
   // through.
   shown_ = nextShown(shown_, ScreenEvent::lost);
-  silent_music_noted_ = false;
+  note_drawn_.clear();
   lookAtSize();
   if (paintsFrames(shown_) && last_frame_) paint(*last_frame_);
   pacer_.rebase();
@@ -253,7 +267,7 @@ void TerminalFrontEnd::presentFrame(const pc::Frame& frame) {
   if (shown_ == Shown::tooSmall) waitToGrow();
   if (!paintsFrames(shown_)) return;
   silent_music_due_ = silent_music_due_ || (frame.sound_card_used && !needs().audio);
-  noteSilentMusic();
+  drawNote();
   if (shown_ != Shown::cleared && last_frame_ && showsSamePicture(frame, *last_frame_)) {
     shown_ = nextShown(shown_, ScreenEvent::unchanged);
     return;
@@ -266,13 +280,27 @@ std::string TerminalFrontEnd::silentMusicNote() const {
   return settings_.program_name + ": no sound device; the music is silent";
 }
 
-void TerminalFrontEnd::noteSilentMusic() {
-  if (!silent_music_due_ || silent_music_noted_ || !size_ || size_->rows <= pc::kTextRows) return;
-  // The painter's cursor and pen are saved round it (DECSC, DECRC), so its
-  // idea of the terminal holds.
+void TerminalFrontEnd::showNote(std::string note) { note_.show(std::move(note), hostMonotonicNs()); }
+
+void TerminalFrontEnd::drawNote() {
+  if (!size_ || size_->rows <= pc::kTextRows) return;
+  // A passing note over the silent music's, which stays from when the
+  // music was due.
+  std::string_view wanted = note_.at(hostMonotonicNs());
+  const std::string silent = silent_music_due_ ? silentMusicNote() : "";
+  if (wanted.empty()) wanted = silent;
+  if (wanted == note_drawn_) return;
+  // Under the screen, centred where it fits, from column 1 and cut where it
+  // does not. The painter's cursor and pen are saved round it (DECSC,
+  // DECRC), so its idea of the terminal holds.
+  const std::string text = noteText(wanted, size_->columns);
+  const auto width =
+      static_cast<int>(std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+  const int column = std::max((size_->columns - width) / 2, 0) + 1;
   session_->write(std::string(kSaveCursorAndPen) + "\x1b[" + number(screenTop(*size_) + pc::kTextRows + 1) + ";" +
-                  number(screenLeft(*size_) + 1) + "H\x1b[0m" + silentMusicNote() + std::string(kRestoreCursorAndPen));
-  silent_music_noted_ = true;
+                  number(column) + "H\x1b[0m\x1b[2K" + text + std::string(kRestoreCursorAndPen));
+  note_drawn_ = wanted;
+  silent_music_shown_ = silent_music_shown_ || (!silent.empty() && wanted == silent);
 }
 
 void TerminalFrontEnd::paint(const pc::Frame& frame) {
@@ -340,7 +368,7 @@ void TerminalFrontEnd::finish(const pc::Frame* final_state, int status) {
   if (final_state != nullptr && own_end && holdsTheScreen(before))
     after += endScreenText(*final_state, painter_.mode());
   // Where the prompt would come: the line the cursor was left on.
-  if (silent_music_due_ && !silent_music_noted_) after += silentMusicNote() + "\r\n";
+  if (silent_music_due_ && !silent_music_shown_) after += silentMusicNote() + "\r\n";
   // Written before the terminal's modes are put back, so that the CR LF of
   // the program's lines reach it once, as DOS wrote them.
   session_->restore(after);

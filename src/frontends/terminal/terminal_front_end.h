@@ -19,9 +19,10 @@
 // not run through. What the front end shows and when it paints follow one
 // state machine (screen_state.h).
 //
-// Without a sound device, once the program starts its music the row below
-// the screen says that it is silent, on a terminal taller than 25 rows;
-// on one of 25 rows the line follows the end.
+// A note for the reader (showNote) shows on the row below the screen, on a
+// terminal taller than 25 rows, for a few seconds. Without a sound device,
+// once the program starts its music that row says that it is silent (a
+// passing note over it); on a terminal of 25 rows that line follows the end.
 //
 // At the end the terminal is restored. After the program's own ends (status
 // 0, and Ctrl+Break) the final screen is printed on the normal screen, with
@@ -111,6 +112,9 @@ class TerminalFrontEnd final : public pc::FrontEnd {
   // `program_status`: an end asked for by a host signal answers as a shell
   // expects (128 + the signal's number).
   int exitStatus(int program_status) const;
+  // Shows `note` on the row below the screen for ReaderNote::kShownNs, where
+  // the terminal has that row; a later note takes its place.
+  void showNote(std::string note);
 
  private:
   TerminalFrontEnd(std::unique_ptr<TerminalSession> session, const TerminalSettings& settings,
@@ -126,10 +130,10 @@ class TerminalFrontEnd final : public pc::FrontEnd {
   // terminal over again and repaints it.
   void suspendIfAsked();
   void paint(const pc::Frame& frame);
-  // Says that the music is silent, once the program has started it with no
-  // sound device to play it: on the row below the screen where the terminal
-  // has one to spare (again after each clear), else after the end.
-  void noteSilentMusic();
+  // Brings the row below the screen up to the note: written, or cleared once
+  // its time is up; under it, once the program has started its music with
+  // no sound device to play it, that the music is silent.
+  void drawNote();
   std::string silentMusicNote() const;
   void finish(const pc::Frame* final_state, int status);
 
@@ -144,8 +148,10 @@ class TerminalFrontEnd final : public pc::FrontEnd {
   std::optional<TerminalSize> size_;  // as last looked at
   bool break_typed_ = false;          // the break key has been typed
   bool nothing_to_read_ = false;      // the last hold waited its time out with no input
-  bool silent_music_due_ = false;     // the program started its music, and no device plays it
-  bool silent_music_noted_ = false;   // said below the screen since it was last cleared
+  ReaderNote note_;
+  std::string note_drawn_;           // what the row below the screen shows
+  bool silent_music_due_ = false;    // the program started its music, and no device plays it
+  bool silent_music_shown_ = false;  // said on the row below the screen
   std::string standard_output_;
   std::string frame_bytes_;
   std::optional<pc::Frame> last_frame_;  // the last frame painted

@@ -65,6 +65,10 @@ pc::FrontEnd& machineSide(const InteractiveFrontEnd& front_end);
 // Whether the chosen front end is the window.
 bool showsAWindow(const InteractiveFrontEnd& front_end);
 
+// Shows `note` where the reader looks for a few seconds: before the
+// window's title, on the terminal's row below the screen.
+void showNote(const InteractiveFrontEnd& front_end, std::string note);
+
 // The process's exit status once the program has ended with
 // `program_status`: a terminal ended by a host signal answers as a shell
 // expects (128 + the signal's number).
