@@ -469,6 +469,11 @@ TEST(ToolOutputs, AnOutputOntoAnInputOfTheRunIsRefusedAndTheInputKept) {
        nullptr,
        nullptr,
        "zuv-music: m.hsc: the same file as 'm.hsc', which this run reads\n"},
+      {&kMusic,
+       {"vgm", "m.hsc", "./m.hsc"},
+       nullptr,
+       nullptr,
+       "zuv-music: ./m.hsc: the same file as 'm.hsc', which this run reads\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
