@@ -9,6 +9,12 @@
 // or, where a character has no CP437 form, each such character's place on
 // standard error and nothing written. Exit status: 0 written, 1 refused, 2
 // IN cannot be read or OUT cannot be written (or a bad command line).
+//
+// zuv-check --export text|markdown|html ARTICLE OUT: the whole issue as the
+// reader reads it, section by section (issue_text.h), written to OUT.
+// Exit status: 0 written, 2 ARTICLE cannot be read or OUT cannot be written
+// (or a bad command line).
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -20,6 +26,7 @@
 #include "tools/input_file.h"
 #include "tools/zuv_check/article_check.h"
 #include "tools/zuv_check/cp437_conversion.h"
+#include "tools/zuv_check/issue_text.h"
 
 namespace {
 
@@ -38,16 +45,22 @@ constexpr std::size_t kRefusalsNamed = 20;
 constexpr tools::ToolText kTool{"zuv-check",
                                 "usage: zuv-check [FILE]   (default: zuv-05.txt in the current directory)\n"
                                 "       zuv-check --to-cp437 IN OUT\n"
+                                "       zuv-check --export text|markdown|html ARTICLE OUT\n"
                                 "Checks an article file against the issue's layout: each problem with its line,\n"
                                 "the map of what each section shows, and a verdict.\n"
                                 "      --to-cp437 IN OUT\n"
                                 "                 write the UTF-8 article IN to OUT (- standard output) in code\n"
                                 "                 page 437, as the viewer shows it; refused, with nothing\n"
                                 "                 written, where a character has no CP437 or ASCII form\n"
+                                "      --export text|markdown|html ARTICLE OUT\n"
+                                "                 write the whole issue to OUT (- standard output) as the reader\n"
+                                "                 reads it: the eight sections under their headings, the lines\n"
+                                "                 as the window shows them, as plain text, Markdown or HTML\n"
                                 "  -h, --help     this text\n"
                                 "      --version  the version\n"
-                                "Exit status: 0 fit to publish (or converted), 1 not fit (or refused), 2 the file\n"
-                                "cannot be read (or a wrong command line, or an output that cannot be written).\n",
+                                "Exit status: 0 fit to publish (or converted, or exported), 1 not fit (or refused),\n"
+                                "2 the file"
+                                " cannot be read (or a wrong command line, or an output that cannot be written).\n",
                                 kStatusUnreadable};
 
 std::vector<std::uint8_t> readArticle(const std::string& path) {
@@ -81,19 +94,34 @@ int convertToCp437(const std::string& in_path, const std::string& out_path) {
   return kStatusFit;
 }
 
+int exportIssue(tools::zuv_check::ExportForm form, const std::string& article_path, const std::string& out_path) {
+  const std::vector<std::uint8_t> bytes = readArticle(article_path);
+  const tools::zuv_check::ArticleLines lines = tools::zuv_check::mapLines(bytes);
+  const std::string title = std::filesystem::path(article_path).filename().string();
+  output::writeOutputFile(out_path, tools::zuv_check::exportIssue(lines, form, title));
+  return kStatusFit;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::optional<std::string> convert_from;
-  const tools::ValueOption value_options[] = {{"to-cp437", [&convert_from](const char* value) {
-                                                 convert_from = value;
-                                                 return std::optional<std::string>();
-                                               }}};
+  std::optional<std::string> export_form;
+  const tools::ValueOption value_options[] = {
+      {"to-cp437", [&convert_from](const char* value) { convert_from = value; }},
+      {"export", [&export_form](const char* value) { export_form = value; }}};
   int first_operand = 0;
   if (const auto status = tools::readCommonOptions(argc, argv, kTool, first_operand, value_options)) return *status;
   const int operands = argc - first_operand;
 
   try {
+    if (export_form) {
+      const auto form = tools::zuv_check::exportFormNamed(*export_form);
+      if (!form)
+        return tools::usageError(kTool, "--export takes text, markdown or html, not " + output::quoted(*export_form));
+      if (operands != 2) return tools::usageError(kTool, "--export takes ARTICLE and OUT");
+      return exportIssue(*form, argv[first_operand], argv[first_operand + 1]);
+    }
     if (convert_from) {
       if (operands != 1) return tools::usageError(kTool, "--to-cp437 takes IN and OUT");
       return convertToCp437(*convert_from, argv[first_operand]);
