@@ -92,12 +92,35 @@ bool mainLoopPass(Program& program) {
 
 }  // namespace
 
-int runProgram(pc::Machine& machine, std::span<const std::string> args) {
+// Points the reading's facts at the viewer's state for as long as it lives
+// (the main loop), and away from it however the loop ends.
+class ReadingFactsHold {
+ public:
+  ReadingFactsHold(ReadingFacts* facts, const viewer::ViewerState& state) : facts_(facts) {
+    if (facts_ != nullptr) facts_->viewer_ = &state;
+  }
+  ~ReadingFactsHold() {
+    if (facts_ != nullptr) facts_->viewer_ = nullptr;
+  }
+  ReadingFactsHold(const ReadingFactsHold&) = delete;
+  ReadingFactsHold& operator=(const ReadingFactsHold&) = delete;
+
+ private:
+  ReadingFacts* facts_;
+};
+
+int ReadingFacts::currentSection() const { return viewer_->currentSection; }
+int ReadingFacts::topLine() const { return viewer_->topLine[static_cast<std::size_t>(viewer_->currentSection)]; }
+
+int runProgram(pc::Machine& machine, std::span<const std::string> args, ReadingFacts* facts) {
   auto program = std::make_unique<Program>();
   program->machine = &machine;
   try {
     startUp(*program, args);
-    while (mainLoopPass(*program)) {
+    {
+      const ReadingFactsHold hold(facts, program->viewer.state);
+      while (mainLoopPass(*program)) {
+      }
     }
     runExit(*program);
   } catch (const pc::ProgramExit& exit) {

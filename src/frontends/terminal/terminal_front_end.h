@@ -37,9 +37,9 @@
 
 #include "frontends/audio/audio_output.h"
 #include "frontends/real_time_pacer.h"
-#include "frontends/terminal/key_decoder.h"
 #include "frontends/terminal/screen_painter.h"
 #include "frontends/terminal/screen_state.h"
+#include "frontends/terminal/terminal_input.h"
 #include "frontends/terminal/terminal_session.h"
 #include "pc/front_end.h"
 
@@ -112,7 +112,6 @@ class TerminalFrontEnd final : public pc::FrontEnd {
   // every cell.
   void lookAtSize(bool ask_again = false);
   void waitToGrow();
-  void takeInput();
   // Suspends on the suspend key or SIGTSTP, and after a continue takes the
   // terminal over again and repaints it.
   void suspendIfAsked();
@@ -122,13 +121,9 @@ class TerminalFrontEnd final : public pc::FrontEnd {
   std::unique_ptr<TerminalSession> session_;
   TerminalSettings settings_;
   ScreenPainter painter_;
-  KeyDecoder decoder_;
-  std::vector<HostKey> keys_;
-  std::int64_t last_input_ns_ = 0;
+  TerminalInput input_;
   Shown shown_ = Shown::unknown;
   std::optional<TerminalSize> size_;  // as last looked at
-  bool break_typed_ = false;          // the break key has been typed
-  bool nothing_to_read_ = false;      // the last hold waited its time out with no input
   std::string standard_output_;
   std::string frame_bytes_;
   std::optional<pc::Frame> last_frame_;  // the last frame painted
