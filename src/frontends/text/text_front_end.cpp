@@ -11,9 +11,10 @@ constexpr std::string_view kLineEnd = "\r\n";
 
 }  // namespace
 
-const std::string_view kKeysLine =
-    "zuv, the issue as lines. Down and Up: the next or the line before; Page Down and Page Up: a page; "
-    "End and Home: to the section's end or start; Right and Left: the next section or the one before; Esc: the end.";
+const std::string_view kKeysText =
+    "zuv: the issue as lines. Down or Up: a line. Page Down or Page Up: a page.\r\n"
+    "End or Home: to the section's end or start. Right or Left: another section.\r\n"
+    "Esc: the end.\r\n";
 
 std::string newsText(const std::vector<ReadingNews>& news) {
   std::string out;
@@ -34,7 +35,7 @@ std::unique_ptr<TextFrontEnd> TextFrontEnd::open(int in_fd, int out_fd, ReadingN
 
 TextFrontEnd::TextFrontEnd(std::unique_ptr<terminal::TerminalSession> session, ReadingNewsSource& news)
     : session_(std::move(session)), source_(news), audio_(audio::AudioOutput::open()) {
-  session_->write(std::string(kKeysLine) + std::string(kLineEnd));
+  session_->write(kKeysText);
 }
 
 TextFrontEnd::~TextFrontEnd() { finish(-1); }

@@ -7,7 +7,7 @@
 // mode). What it writes is the reading's news (reading_news.h), taken at
 // each sync point: a blank line and "Section N of 8: NAME" when a section is
 // shown, then each line as it comes into the window, and "End of section N
-// of 8." once the section's last line is in it; at the start one line on
+// of 8." once the section's last line is in it; at the start three lines on
 // the keys; at the end how the issue ended. The screen's pictures, fades
 // and animations are not told: they have no words. What the program writes
 // to DOS standard output (the player's version line, a runtime error
@@ -35,8 +35,9 @@
 
 namespace frontends::text {
 
-// The first line: how to read with the keys.
-extern const std::string_view kKeysLine;
+// The first lines, each ended by CR LF and shorter than 80 columns: how to
+// read with the keys.
+extern const std::string_view kKeysText;
 
 // The news as the lines the front end writes, each ended by CR LF.
 std::string newsText(const std::vector<ReadingNews>& news);
