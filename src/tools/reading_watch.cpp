@@ -16,8 +16,8 @@ int lastLineShown(const article::Section& s, int top) { return std::min(top + ar
 
 }  // namespace
 
-ReadingWatch::ReadingWatch(std::vector<std::uint8_t> article)
-    : article_(std::move(article)), lines_(zuv_check::mapLines(article_)) {}
+ReadingWatch::ReadingWatch(std::function<std::vector<std::uint8_t>()> read_article)
+    : read_article_(std::move(read_article)) {}
 
 void ReadingWatch::tellLine(std::vector<ReadingNews>& news, int section, int line) const {
   const std::string_view text = lines_.text(line);
@@ -30,6 +30,10 @@ void ReadingWatch::takeNews(std::vector<ReadingNews>& news) {
   if (!facts_.reading()) {
     shown_section_ = 0;
     return;
+  }
+  if (shown_section_ == 0) {
+    article_ = read_article_();
+    lines_ = zuv_check::mapLines(article_);
   }
   const int section = facts_.currentSection();
   const int top = facts_.topLine();

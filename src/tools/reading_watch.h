@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "driver/program.h"
@@ -24,8 +25,10 @@ namespace tools {
 
 class ReadingWatch final : public frontends::ReadingNewsSource {
  public:
-  // `article`: the article file's bytes, as the viewer will read them.
-  explicit ReadingWatch(std::vector<std::uint8_t> article);
+  // `read_article` gives the article file's bytes as the viewer reads them;
+  // it is asked each time a reading starts (a run started again on a
+  // changed article reads the new one).
+  explicit ReadingWatch(std::function<std::vector<std::uint8_t>()> read_article);
   ReadingWatch(const ReadingWatch&) = delete;
   ReadingWatch& operator=(const ReadingWatch&) = delete;
 
@@ -36,6 +39,7 @@ class ReadingWatch final : public frontends::ReadingNewsSource {
  private:
   void tellLine(std::vector<frontends::ReadingNews>& news, int section, int line) const;
 
+  std::function<std::vector<std::uint8_t>()> read_article_;
   std::vector<std::uint8_t> article_;
   zuv_check::ArticleLines lines_;
   driver::ReadingFacts facts_;

@@ -43,7 +43,7 @@ std::vector<std::uint8_t> bundledIssue() {
 // zuv runs it; ends the process with the front end's status.
 [[noreturn]] void runIssueAndExit() {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
-  tools::ReadingWatch watch(bundledIssue());
+  tools::ReadingWatch watch(bundledIssue);
   std::string error;
   auto front_end = TextFrontEnd::open(STDIN_FILENO, STDOUT_FILENO, watch, &error);
   if (!front_end) _exit(100);

@@ -27,12 +27,12 @@ std::vector<std::uint8_t> bundledIssue() {
   return {text.begin(), text.end()};
 }
 
-// The news of a run of the bundled issue with the script's keys, by the
-// emulated second at which it was taken.
-std::vector<std::pair<double, ReadingNews>> newsOfRun(const std::string& keys) {
+// The news of a run of `article` with the script's keys, watched by `watch`,
+// by the emulated second at which it was taken.
+std::vector<std::pair<double, ReadingNews>> newsOfRun(ReadingWatch& watch, const std::string& keys,
+                                                      const std::vector<std::uint8_t>& article = bundledIssue()) {
   const testing_support::TempDir dir;
-  testing_support::writeFile(dir / "zuv-05.txt", testing_support::readFile(ZUV_ISSUE_DIR "/zuv-05.txt"));
-  ReadingWatch watch(bundledIssue());
+  testing_support::writeFile(dir / "zuv-05.txt", std::string(article.begin(), article.end()));
   std::vector<std::pair<double, ReadingNews>> told;
   frontends::headless::HeadlessFrontEnd front_end(frontends::headless::parseCaptureScript(keys + "until 30\n"), false);
   front_end.setFrameObserver([&](const pc::Frame& frame) {
@@ -45,6 +45,11 @@ std::vector<std::pair<double, ReadingNews>> newsOfRun(const std::string& keys) {
   pc::Machine machine(config, front_end);
   machine.programEnded(driver::runProgram(machine, {}, &watch.facts()));
   return told;
+}
+
+std::vector<std::pair<double, ReadingNews>> newsOfRun(const std::string& keys) {
+  ReadingWatch watch(bundledIssue);
+  return newsOfRun(watch, keys);
 }
 
 class ReadingWatchTest : public testing::Test {
@@ -109,6 +114,19 @@ TEST_F(ReadingWatchTest, ArtAndRulesAreLinesWithoutWords) {
   EXPECT_FALSE(told[1].second.worded);  // " ====...": a rule
   EXPECT_TRUE(told[2].second.worded);   // "  EDITORIAL ..."
   EXPECT_FALSE(told[3].second.worded);
+}
+
+TEST_F(ReadingWatchTest, ANewReadingIsToldFromTheArticleAsItIsThen) {
+  std::vector<std::uint8_t> article = bundledIssue();
+  ReadingWatch watch([&article] { return article; });
+  newsOfRun(watch, "at 6 key Esc\n");
+  // Section 1's name line, in place.
+  const std::size_t at = lines_.start(28);
+  const std::string renamed = "  EDITED   ";  // as long as "  EDITORIAL"
+  std::copy(renamed.begin(), renamed.end(), article.begin() + static_cast<std::ptrdiff_t>(at));
+  const auto told = newsOfRun(watch, "at 6 key Esc\n", article);
+  ASSERT_FALSE(told.empty());
+  EXPECT_EQ(told.front().second.text, "Section 1 of 8: EDITED ZUV issue #5, 29 Aug 1995");
 }
 
 }  // namespace
