@@ -197,5 +197,18 @@ TEST(TextFrontEnd, TheScrollbackHoldsTheSectionsNamesAndEveryLineReadAsPlainLine
   EXPECT_FALSE(terminal.altScreen());
 }
 
+TEST(TextFrontEnd, TheBreakKeyEndsTheIssueWithItsWordsAndTheTerminalAsItWas) {
+  const Reading run = readOnPty({{"\x03", 2, false}});
+  ASSERT_TRUE(WIFEXITED(run.wait_status));
+  EXPECT_EQ(WEXITSTATUS(run.wait_status), 255);
+  const std::vector<std::string> lines = splitLines(run.output);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[lines.size() - 2], "");
+  EXPECT_EQ(lines.back(), "You stopped the issue with Ctrl+Break.");
+  const termios fresh = freshPtyModes();
+  EXPECT_EQ(run.modes_after.c_lflag, fresh.c_lflag);
+  EXPECT_EQ(run.modes_after.c_iflag, fresh.c_iflag);
+}
+
 }  // namespace
 }  // namespace frontends::text
