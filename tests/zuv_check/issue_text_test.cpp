@@ -149,8 +149,12 @@ TEST(IssueExport, MarkdownAndHtmlHoldEightHeadingsAndEscapeTheArticlesMarkup) {
             std::string::npos);
   EXPECT_EQ(html.find("<b>"), std::string::npos);
   EXPECT_NE(html.find("<title>a &lt;title&gt; &amp; more</title>"), std::string::npos);
-  // The rule rows around a section's name line are art alone: hidden.
-  EXPECT_NE(html.find("<pre aria-hidden=\"true\">"), std::string::npos);
+  // Art is kept from screen readers: the rules around a section's name line
+  // one by one, a block of art alone whole.
+  EXPECT_NE(html.find("<pre><span aria-hidden=\"true\"> ====="), std::string::npos);
+  EXPECT_NE(html.find("\n  EDITORIAL                                  ZUV issue #5, 29 Aug 1995\n<span "),
+            std::string::npos);
+  EXPECT_NE(html.find("<pre aria-hidden=\"true\">  ----------</pre>"), std::string::npos);
 
   const std::string markdown = exportIssue(lines, ExportForm::markdown, "zuv-05.txt");
   std::size_t headings = 0;

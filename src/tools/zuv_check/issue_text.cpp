@@ -91,6 +91,7 @@ struct Block {
   bool preformatted;
   bool art_only;
   std::vector<std::string> lines;  // as the reader sees them; a paragraph's without leading blanks
+  std::vector<bool> art;           // each line's: art (or a blank line inside a preformatted block)
 };
 
 // The section's lines in blocks: paragraphs of prose, and preformatted runs
@@ -109,6 +110,7 @@ std::vector<Block> blocksOf(const ArticleLines& lines, const article::Section& s
           open && blocks.back().preformatted && next <= s.endLine && lineKind(lines.text(next)) != LineKind::prose;
       if (inside_preformatted) {
         blocks.back().lines.insert(blocks.back().lines.end(), static_cast<std::size_t>(next - line), "");
+        blocks.back().art.insert(blocks.back().art.end(), static_cast<std::size_t>(next - line), true);
         line = next - 1;
       } else {
         open = false;
@@ -117,13 +119,14 @@ std::vector<Block> blocksOf(const ArticleLines& lines, const article::Section& s
     }
     const bool preformatted = kind != LineKind::prose;
     if (!open || blocks.back().preformatted != preformatted) {
-      blocks.push_back({preformatted, true, {}});
+      blocks.push_back({preformatted, true, {}, {}});
       open = true;
     }
     Block& block = blocks.back();
     block.art_only = block.art_only && kind == LineKind::art;
     const std::string shown = readerLine(text);
     block.lines.push_back(preformatted ? shown : withoutLeadingBlanks(shown));
+    block.art.push_back(kind == LineKind::art);
   }
   return blocks;
 }
@@ -154,7 +157,12 @@ void appendHtml(std::string& out, const ArticleLines& lines, int number, const a
   out += "<section>\n<h2>" + htmlEscaped(sectionHeading(number, sectionName(lines, number))) + "</h2>\n";
   for (const Block& block : blocksOf(lines, s)) {
     std::string body;
-    for (const std::string& line : block.lines) body += (body.empty() ? "" : "\n") + htmlEscaped(line);
+    for (std::size_t i = 0; i < block.lines.size(); ++i) {
+      const std::string line = htmlEscaped(block.lines[i]);
+      // Art inside a block of words is kept from screen readers line by line.
+      const bool hidden = block.art[i] && !block.art_only && !line.empty();
+      body += (i == 0 ? "" : "\n") + (hidden ? "<span aria-hidden=\"true\">" + line + "</span>" : line);
+    }
     if (block.preformatted) {
       out += std::string(block.art_only ? "<pre aria-hidden=\"true\">" : "<pre>") + body + "</pre>\n";
     } else {

@@ -58,9 +58,10 @@ std::optional<ExportForm> exportFormNamed(std::string_view name);
 //             blocks, their lines as they are (a blank line between two of
 //             their lines stays in the block)
 //   html      a page of its own: a <section> with an <h2> a section, prose
-//             as <p>, art and tables as <pre> (a block of art alone hidden
-//             from screen readers, aria-hidden), every character of the
-//             article's text escaped; `title` is the page's <title>
+//             as <p>, art and tables as <pre>, art hidden from screen
+//             readers (aria-hidden: a block of art alone, or each line of
+//             art in a block with words), every character of the article's
+//             text escaped; `title` is the page's <title>
 std::string exportIssue(const ArticleLines& lines, ExportForm form, std::string_view title);
 
 }  // namespace tools::zuv_check
