@@ -23,7 +23,7 @@ void takePlayerStatus(Program& program) {
   program.playerStatusChanges = program.player.statusChanges;
 }
 
-void startUp(Program& program, std::span<const std::string> args) {
+void startUp(Program& program, std::span<const std::string> args, ProgramWatcher* watcher) {
   pc::Machine& machine = *program.machine;
   console::startConsole(program.console, machine);
   music::playerStartUp(program.player, machine, args,
@@ -40,7 +40,7 @@ void startUp(Program& program, std::span<const std::string> args) {
   screen::buildSineTable(program.raster);
   program.raster.keyWordBuffer = screen::kStartingKeyWords;
   program.raster.rasterChannel = screen::kRasterRed;
-  program.viewer = viewer::Viewer{&machine, &program.console, &program.article, viewer::ViewerState{}};
+  program.viewer = viewer::Viewer{&machine, &program.console, &program.article, viewer::ViewerState{}, watcher};
   viewer::showFirstSection(program.viewer);
   takePlayerStatus(program);
 }
@@ -90,37 +90,13 @@ bool mainLoopPass(Program& program) {
   return program.lastKey != kEscape;
 }
 
-}  // namespace
-
-// Points the reading's facts at the viewer's state for as long as it lives
-// (the main loop), and away from it however the loop ends.
-class ReadingFactsHold {
- public:
-  ReadingFactsHold(ReadingFacts* facts, const viewer::ViewerState& state) : facts_(facts) {
-    if (facts_ != nullptr) facts_->viewer_ = &state;
-  }
-  ~ReadingFactsHold() {
-    if (facts_ != nullptr) facts_->viewer_ = nullptr;
-  }
-  ReadingFactsHold(const ReadingFactsHold&) = delete;
-  ReadingFactsHold& operator=(const ReadingFactsHold&) = delete;
-
- private:
-  ReadingFacts* facts_;
-};
-
-int ReadingFacts::currentSection() const { return viewer_->currentSection; }
-int ReadingFacts::topLine() const { return viewer_->topLine[static_cast<std::size_t>(viewer_->currentSection)]; }
-
-int runProgram(pc::Machine& machine, std::span<const std::string> args, ReadingFacts* facts) {
+// The program from its start to its exit; the exit status.
+int runToExit(pc::Machine& machine, std::span<const std::string> args, ProgramWatcher* watcher) {
   auto program = std::make_unique<Program>();
   program->machine = &machine;
   try {
-    startUp(*program, args);
-    {
-      const ReadingFactsHold hold(facts, program->viewer.state);
-      while (mainLoopPass(*program)) {
-      }
+    startUp(*program, args, watcher);
+    while (mainLoopPass(*program)) {
     }
     runExit(*program);
   } catch (const pc::ProgramExit& exit) {
@@ -130,6 +106,20 @@ int runProgram(pc::Machine& machine, std::span<const std::string> args, ReadingF
     music::stopMusic(program->player);
     return exit.status;
   }
+}
+
+}  // namespace
+
+int runProgram(pc::Machine& machine, std::span<const std::string> args, ProgramWatcher* watcher) {
+  const int status = runToExit(machine, args, watcher);
+  machine.programEnded(status);
+  return status;
+}
+
+int runProgram(const pc::MachineConfig& config, pc::FrontEnd& front_end, std::span<const std::string> args,
+               ProgramWatcher* watcher) {
+  pc::Machine machine(config, front_end);
+  return runProgram(machine, args, watcher);
 }
 
 }  // namespace driver

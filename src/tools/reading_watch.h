@@ -1,16 +1,21 @@
-// The reading's news (frontends/reading_news.h) made from the viewer's
-// facts (driver::ReadingFacts), looked at each time the front end asks, at
-// a sync point: which section is on the screen and its top line, with the
-// layout's window (article/layout.h) and the article's text.
+// The reading's news (frontends/reading_news.h) made from what the viewer
+// says it shows (driver::ProgramWatcher: a section shown, a line scrolled
+// in), with the layout's window (article/layout.h) and the article's text,
+// for a front end that tells the reading in words (the text front end). The
+// viewer's word keeps where the reading stands; the news is made when the
+// front end asks for it, at a sync point, from how that has changed since
+// it last asked:
 //
-// A new section (the first one, a switch, or a new run) is told as shown,
-// with the lines of its window from its top line; a top line that grew
-// brings the lines below the old window in, in order, and one that fell the
-// lines above it, nearest first, as the window shows them coming. Between
-// two sync points the window moves one way only (one key acts per pass, and
+// A section shown (the first one, a switch, a new run) is told with the
+// lines of its window from its top line; a top line that grew brings the
+// lines below the old window in, in order, and one that fell the lines
+// above it, nearest first, as the window shows them coming. Between two
+// sync points the window moves one way only (one key acts per pass, and
 // keys come in at sync points), so the lines told are every line that came
-// into the window. When the section's last line is in the window its end is
-// told, once until the window moves off it again.
+// into the window. A reading run again unseen up to its place (places/)
+// asks for no news on the way: what is told then is where it stands, its
+// section and its window. When the section's last line is in the window
+// its end is told, once until the window moves off it again.
 #pragma once
 
 #include <cstdint>
@@ -23,17 +28,17 @@
 
 namespace tools {
 
-class ReadingWatch final : public frontends::ReadingNewsSource {
+class ReadingWatch final : public driver::ProgramWatcher, public frontends::ReadingNewsSource {
  public:
   // `read_article` gives the article file's bytes as the viewer reads them;
-  // it is asked each time a reading starts (a run started again on a
-  // changed article reads the new one).
+  // it is asked each time a section is shown (the viewer reads the file
+  // afresh for every line it shows, so a changed article shows at once).
   explicit ReadingWatch(std::function<std::vector<std::uint8_t>()> read_article);
   ReadingWatch(const ReadingWatch&) = delete;
   ReadingWatch& operator=(const ReadingWatch&) = delete;
 
-  // The facts to hand to driver::runProgram.
-  driver::ReadingFacts& facts() { return facts_; }
+  void sectionShown(int section, int top_line) override;
+  void lineScrolledIn(int line) override;
   void takeNews(std::vector<frontends::ReadingNews>& news) override;
 
  private:
@@ -42,9 +47,12 @@ class ReadingWatch final : public frontends::ReadingNewsSource {
   std::function<std::vector<std::uint8_t>()> read_article_;
   std::vector<std::uint8_t> article_;
   zuv_check::ArticleLines lines_;
-  driver::ReadingFacts facts_;
-  int shown_section_ = 0;  // none told yet (or the reading ended)
-  int shown_top_ = 0;
+  // Where the reading stands, as the viewer last said, and as last told.
+  int section_ = 0;  // none shown yet
+  int top_ = 0;
+  std::uint64_t shows_ = 0;  // sections shown so far
+  int told_top_ = 0;
+  std::uint64_t told_shows_ = 0;
 };
 
 }  // namespace tools

@@ -47,15 +47,9 @@ std::vector<std::uint8_t> bundledIssue() {
   std::string error;
   auto front_end = TextFrontEnd::open(STDIN_FILENO, STDOUT_FILENO, watch, &error);
   if (!front_end) _exit(100);
-  int status = 0;
-  {
-    pc::MachineConfig config;
-    config.current_directory = ZUV_ISSUE_DIR;
-    pc::Machine machine(config, *front_end);
-    status = driver::runProgram(machine, {}, &watch.facts());
-    machine.programEnded(status);
-  }
-  status = front_end->exitStatus(status);
+  pc::MachineConfig config;
+  config.current_directory = ZUV_ISSUE_DIR;
+  const int status = front_end->exitStatus(driver::runProgram(config, *front_end, {}, &watch));
   front_end.reset();
   _exit(status);
 }

@@ -42,8 +42,7 @@ std::vector<std::pair<double, ReadingNews>> newsOfRun(ReadingWatch& watch, const
   });
   pc::MachineConfig config;
   config.current_directory = dir.path();
-  pc::Machine machine(config, front_end);
-  machine.programEnded(driver::runProgram(machine, {}, &watch.facts()));
+  driver::runProgram(config, front_end, {}, &watch);
   return told;
 }
 

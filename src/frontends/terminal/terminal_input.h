@@ -26,6 +26,9 @@ class TerminalInput {
   bool takeSuspendKey();
   // Hands the keys waiting to the machine and forgets them.
   void pressInto(pc::HostInput& input);
+  // Forgets the keys waiting: while a reading is run again unseen, the
+  // reader's keys are dropped.
+  void dropKeys() { keys_.clear(); }
   // Whether the break key has been typed.
   bool breakTyped() const { return break_typed_; }
   // Waits up to `timeout_ns` for input, a signal cutting the wait short.

@@ -56,8 +56,7 @@ void TextFrontEnd::presentFrame(const pc::Frame&) { tellNews(); }
 
 void TextFrontEnd::playAudio(std::span<const std::int16_t> samples) { audio_->push(samples); }
 
-void TextFrontEnd::pollInput(pc::EmulatedTime, pc::HostInput& input) {
-  input_.take(*session_);
+void TextFrontEnd::suspendIfAsked() {
   const bool suspend_key = input_.takeSuspendKey();
   if (session_->takeSuspendAsked() || suspend_key) {
     session_->suspend();
@@ -65,8 +64,22 @@ void TextFrontEnd::pollInput(pc::EmulatedTime, pc::HostInput& input) {
   } else if (session_->takeContinued()) {
     pacer_.rebase();
   }
+}
+
+void TextFrontEnd::pollInput(pc::EmulatedTime, pc::HostInput& input) {
+  input_.take(*session_);
+  suspendIfAsked();
   input_.pressInto(input);
   if (session_->endSignal() != 0) input.requestClose();
+}
+
+bool TextFrontEnd::serveHost() {
+  if (host_turns_.due()) {
+    input_.take(*session_);
+    suspendIfAsked();
+    input_.dropKeys();
+  }
+  return session_->endSignal() != 0;
 }
 
 void TextFrontEnd::holdTime(pc::EmulatedTime now) {

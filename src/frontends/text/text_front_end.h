@@ -50,13 +50,17 @@ class TextFrontEnd final : public pc::FrontEnd {
   static std::unique_ptr<TextFrontEnd> open(int in_fd, int out_fd, ReadingNewsSource& news, std::string* error);
   ~TextFrontEnd() override;
 
+  pc::FrontEndNeeds needs() const override { return {audio_->hasDevice(), audio::AudioOutput::kDeviceBufferSamples}; }
+  bool shown() const override { return true; }
+  // Reads the terminal every kHostTurnNs while a reading is run again
+  // unseen (the suspend key and SIGTSTP act, typed keys are dropped);
+  // whether an ending signal has come.
+  bool serveHost() override;
   void presentFrame(const pc::Frame& frame) override;
   void playAudio(std::span<const std::int16_t> samples) override;
   void pollInput(pc::EmulatedTime now, pc::HostInput& input) override;
   void holdTime(pc::EmulatedTime now) override;
   void standardOutput(std::string_view bytes) override;
-  bool wantsAudio() const override { return audio_->hasDevice(); }
-  std::int64_t soundBatchSamples() const override { return audio::AudioOutput::kDeviceBufferSamples; }
   void programEnded(const pc::Frame& final_state, int status) override;
   // The process's exit status once the program has ended with
   // `program_status`: an end asked for by a host signal answers as a shell
@@ -67,12 +71,16 @@ class TextFrontEnd final : public pc::FrontEnd {
   TextFrontEnd(std::unique_ptr<terminal::TerminalSession> session, ReadingNewsSource& news);
   // Writes the news that has come since the last sync point.
   void tellNews();
+  // Suspends on the suspend key or SIGTSTP; after a stop, real time went on
+  // while emulated time stood still.
+  void suspendIfAsked();
   void finish(int status);
 
   std::unique_ptr<terminal::TerminalSession> session_;
   ReadingNewsSource& source_;
   std::vector<ReadingNews> news_;
   terminal::TerminalInput input_;
+  HostTurns host_turns_{kHostTurnNs};
   bool told_ = false;  // news was written at this sync point
   bool finished_ = false;
   std::string standard_output_;

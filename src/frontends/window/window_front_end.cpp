@@ -120,7 +120,7 @@ WindowFrontEnd::WindowFrontEnd(const WindowSettings& settings, SDL_Window* windo
   // Black, as the blank frame `last_frame_` starts as renders.
   image_->pixels.fill(0);
   last_frame_.dac_writes.reserve(4096);
-  const std::string note = wantsAudio() ? "" : " \u2014 no sound device";
+  const std::string note = needs().audio ? "" : " \u2014 no sound device";
   SDL_SetWindowTitle(window_, (settings_.title + note).c_str());
 }
 
@@ -328,6 +328,16 @@ void WindowFrontEnd::pollInput(pc::EmulatedTime, pc::HostInput& input) {
     return;
   }
   if (needs_show_) show();
+}
+
+bool WindowFrontEnd::serveHost() {
+  if (!host_turns_.due()) return close_requested_;
+  SDL_Event event;
+  while (SDL_PollEvent(&event) != 0) {
+    if (closedBy(event)) close_requested_ = true;
+  }
+  if (display_watch_->lost()) close_requested_ = true;
+  return close_requested_;
 }
 
 void WindowFrontEnd::holdTime(pc::EmulatedTime now) {

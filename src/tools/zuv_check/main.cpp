@@ -58,9 +58,9 @@ constexpr tools::ToolText kTool{"zuv-check",
                                 "                 as the window shows them, as plain text, Markdown or HTML\n"
                                 "  -h, --help     this text\n"
                                 "      --version  the version\n"
-                                "Exit status: 0 fit to publish (or converted, or exported), 1 not fit (or refused),\n"
-                                "2 the file"
-                                " cannot be read (or a wrong command line, or an output that cannot be written).\n",
+                                "Exit status: 0 fit to publish (or converted, or exported), 1 not fit (or\n"
+                                "refused), 2 the file cannot be read (or a wrong command line, or an output\n"
+                                "that cannot be written).\n",
                                 kStatusUnreadable};
 
 std::vector<std::uint8_t> readArticle(const std::string& path) {
