@@ -34,6 +34,8 @@
 #include "output/message_text.h"
 #include "output/output_file.h"
 #include "tools/command_line.h"
+#include "tools/input_file.h"
+#include "tools/reading_watch.h"
 #include "tools/settings.h"
 #include "tools/zuv/choose.h"
 #include "tools/zuv/viewer_settings.h"
@@ -85,6 +87,20 @@ ArticleVersion articleVersion() {
   return {true, status.st_dev, status.st_ino, status.st_size, status.st_mtim};
 }
 
+// Far larger than any article the viewer can show all of (1,048 lines of at
+// most 255 characters).
+constexpr std::size_t kMostToldBytes = 4 * 1024 * 1024;
+
+// The article as the reading's news tells it; none where it cannot be read
+// (the program itself then ends with its runtime error).
+std::vector<std::uint8_t> articleToTell() {
+  try {
+    return tools::readInputFile(article::kArticleFileName, kMostToldBytes, "the reading is told from up to 4 MB");
+  } catch (const tools::InputError&) {
+    return {};
+  }
+}
+
 }  // namespace
 
 namespace {
@@ -127,7 +143,9 @@ int runViewer(std::vector<std::string> args, tools::zuv::ViewerSettings& setting
   bool silent = false;
   std::string script;
   {
-    const tools::zuv::InteractiveFrontEnd chosen = tools::zuv::chooseFrontEnd(settings.front_end);
+    // What the viewer shows, told in words for the text front end.
+    tools::ReadingWatch watch(articleToTell);
+    const tools::zuv::InteractiveFrontEnd chosen = tools::zuv::chooseFrontEnd(settings.front_end, watch);
     pc::MachineConfig config;
     config.speed = settings.machine.speed;
     // Without a sound device, the FM chip's sound is not synthesised at all.
@@ -138,7 +156,9 @@ int runViewer(std::vector<std::string> args, tools::zuv::ViewerSettings& setting
     // Each run reads the article afresh; a watched article that changes
     // ends the run, and the next one runs the reading so far again on the
     // new text up to where it stood, then goes on.
-    const auto run = [&config, &args](pc::FrontEnd& reading) { return driver::runProgram(config, reading, args); };
+    const auto run = [&config, &args, &watch](pc::FrontEnd& reading) {
+      return driver::runProgram(config, reading, args, &watch);
+    };
     frontends::places::ReadingOwner owner;
     if (settings.watch) {
       owner.before_run = [](frontends::places::PlaceOptions& options) {
