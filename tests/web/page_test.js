@@ -9,18 +9,20 @@
 // end said in words, a chosen or dropped article restarts the viewer on it
 // (as text only; the last of two drops wins), Ctrl+Break stops it, the page
 // keeps the PC's keys from the browser and leaves it the browser's own, and
-// nothing is logged as an error. Then on an emulated phone: the screen fits
+// nothing is logged as an error; "Save the issue as text" saves what
+// zuv-check --export text writes. Then on an emulated phone: the screen fits
 // its width and swipes, flicks and drags become the viewer's keys.
-// usage: node page_test.js CHROMIUM ZUV_05_HTML NATIVE_ZUV_CAPTURE ISSUE_TXT
+// usage: node page_test.js CHROMIUM ZUV_05_HTML NATIVE_ZUV_CAPTURE ISSUE_TXT NATIVE_ZUV_CHECK
 // Exit 77 (skipped) when the web build is not there.
 'use strict';
+const { execFileSync } = require('child_process');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const { Browser, sleep } = require('./cdp');
 const { pageArguments, keys, runNative, pngUrl, compareInPage, checks } = require('./page_fixture');
 
-const { chromium, pagePath, nativeCapture, issue } = pageArguments();
+const { chromium, pagePath, nativeCapture, issue, nativeCheck } = pageArguments();
 // A reader's own article: one line of text, no sections of its own.
 const ownArticle = 'A reader\'s own article, read in the page.\r\n';
 const letter = (c) => ({ key: c, code: `Key${c}`, keyCode: c.charCodeAt(0), text: c });
@@ -196,6 +198,16 @@ async function readTheIssue(browser, frames, work) {
   check(section1.width === 720 && section1.height === 400, `the canvas's backing store is 720x400 (${section1.width}x${section1.height})`);
   check(section1.differing === 0, `section 1 equals the native renderer's frame (${section1.differing} pixels differ)`);
   check(await page.text() === frames.section1Text, 'the text layer holds section 1 as the native screen capture does');
+  // The issue as text, from the function zuv-check --export uses.
+  const downloads = path.join(work, 'downloads');
+  fs.mkdirSync(downloads);
+  await page.browser.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+  await page.evaluate("document.getElementById('save-text').click()");
+  const saved = path.join(downloads, 'zuv-05-issue.txt');
+  const exported = execFileSync(nativeCheck, ['--export', 'text', issue, '-']).toString();
+  const savedText = () => (fs.existsSync(saved) ? fs.readFileSync(saved, 'utf8') : '');
+  for (let i = 0; i < 50 && savedText() !== exported; i++) await sleep(100);
+  check(savedText() === exported, `"Save the issue as text" saves what zuv-check --export text writes (${JSON.stringify(savedText().slice(0, 60))}: ${savedText().length} of ${exported.length} bytes)`);
   // The box: 4:3 by default, square pixels unticked; the glass the reader
   // sees holds the frame at a whole multiple (rows all the same height),
   // which one step more takes to the box.

@@ -27,6 +27,7 @@
 #include "tools/input_file.h"
 #include "tools/zuv_check/article_check.h"
 #include "tools/zuv_check/cp437_conversion.h"
+#include "tools/zuv_check/issue_text.h"
 #include "tools/zuv_web/page_narration.h"
 
 namespace {
@@ -147,6 +148,23 @@ std::vector<frontends::headless::KeyEvent> readingInAddress() {
 }
 
 }  // namespace
+
+// "Save the issue as text" (page/save_text.js): the whole issue in the
+// article the run reads, as the reader reads it, made by the function that
+// makes `zuv-check --export text` (tools/zuv_check/issue_text.h); "" when
+// the article cannot be read. The text holds until the next call.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* zuv_issue_as_text() {
+  static std::string text;
+  try {
+    const std::vector<std::uint8_t> article =
+        tools::readInputFile(article::kArticleFileName, kMostCheckedBytes, "the page saves up to 4 MB");
+    text = tools::zuv_check::exportIssue(tools::zuv_check::mapLines(article), tools::zuv_check::ExportForm::text,
+                                         article::kArticleFileName);
+  } catch (const tools::InputError&) {
+    text.clear();
+  }
+  return text.c_str();
+}
 
 int main() {
   frontends::web::WebFrontEnd front_end;
