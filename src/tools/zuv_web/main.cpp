@@ -25,10 +25,10 @@
 #include "output/output_file.h"
 #include "pc/machine.h"
 #include "tools/input_file.h"
+#include "tools/reading_watch.h"
 #include "tools/zuv_check/article_check.h"
 #include "tools/zuv_check/cp437_conversion.h"
 #include "tools/zuv_check/issue_text.h"
-#include "tools/zuv_web/page_narration.h"
 
 namespace {
 
@@ -45,10 +45,6 @@ char* zuv_page_place();
 // The address held a reading the page cannot run again, and why: the page
 // says so and takes it out of the address.
 void zuv_page_place_refused(const char* why);
-// What the live region is told (page_narration.h): the kind (0 a section
-// shown, 1 a line scrolled in), the line, the words, and whether the reader
-// saw it (not while a reading is run again up to its place).
-void zuv_page_told(int kind, int line, const char* words, int seen);
 // The reading so far, for the page's address.
 void zuv_page_reading_changed(const char* reading);
 // What the page says of the article it reads: the conversion's word, and the
@@ -174,26 +170,17 @@ int main() {
   frontends::places::PlaceOptions first;
   first.replay = readingInAddress();
   if (!first.replay.empty()) first.replay_until = first.replay.back().time;
-  // The live region is told what the viewer shows from the first frame the
-  // reader sees. Of a reading run again unseen up to its place, only the
-  // sections shown reach the page, marked unseen: it names the last one once
-  // the place is on the screen.
-  std::unique_ptr<tools::zuv_web::PageNarration> narration;
-  const pc::FrontEnd* reading_now = nullptr;
-  const auto tell = [&reading_now](const tools::zuv_web::Told& told) {
-    const bool seen = reading_now->shown();
-    if (seen || told.kind == tools::zuv_web::Told::Kind::sectionShown) {
-      zuv_page_told(static_cast<int>(told.kind), told.line, told.words.c_str(), seen ? 1 : 0);
-    }
-  };
-  const auto run = [&config, &narration, &reading_now](pc::FrontEnd& reading) {
-    reading_now = &reading;
-    return driver::runProgram(config, reading, {}, narration.get());
-  };
+  // The narration is told the reading's news (tools/reading_watch.h) at
+  // each frame the reader sees: of a reading run again unseen up to its
+  // place, where it stands once the place is on the screen.
+  std::vector<std::uint8_t> article;
+  tools::ReadingWatch watch([&article] { return article; });
+  front_end.tellNewsFrom(&watch);
+  const auto run = [&config, &watch](pc::FrontEnd& reading) { return driver::runProgram(config, reading, {}, &watch); };
   frontends::places::ReadingOwner owner;
-  owner.before_run = [&front_end, &narration, &tell](frontends::places::PlaceOptions& options) {
+  owner.before_run = [&front_end, &article](frontends::places::PlaceOptions& options) {
     zuv_page_prepare_run();
-    narration = std::make_unique<tools::zuv_web::PageNarration>(checkArticle(), tell);
+    article = checkArticle();
     front_end.startRun();
     options.reading_grew = [](const std::vector<frontends::headless::KeyEvent>& reading) {
       zuv_page_reading_changed(frontends::places::readingAsText(reading).c_str());
