@@ -53,7 +53,7 @@ const keyNamed = (name) => keys[name] ||
 async function openPage(page, fragment = '', waitSeconds = 2) {
   await page.send('Page.enable');
   const loaded = new Promise((resolve) => page.onEvent(({ method }) => { if (method === 'Page.loadEventFired') resolve(); }));
-  await page.send('Page.navigate', {url: 'file://' + pagePath + fragment});
+  await page.send('Page.navigate', { url: 'file://' + pagePath + fragment });
   await loaded;
   for (let i = 0; i < 200 && !(await page.evaluate('window.zuvStats.ready')); i++) await sleep(50);
   await page.pressKey(keys.Space);
@@ -149,25 +149,20 @@ async function place() {
   const browser = new Browser(process.env.ZUV_CHROMIUM || 'chromium');
   try {
     const page = await browser.newPage();
-    await page.send('Page.addScriptToEvaluateOnNewDocument', {
-      source: `window.zuvLongTasks = [];
+    await page.send('Page.addScriptToEvaluateOnNewDocument', { source: `window.zuvLongTasks = [];
       new PerformanceObserver((list) => {
         for (const entry of list.getEntries()) window.zuvLongTasks.push({ start: entry.startTime, ms: entry.duration });
-      }).observe({ type: 'longtask', buffered: true });`
-    });
+      }).observe({ type: 'longtask', buffered: true });` });
     const stats = await openPage(page, `#reading=${readingOf(minutes)}`, 120);
     await sleep(500);  // the long task observer reports after the task
     const tasks = await page.evaluate('window.zuvLongTasks');
     // The start key's own task (the page's start hooks, the audio context)
     // is the one under way when the page's start hook ran.
     const ofKey = (task) => task.start <= stats.startMs && stats.startMs <= task.start + task.ms;
-    const longest = (list) =>
-        (list.length ? Math.max(...list.map((task) => task.ms)).toFixed(0) + ' ms' : 'none over 50 ms');
-    console.log(
-        `a ${minutes}-minute reading (a key every 10 s): back at the place ${
-            (stats.firstFrameMs / 1000).toFixed(2)} s ` +
-        `after the start key (goal 0.5 s); longest task meanwhile ${longest(tasks.filter((task) => !ofKey(task)))} ` +
-        `(goal 50 ms), the start key's own ${longest(tasks.filter(ofKey))}`);
+    const longest = (list) => (list.length ? Math.max(...list.map((task) => task.ms)).toFixed(0) + ' ms' : 'none over 50 ms');
+    console.log(`a ${minutes}-minute reading (a key every 10 s): back at the place ${(stats.firstFrameMs / 1000).toFixed(2)} s ` +
+      `after the start key (goal 0.5 s); longest task meanwhile ${longest(tasks.filter((task) => !ofKey(task)))} ` +
+      `(goal 50 ms), the start key's own ${longest(tasks.filter(ofKey))}`);
   } finally {
     await browser.close();
   }
@@ -205,7 +200,7 @@ async function drive() {
   }
 }
 
-({report, driven: drive, place})[mode]().catch((error) => {
+({ report, driven: drive, place })[mode]().catch((error) => {
   console.error(error);
   process.exit(1);
 });

@@ -16,11 +16,10 @@ if (!fs.existsSync(page)) {
   process.exit(77);
 }
 const bytes = fs.readFileSync(page);
-const gzipped = zlib.gzipSync(bytes, {level: 9}).length;
+const gzipped = zlib.gzipSync(bytes, { level: 9 }).length;
 const figure = (n) => n.toLocaleString('en-US');
-console.log(
-    `the page: ${figure(bytes.length)} B as one file (at most ${figure(kMostBytes)}), ` +
-    `${figure(gzipped)} B gzipped (at most ${figure(kMostGzippedBytes)})`);
+console.log(`the page: ${figure(bytes.length)} B as one file (at most ${figure(kMostBytes)}), ` +
+            `${figure(gzipped)} B gzipped (at most ${figure(kMostGzippedBytes)})`);
 const fits = bytes.length <= kMostBytes && gzipped <= kMostGzippedBytes;
 console.log(fits ? 'the page is within its weight' : 'the page is too heavy');
 process.exit(fits ? 0 : 1);

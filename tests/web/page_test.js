@@ -159,7 +159,7 @@ async function openPage(browser, errors, setUp = async () => {}) {
   page.text = () => page.evaluate("Array.from(document.getElementById('text').children, (row) => row.textContent + '\\n').join('')");
   // The last thing said, and everything said since the page opened (each a
   // paragraph of the live region).
-  page.spoken = () => page.evaluate('document.getElementById(\'spoken\').lastElementChild?.textContent || \'\'');
+  page.spoken = () => page.evaluate("document.getElementById('spoken').lastElementChild?.textContent || ''");
   page.allSaid = () => page.evaluate('window.zuvSaid.slice()');
   page.waitFor = async (expression, seconds) => {
     let value;
@@ -331,7 +331,7 @@ async function readTheIssue(browser, frames, work) {
   const section2 = await page.waitForFrame(frames.section2, 5);
   check(section2.differing === 0, `Right shows section 2 (${section2.differing} pixels differ)`);
   const nameSaid = await page.waitFor(
-      'window.zuvSaid.some((said) => said.startsWith(\'Section 2 of 8: ZUV #5 - 29 August 1995 - IN THIS ISSUE\'))', 5);
+    "window.zuvSaid.some((said) => said.startsWith('Section 2 of 8: ZUV #5 - 29 August 1995 - IN THIS ISSUE'))", 5);
   check(nameSaid, `the section's name is told when it is shown ("${await page.spoken()}")`);
 
   await page.pressKey(keys.Right);
@@ -340,7 +340,7 @@ async function readTheIssue(browser, frames, work) {
   const section4 = await page.waitForFrame(frames.section4, 5);
   check(section4.differing === 0, `section 4 equals the native frame (${section4.differing} pixels differ)`);
   // Sections 3 and 4 share a header picture: the name is still section 4's.
-  const fourSaid = await page.waitFor('window.zuvSaid.some((said) => said.startsWith(\'Section 4 of 8: FEATURE\'))', 5);
+  const fourSaid = await page.waitFor("window.zuvSaid.some((said) => said.startsWith('Section 4 of 8: FEATURE'))", 5);
   check(fourSaid, `section 4's name is told after section 3's ("${await page.spoken()}")`);
   // A settled second puts nothing on the canvas.
   await sleep(500);
@@ -390,7 +390,7 @@ async function readTheIssue(browser, frames, work) {
   check(await page.text() === frames.endText, 'the text layer holds the end screen as the native screen capture does');
   const endSaid = await page.spoken();
   const endsSaid = (await page.allSaid()).filter((said) => /ended/.test(said)).length;
-  const liveRegions = await page.evaluate('document.querySelectorAll(\'[aria-live]\').length');
+  const liveRegions = await page.evaluate("document.querySelectorAll('[aria-live]').length");
   check(
       /The issue has ended\..*again/.test(endSaid) && endsSaid === 1 && liveRegions === 1,
       `the end is told once, by the one live region ("${endSaid}", ${endsSaid} times, ${liveRegions} live regions)`);

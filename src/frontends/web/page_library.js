@@ -1,41 +1,41 @@
 // The program's calls to the page (web_front_end.cpp, tools/zuv_web/main.cpp);
 // the page's rooms answer them (page/, each through `page.answers`).
 mergeInto(LibraryManager.library, {
-  zuv_page_show_lines: function(rgba, firstLine, lineCount) {
+  zuv_page_show_lines: function (rgba, firstLine, lineCount) {
     Module.zuvPage.showLines(rgba, firstLine, lineCount);
   },
-  zuv_page_show_text: function(lines) {
+  zuv_page_show_text: function (lines) {
     Module.zuvPage.showText(UTF8ToString(lines));
   },
-  zuv_page_play_audio: function(samples, count) {
+  zuv_page_play_audio: function (samples, count) {
     Module.zuvPage.playAudio(HEAP16.subarray(samples >> 1, (samples >> 1) + count));
   },
-  zuv_page_program_ended: function(statusLine) {
+  zuv_page_program_ended: function (statusLine) {
     Module.zuvPage.programEnded(UTF8ToString(statusLine));
   },
-  zuv_page_run_asked: function() {
+  zuv_page_run_asked: function () {
     return Module.zuvPage.runAsked();
   },
-  zuv_page_prepare_run: function() {
+  zuv_page_prepare_run: function () {
     Module.zuvPage.prepareRun();
   },
-  zuv_page_place: function() {
+  zuv_page_place: function () {
     var text = Module.zuvPage.place();
     var size = lengthBytesUTF8(text) + 1;
     var copy = _malloc(size);
     stringToUTF8(text, copy, size);
     return copy;
   },
-  zuv_page_place_refused: function(why) {
+  zuv_page_place_refused: function (why) {
     Module.zuvPage.placeRefused(UTF8ToString(why));
   },
-  zuv_page_news: function(kind, section, text, worded) {
+  zuv_page_news: function (kind, section, text, worded) {
     Module.zuvPage.news(kind, section, UTF8ToString(text), worded !== 0);
   },
-  zuv_page_reading_changed: function(reading) {
+  zuv_page_reading_changed: function (reading) {
     Module.zuvPage.readingChanged(UTF8ToString(reading));
   },
-  zuv_page_article_checked: function(conversion, report, fit) {
+  zuv_page_article_checked: function (conversion, report, fit) {
     Module.zuvPage.articleChecked(UTF8ToString(conversion), UTF8ToString(report), fit !== 0);
   },
 });

@@ -15,14 +15,12 @@ function sendBlock(floats) {
 function finishBlock() {
   if (blockFill === 0) return;
   var floats = blockFill === kBlockSamples ? block : block.slice(0, blockFill);
-  if (audioNode)
-    sendBlock(floats);
-  else
-    waitingBlocks.push(floats);
+  if (audioNode) sendBlock(floats);
+  else waitingBlocks.push(floats);
   block = new Float32Array(kBlockSamples);
   blockFill = 0;
 }
-page.answers.playAudio = function(samples) {
+page.answers.playAudio = function (samples) {
   if (!audio) return;
   for (var i = 0; i < samples.length; i++) {
     block[blockFill++] = samples[i] / 32768;
@@ -34,38 +32,30 @@ function startAudio() {
   var Context = window.AudioContext || window.webkitAudioContext;
   if (!Context || !window.AudioWorkletNode) return;
   try {
-    audio = new Context({sampleRate: page.sampleRate, latencyHint: 'interactive'});
+    audio = new Context({ sampleRate: page.sampleRate, latencyHint: 'interactive' });
   } catch (error) {
     return;
   }
   var stats = page.stats;
   stats.audio = audio.state;
-  audio.onstatechange = function() {
-    stats.audio = audio.state;
-  };
+  audio.onstatechange = function () { stats.audio = audio.state; };
   // A page opened from disk may not load a blob: module; a data: URL it may.
   var url = 'data:text/javascript;charset=utf-8,' + encodeURIComponent(page.worklets.audio);
-  audio.audioWorklet.addModule(url).then(
-      function() {
-        audioNode = new AudioWorkletNode(audio, 'zuv-audio', {numberOfInputs: 0, outputChannelCount: [1]});
-        audioNode.port.onmessage = function(event) {
-          stats.underruns = event.data.underruns;
-          stats.samplesPlayed = event.data.played;
-        };
-        audioNode.connect(audio.destination);
-        stats.audioLatencyMs =
-            1000 * ((audio.baseLatency || 0) + (audio.outputLatency || 0)) + 2048 / page.sampleRate * 1000;
-        waitingBlocks.forEach(sendBlock);
-        waitingBlocks = [];
-      },
-      function() {
-        audio = null;
-        waitingBlocks = [];
-      });
+  audio.audioWorklet.addModule(url).then(function () {
+    audioNode = new AudioWorkletNode(audio, 'zuv-audio', { numberOfInputs: 0, outputChannelCount: [1] });
+    audioNode.port.onmessage = function (event) {
+      stats.underruns = event.data.underruns;
+      stats.samplesPlayed = event.data.played;
+    };
+    audioNode.connect(audio.destination);
+    stats.audioLatencyMs = 1000 * ((audio.baseLatency || 0) + (audio.outputLatency || 0)) + 2048 / page.sampleRate * 1000;
+    waitingBlocks.forEach(sendBlock);
+    waitingBlocks = [];
+  }, function () { audio = null; waitingBlocks = []; });
 }
 
 page.on('start', startAudio);
-page.on('ended', function() {
+page.on('ended', function () {
   finishBlock();
   if (audioNode) audioNode.port.postMessage('stop');
 });

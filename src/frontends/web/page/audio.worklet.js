@@ -7,25 +7,13 @@
 class ZuvAudio extends AudioWorkletProcessor {
   constructor() {
     super();
-    this.chunks = [];
-    this.offset = 0;
-    this.queued = 0;
-    this.playing = false;
-    this.expecting = false;
-    this.underruns = 0;
-    this.played = 0;
+    this.chunks = []; this.offset = 0; this.queued = 0;
+    this.playing = false; this.expecting = false; this.underruns = 0; this.played = 0;
     this.port.onmessage = (event) => {
-      if (event.data === 'stop') {
-        this.expecting = false;
-        return;
-      }
-      this.chunks.push(event.data);
-      this.queued += event.data.length;
-      this.expecting = true;
+      if (event.data === 'stop') { this.expecting = false; return; }
+      this.chunks.push(event.data); this.queued += event.data.length; this.expecting = true;
       while (this.queued > sampleRate / 10 && this.chunks.length > 1) {
-        this.queued -= this.chunks[0].length - this.offset;
-        this.chunks.shift();
-        this.offset = 0;
+        this.queued -= this.chunks[0].length - this.offset; this.chunks.shift(); this.offset = 0;
       }
     };
   }
@@ -37,21 +25,15 @@ class ZuvAudio extends AudioWorkletProcessor {
       const chunk = this.chunks[0];
       const n = Math.min(out.length - i, chunk.length - this.offset);
       out.set(chunk.subarray(this.offset, this.offset + n), i);
-      i += n;
-      this.offset += n;
-      this.queued -= n;
-      this.played += n;
-      if (this.offset === chunk.length) {
-        this.chunks.shift();
-        this.offset = 0;
-      }
+      i += n; this.offset += n; this.queued -= n; this.played += n;
+      if (this.offset === chunk.length) { this.chunks.shift(); this.offset = 0; }
     }
     out.fill(0, i);
     if (this.playing && i < out.length) {
       this.playing = false;
       if (this.expecting) this.underruns++;
     }
-    if (currentFrame % sampleRate < out.length) this.port.postMessage({underruns: this.underruns, played: this.played});
+    if (currentFrame % sampleRate < out.length) this.port.postMessage({ underruns: this.underruns, played: this.played });
     return true;
   }
 }

@@ -11,16 +11,15 @@ function isBrowserKey(event) {
   if (event.key === 'F5' || event.key === 'F11' || event.key === 'F12') return true;
   if (!event.ctrlKey || event.altKey) return false;
   if (event.shiftKey && /^Key[IJCTN]$/.test(event.code)) return true;
-  return /^(Equal|Minus|Digit0|NumpadAdd|NumpadSubtract|Numpad0|KeyR|KeyW|KeyT|KeyN|KeyL|Tab|PageUp|PageDown)$/.test(
-             event.code) ||
-      event.key === '+' || event.key === '-' || event.key === '=' || event.key === '0';
+  return /^(Equal|Minus|Digit0|NumpadAdd|NumpadSubtract|Numpad0|KeyR|KeyW|KeyT|KeyN|KeyL|Tab|PageUp|PageDown)$/.test(event.code) ||
+    event.key === '+' || event.key === '-' || event.key === '=' || event.key === '0';
 }
 // A control of the page (a button, the file chooser, the box) keeps the
 // keys that work it.
 function onControl(event) {
   var target = event.target;
-  return target && target !== document.body && target !== stage &&
-      /^(BUTTON|INPUT|LABEL|SELECT)$/.test(target.tagName) && target.id !== 'typing';
+  return target && target !== document.body && target !== stage && /^(BUTTON|INPUT|LABEL|SELECT)$/.test(target.tagName) &&
+    target.id !== 'typing';
 }
 
 function beforeStart(event) {
@@ -39,9 +38,9 @@ function whileRunning(event) {
   // AltGr types a layout's character; some systems report it as Ctrl+Alt.
   var altGraph = event.getModifierState && event.getModifierState('AltGraph');
   var ctrl = event.ctrlKey && !altGraph, alt = event.altKey && !altGraph;
-  var handled = page.call(
-      'zuv_key_event', 'number', ['string', 'string', 'number', 'number', 'number'],
-      [event.key, event.code, event.shiftKey ? 1 : 0, ctrl ? 1 : 0, alt ? 1 : 0]);
+  var handled = page.call('zuv_key_event', 'number',
+    ['string', 'string', 'number', 'number', 'number'],
+    [event.key, event.code, event.shiftKey ? 1 : 0, ctrl ? 1 : 0, alt ? 1 : 0]);
   // Keys of the PC keyboard are the issue's, not the browser's: no
   // scrolling on Space or Page Down, no leaving on Esc.
   if (handled) {
@@ -50,15 +49,11 @@ function whileRunning(event) {
   }
 }
 
-window.addEventListener('keydown', function(event) {
+window.addEventListener('keydown', function (event) {
   if (isBrowserKey(event)) return;
-  if (page.stage === 'waiting')
-    beforeStart(event);
-  else if (page.running())
-    whileRunning(event);
+  if (page.stage === 'waiting') beforeStart(event);
+  else if (page.running()) whileRunning(event);
 });
 // The screen is an application a screen reader passes the keys to: it takes
 // the focus when the issue starts.
-page.on('start', function() {
-  stage.focus({preventScroll: true});
-});
+page.on('start', function () { stage.focus({ preventScroll: true }); });

@@ -23,12 +23,12 @@
 // program is asked to close its run (or, ended, to begin one) and the next
 // run starts over or at the place the reader had reached.
 var kLifeCycle = {
-  loading: {ready: 'waiting'},
-  waiting: {start: 'running'},
-  running: {runStarted: 'running', ended: 'ended', restart: 'asked', readAgain: 'askedAtPlace'},
-  ended: {restart: 'asked', readAgain: 'askedAtPlace'},
-  asked: {runStarted: 'running', restart: 'asked', readAgain: 'askedAtPlace'},
-  askedAtPlace: {runStarted: 'running', restart: 'asked', readAgain: 'askedAtPlace'},
+  loading: { ready: 'waiting' },
+  waiting: { start: 'running' },
+  running: { runStarted: 'running', ended: 'ended', restart: 'asked', readAgain: 'askedAtPlace' },
+  ended: { restart: 'asked', readAgain: 'askedAtPlace' },
+  asked: { runStarted: 'running', restart: 'asked', readAgain: 'askedAtPlace' },
+  askedAtPlace: { runStarted: 'running', restart: 'asked', readAgain: 'askedAtPlace' },
 };
 var kLifeCycleEvents = ['ready', 'start', 'runStarted', 'ended', 'restart', 'readAgain'];
 // What an event does to the program, once the rooms' hooks have run (the
@@ -38,33 +38,16 @@ var kLifeCycleEvents = ['ready', 'start', 'runStarted', 'ended', 'restart', 'rea
 // not one long task. The program asks for the rest itself: whether a run is
 // asked for (runAsked), at each frame and while its end screen stays.
 var kProgramSide = {
-  start: function() {
-    setTimeout(function() {
-      callMain([]);
-    }, 0);
-  },
+  start: function () { setTimeout(function () { callMain([]); }, 0); },
 };
 
 var page = {
   stage: 'loading',
   // The screen's text grid, the frame's size and the sample rate: the
   // module's, given on `ready`.
-  columns: 0,
-  rows: 0,
-  frameWidth: 0,
-  frameHeight: 0,
-  sampleRate: 0,
-  stats: {
-    ready: false,
-    startMs: -1,
-    firstFrameMs: -1,
-    framesShown: 0,
-    samplesSent: 0,
-    samplesPlayed: 0,
-    underruns: 0,
-    audio: 'none',
-    audioLatencyMs: -1
-  },
+  columns: 0, rows: 0, frameWidth: 0, frameHeight: 0, sampleRate: 0,
+  stats: { ready: false, startMs: -1, firstFrameMs: -1, framesShown: 0, samplesSent: 0, samplesPlayed: 0,
+           underruns: 0, audio: 'none', audioLatencyMs: -1 },
   // AudioWorklet modules' sources (*.worklet.js), by name.
   worklets: {},
   // What the program calls (page_library.js), each answered by one room.
@@ -74,47 +57,35 @@ var page = {
   // `fn(detail, from)` runs on each `event` the page takes: a life-cycle
   // event once the table has moved the stage on (from `from`), any other
   // (a room's own, such as `laidOut` or `sectionShown`) whenever it is fired.
-  on: function(event, fn) {
+  on: function (event, fn) {
     (page.hooks[event] = page.hooks[event] || []).push(fn);
   },
-  fire: function(event, detail) {
+  fire: function (event, detail) {
     var from = page.stage;
     if (kLifeCycleEvents.indexOf(event) >= 0) {
       var to = kLifeCycle[from][event];
       if (!to) return false;
       page.stage = to;
     }
-    (page.hooks[event] || []).forEach(function(fn) {
-      fn(detail, from);
-    });
+    (page.hooks[event] || []).forEach(function (fn) { fn(detail, from); });
     if (kProgramSide[event]) kProgramSide[event]();
     return true;
   },
   // The program's run takes the reader's keys and gestures.
-  running: function() {
-    return page.stage === 'running';
-  },
+  running: function () { return page.stage === 'running'; },
   // The first key or click has started the issue.
-  started: function() {
-    return page.stage !== 'loading' && page.stage !== 'waiting';
-  },
+  started: function () { return page.stage !== 'loading' && page.stage !== 'waiting'; },
   // The run the page asks the program for: 0 none, 1 from the start, 2 at
   // the place the reader had reached.
-  runAsked: function() {
-    return page.stage === 'asked' ? 1 : page.stage === 'askedAtPlace' ? 2 : 0;
-  },
-  call: function(name, returns, types, args) {
-    return Module.ccall(name, returns, types, args);
-  },
-  roomsJoined: function() {
-    page.fire('joined');
-  },
+  runAsked: function () { return page.stage === 'asked' ? 1 : page.stage === 'askedAtPlace' ? 2 : 0; },
+  call: function (name, returns, types, args) { return Module.ccall(name, returns, types, args); },
+  roomsJoined: function () { page.fire('joined'); },
 };
 window.zuvStats = page.stats;
 Module.zuvPage = page.answers;
 page.answers.runAsked = page.runAsked;
 
-Module.onRuntimeInitialized = function() {
+Module.onRuntimeInitialized = function () {
   page.frameWidth = page.call('zuv_frame_width', 'number', [], []);
   page.frameHeight = page.call('zuv_frame_height', 'number', [], []);
   page.sampleRate = page.call('zuv_sample_rate', 'number', [], []);
@@ -123,9 +94,5 @@ Module.onRuntimeInitialized = function() {
   page.fire('ready');
   page.stats.ready = true;
 };
-page.answers.prepareRun = function() {
-  page.fire('runStarted');
-};
-page.answers.programEnded = function(line) {
-  page.fire('ended', line);
-};
+page.answers.prepareRun = function () { page.fire('runStarted'); };
+page.answers.programEnded = function (line) { page.fire('ended', line); };

@@ -43,7 +43,7 @@ function stopBurst() {
   burst = [];
 }
 
-page.answers.news = function(kind, section, text, worded) {
+page.answers.news = function (kind, section, text, worded) {
   if (page.stage !== 'running') return;
   var item = {kind: kNews[kind], section: section, text: text, worded: worded};
   page.fire('news', item);
@@ -53,15 +53,15 @@ page.answers.news = function(kind, section, text, worded) {
   endOfSection = item.kind === 'sectionEnd' ? text : '';
   if (item.kind !== 'lineIn' || worded) tell(text);
 };
-page.on('keySent', function(key) {
+page.on('keySent', function (key) {
   if (endOfSection && kKeysTowardsTheEnd.indexOf(key) >= 0 && !burstTimer) say(endOfSection);
 });
-page.on('runStarted', function() {
+page.on('runStarted', function () {
   stopBurst();
   endOfSection = '';
 });
 page.on('status', say);
-page.on('ended', function(line) {
+page.on('ended', function (line) {
   stopBurst();
   say(line + ' Read the issue again with the button below the screen.');
 });

@@ -15,27 +15,22 @@ function setAddress() {
   addressTimer = 0;
   addressSetMs = performance.now();
   var address = location.href.split('#')[0] + (readingForAddress ? '#reading=' + readingForAddress : '');
-  try {
-    history.replaceState(history.state, '', address);
-  } catch (error) { /* an address the page may not set */
-  }
+  try { history.replaceState(history.state, '', address); } catch (error) { /* an address the page may not set */ }
 }
 
-page.answers.place = function() {
+page.answers.place = function () {
   var found = /(?:^#|&)reading=([^&]*)/.exec(location.hash);
   return found ? found[1] : '';
 };
-page.answers.placeRefused = function(why) {
+page.answers.placeRefused = function (why) {
   page.fire('status', why.charAt(0).toUpperCase() + why.slice(1) + ': the issue starts from the beginning.');
   readingForAddress = null;
   setAddress();
 };
-page.answers.readingChanged = function(reading) {
+page.answers.readingChanged = function (reading) {
   readingForAddress = reading;
   if (addressTimer) return;
   var waitMs = addressSetMs + kAddressEveryMs - performance.now();
-  if (waitMs <= 0)
-    setAddress();
-  else
-    addressTimer = setTimeout(setAddress, waitMs);
+  if (waitMs <= 0) setAddress();
+  else addressTimer = setTimeout(setAddress, waitMs);
 };

@@ -6,16 +6,12 @@ var statusLine = document.getElementById('status');
 var againButton = document.getElementById('again');
 var canvas = document.getElementById('screen');
 
-function start() {
-  page.fire('start');
-}
+function start() { page.fire('start'); }
 startScreen.addEventListener('click', start);
 canvas.addEventListener('click', start);
-againButton.addEventListener('click', function() {
-  page.fire('restart');
-});
+againButton.addEventListener('click', function () { page.fire('restart'); });
 
-page.on('start', function() {
+page.on('start', function () {
   startScreen.remove();
   page.stats.startMs = performance.now();
 });
@@ -26,11 +22,9 @@ function asked() {
 }
 page.on('restart', asked);
 page.on('readAgain', asked);
-page.on('ended', function(line) {
+page.on('ended', function (line) {
   statusLine.textContent = line;
   againButton.hidden = false;
 });
 // A room's word on the line under the canvas, once a run has started.
-page.on('status', function(text) {
-  statusLine.textContent = text;
-});
+page.on('status', function (text) { statusLine.textContent = text; });

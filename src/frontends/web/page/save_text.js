@@ -7,8 +7,8 @@
 var kFileName = 'zuv-05-issue.txt';
 var saveButton = document.getElementById('save-text');
 
-page.on('ready', function() { saveButton.hidden = false; });
-saveButton.addEventListener('click', function() {
+page.on('ready', function () { saveButton.hidden = false; });
+saveButton.addEventListener('click', function () {
   var text = UTF8ToString(Module['_zuv_issue_as_text']());
   var link = document.createElement('a');
   link.href = URL.createObjectURL(new Blob([text], {type: 'text/plain;charset=utf-8'}));
@@ -16,5 +16,5 @@ saveButton.addEventListener('click', function() {
   document.body.appendChild(link);
   link.click();
   link.remove();
-  setTimeout(function() { URL.revokeObjectURL(link.href); }, 0);
+  setTimeout(function () { URL.revokeObjectURL(link.href); }, 0);
 });

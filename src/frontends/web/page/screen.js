@@ -6,16 +6,12 @@
 // the size the page gives it. Fires `laidOut` with the box whenever it is
 // laid out again.
 var canvas = document.getElementById('screen');
-var context = canvas.getContext('2d', {alpha: false});
+var context = canvas.getContext('2d', { alpha: false });
 var glass = document.getElementById('glass');
 var stage = document.getElementById('stage');
 var aspect = document.getElementById('aspect');
 var frameWidth = canvas.width, frameHeight = canvas.height;
-page.box = {
-  width: frameWidth,
-  height: frameHeight,
-  multiple: 1
-};
+page.box = { width: frameWidth, height: frameHeight, multiple: 1 };
 
 // A whole multiple of the frame where the window (or the display, in full
 // screen) has room for one, else below 1x so that all 80 columns fit the
@@ -23,9 +19,8 @@ page.box = {
 function layout() {
   var box = page.box;
   var shownHeight = aspect.checked ? frameWidth * 3 / 4 : frameHeight;
-  var room = document.fullscreenElement ?
-      {width: window.innerWidth, height: window.innerHeight} :
-      {width: document.documentElement.clientWidth - 16, height: window.innerHeight - 120};
+  var room = document.fullscreenElement ? { width: window.innerWidth, height: window.innerHeight }
+    : { width: document.documentElement.clientWidth - 16, height: window.innerHeight - 120 };
   var fit = Math.min(room.width / frameWidth, Math.max(room.height, 200) / shownHeight);
   var scale = fit >= 1 ? Math.floor(fit) : Math.max(fit, 0.1);
   if (room.width / frameWidth < scale) scale = room.width / frameWidth;
@@ -36,22 +31,20 @@ function layout() {
   glass.style.height = box.height + 'px';
   canvas.style.width = (frameWidth * box.multiple) + 'px';
   canvas.style.height = (frameHeight * box.multiple) + 'px';
-  canvas.style.transform =
-      'scale(' + (box.width / (frameWidth * box.multiple)) + ', ' + (box.height / (frameHeight * box.multiple)) + ')';
+  canvas.style.transform = 'scale(' + (box.width / (frameWidth * box.multiple)) + ', ' + (box.height / (frameHeight * box.multiple)) + ')';
   page.fire('laidOut', box);
 }
 
 // Lines of the frame (RGBA, all of its lines in the program's memory): only
 // these are put on the canvas.
-page.answers.showLines = function(rgba, firstLine, lineCount) {
+page.answers.showLines = function (rgba, firstLine, lineCount) {
   var pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, frameWidth * frameHeight * 4);
   context.putImageData(new ImageData(pixels, frameWidth, frameHeight), 0, 0, 0, firstLine, frameWidth, lineCount);
   page.stats.framesShown++;
-  if (page.stats.firstFrameMs < 0 && page.stats.startMs >= 0)
-    page.stats.firstFrameMs = performance.now() - page.stats.startMs;
+  if (page.stats.firstFrameMs < 0 && page.stats.startMs >= 0) page.stats.firstFrameMs = performance.now() - page.stats.startMs;
 };
 
-page.on('ready', function() {
+page.on('ready', function () {
   frameWidth = canvas.width = page.frameWidth;
   frameHeight = canvas.height = page.frameHeight;
   layout();
@@ -64,8 +57,8 @@ aspect.addEventListener('change', layout);
 var fullScreen = document.getElementById('full-screen');
 if (document.fullscreenEnabled && stage.requestFullscreen) {
   fullScreen.hidden = false;
-  fullScreen.addEventListener('click', function() {
-    stage.requestFullscreen().catch(function() {});
+  fullScreen.addEventListener('click', function () {
+    stage.requestFullscreen().catch(function () {});
   });
   document.addEventListener('fullscreenchange', layout);
 }

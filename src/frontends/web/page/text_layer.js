@@ -19,13 +19,13 @@ function layoutText(box) {
   var width = measure.measureText('M'.repeat(page.columns)).width || 1;
   textLayer.style.font = font;
   textLayer.style.lineHeight = rowHeight + 'px';
-  textRows.forEach(function(element, index) {
+  textRows.forEach(function (element, index) {
     element.style.top = (index * rowHeight) + 'px';
     element.style.transform = 'scaleX(' + (box.width / width) + ')';
   });
 }
 
-page.on('ready', function() {
+page.on('ready', function () {
   for (var row = 0; row < page.rows; row++) {
     var line = document.createElement('div');
     textLayer.appendChild(line);
@@ -35,18 +35,16 @@ page.on('ready', function() {
 });
 page.on('laidOut', layoutText);
 
-page.answers.showText = function(text) {
+page.answers.showText = function (text) {
   var rows = text.split('\n').slice(0, page.rows);
-  rows.forEach(function(rowText, index) {
+  rows.forEach(function (rowText, index) {
     if (textRows[index].textContent === rowText) return;
     textRows[index].textContent = rowText;
     // A row without a word (a picture's, a rule) is kept from screen
     // readers, which would spell out its punctuation; its text stays
     // selectable and found.
-    if (kWord.test(rowText))
-      textRows[index].removeAttribute('aria-hidden');
-    else
-      textRows[index].setAttribute('aria-hidden', 'true');
+    if (kWord.test(rowText)) textRows[index].removeAttribute('aria-hidden');
+    else textRows[index].setAttribute('aria-hidden', 'true');
   });
   page.fire('textShown', rows);
 };

@@ -15,9 +15,7 @@ function sendKey(key, code) {
   page.call('zuv_gesture_key', null, ['string', 'string'], [key, code]);
   page.fire('keySent', key);
 }
-function rowHeight() {
-  return page.box.height / page.rows;
-}
+function rowHeight() { return page.box.height / page.rows; }
 function sendLines(touchNow) {
   while (Math.abs(touchNow.y - touch.lineY) >= rowHeight()) {
     var up = touchNow.y < touch.lineY;  // the finger moves up: the text follows it, the next line shows
@@ -26,23 +24,16 @@ function sendLines(touchNow) {
     touch.lines++;
   }
 }
-stage.addEventListener('pointerdown', function(event) {
+stage.addEventListener('pointerdown', function (event) {
   if (event.pointerType === 'mouse' || !page.started()) return;
-  touch = {
-    id: event.pointerId,
-    x: event.clientX,
-    y: event.clientY,
-    lineY: event.clientY,
-    t: event.timeStamp,
-    lines: 0,
-    axis: null
-  };
+  touch = { id: event.pointerId, x: event.clientX, y: event.clientY, lineY: event.clientY, t: event.timeStamp,
+            lines: 0, axis: null };
 });
-stage.addEventListener('pointermove', function(event) {
+stage.addEventListener('pointermove', function (event) {
   if (!touch || event.pointerId !== touch.id) return;
   var dx = event.clientX - touch.x, dy = event.clientY - touch.y;
   if (!touch.axis && Math.max(Math.abs(dx), Math.abs(dy)) > 10) touch.axis = Math.abs(dx) > Math.abs(dy) ? 'x' : 'y';
-  if (touch.axis === 'y' && event.timeStamp - touch.t >= kLineDelayMs) sendLines({y: event.clientY});
+  if (touch.axis === 'y' && event.timeStamp - touch.t >= kLineDelayMs) sendLines({ y: event.clientY });
 });
 function end(event) {
   if (!touch || event.pointerId !== touch.id) return;
@@ -51,13 +42,12 @@ function end(event) {
   if (touch.axis === 'x' && Math.abs(dx) >= kSwipePx) {
     var across = dx < 0 ? 'ArrowRight' : 'ArrowLeft';
     sendKey(across, across);
-  } else if (
-      touch.axis === 'y' && touch.lines === 0 && ms < kFlickMs && Math.abs(dy) / ms >= kFlickSpeed &&
-      Math.abs(dy) >= 3 * rowHeight()) {
+  } else if (touch.axis === 'y' && touch.lines === 0 && ms < kFlickMs && Math.abs(dy) / ms >= kFlickSpeed &&
+             Math.abs(dy) >= 3 * rowHeight()) {
     var turn = dy < 0 ? 'PageDown' : 'PageUp';
     sendKey(turn, turn);
   } else if (touch.axis === 'y' && event.type === 'pointerup') {
-    sendLines({y: event.clientY});
+    sendLines({ y: event.clientY });
   }
   touch = null;
 }
@@ -66,28 +56,17 @@ stage.addEventListener('pointercancel', end);
 
 // The on-screen keys. Pressing one keeps the focus where it was (the
 // device's keyboard stays up).
-document.querySelectorAll('#touch-keys button[data-key]').forEach(function(button) {
-  button.addEventListener('pointerdown', function(event) {
-    event.preventDefault();
-  });
-  button.addEventListener('click', function() {
-    sendKey(button.dataset.key, button.dataset.key);
-  });
+document.querySelectorAll('#touch-keys button[data-key]').forEach(function (button) {
+  button.addEventListener('pointerdown', function (event) { event.preventDefault(); });
+  button.addEventListener('click', function () { sendKey(button.dataset.key, button.dataset.key); });
 });
 // The device's keyboard types into a field that passes each character on
 // and keeps nothing.
 var typing = document.getElementById('typing');
-document.getElementById('keyboard').addEventListener('click', function() {
-  typing.focus();
-});
-typing.addEventListener('input', function() {
-  Array.from(typing.value).forEach(function(c) {
-    sendKey(
-        c,
-        /^[a-z]$/i.test(c)    ? 'Key' + c.toUpperCase() :
-            /^[0-9]$/.test(c) ? 'Digit' + c :
-            c === ' '         ? 'Space' :
-                                '');
+document.getElementById('keyboard').addEventListener('click', function () { typing.focus(); });
+typing.addEventListener('input', function () {
+  Array.from(typing.value).forEach(function (c) {
+    sendKey(c, /^[a-z]$/i.test(c) ? 'Key' + c.toUpperCase() : /^[0-9]$/.test(c) ? 'Digit' + c : c === ' ' ? 'Space' : '');
   });
   typing.value = '';
 });
