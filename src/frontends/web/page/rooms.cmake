@@ -16,5 +16,6 @@ set(ZUV_PAGE_ROOMS
   places.js       # the reading in the page's address
   save_text.js    # "Save the issue as text"
   run.js          # the start screen, the line under the canvas, the end
+  tune.js         # the issue's tune to take away: the module, its VGM, its WAV
 )
 list(TRANSFORM ZUV_PAGE_ROOMS PREPEND ${CMAKE_CURRENT_LIST_DIR}/)
