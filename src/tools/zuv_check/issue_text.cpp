@@ -229,22 +229,26 @@ std::optional<ExportForm> exportFormNamed(std::string_view name) {
   return std::nullopt;
 }
 
-std::string exportIssue(const ArticleLines& lines, ExportForm form, std::string_view title) {
+std::string issueAsText(const ArticleLines& lines) {
   std::string out;
-  if (form == ExportForm::html) {
-    out += "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>" + htmlEscaped(title) +
-           "</title>\n</head>\n<body>\n";
-  }
-  for (int number = 1; number <= article::kSectionCount; ++number) {
-    const article::Section s = article::kSectionTable.section(number);
-    switch (form) {
-      case ExportForm::text: appendText(out, lines, number, s); break;
-      case ExportForm::markdown: appendMarkdown(out, lines, number, s); break;
-      case ExportForm::html: appendHtml(out, lines, number, s); break;
-    }
-  }
-  if (form == ExportForm::html) out += "</body>\n</html>\n";
+  for (int number = 1; number <= article::kSectionCount; ++number)
+    appendText(out, lines, number, article::kSectionTable.section(number));
   return out;
+}
+
+std::string issueAsMarkdown(const ArticleLines& lines) {
+  std::string out;
+  for (int number = 1; number <= article::kSectionCount; ++number)
+    appendMarkdown(out, lines, number, article::kSectionTable.section(number));
+  return out;
+}
+
+std::string issueAsHtml(const ArticleLines& lines, std::string_view title) {
+  std::string out = "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>" + htmlEscaped(title) +
+                    "</title>\n</head>\n<body>\n";
+  for (int number = 1; number <= article::kSectionCount; ++number)
+    appendHtml(out, lines, number, article::kSectionTable.section(number));
+  return out + "</body>\n</html>\n";
 }
 
 }  // namespace tools::zuv_check

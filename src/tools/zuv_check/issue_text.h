@@ -49,7 +49,7 @@ enum class ExportForm : std::uint8_t { text, markdown, html };
 // The form named "text", "markdown" or "html".
 std::optional<ExportForm> exportFormNamed(std::string_view name);
 
-// The whole issue, each section under its heading:
+// The whole issue, each section under its heading, in each form:
 //   text      the heading on a line, then the section's lines as readerLine
 //             gives them, one a line; a blank line before each heading but
 //             the first; lines ended by LF
@@ -62,6 +62,20 @@ std::optional<ExportForm> exportFormNamed(std::string_view name);
 //             readers (aria-hidden: a block of art alone, or each line of
 //             art in a block with words), every character of the article's
 //             text escaped; `title` is the page's <title>
-std::string exportIssue(const ArticleLines& lines, ExportForm form, std::string_view title);
+// One function a form, so that a program that makes one form (the page's,
+// text) holds only its code.
+std::string issueAsText(const ArticleLines& lines);
+std::string issueAsMarkdown(const ArticleLines& lines);
+std::string issueAsHtml(const ArticleLines& lines, std::string_view title);
+
+// The issue in `form` (`title` for HTML).
+inline std::string exportIssue(const ArticleLines& lines, ExportForm form, std::string_view title) {
+  switch (form) {
+    case ExportForm::markdown: return issueAsMarkdown(lines);
+    case ExportForm::html: return issueAsHtml(lines, title);
+    case ExportForm::text: break;
+  }
+  return issueAsText(lines);
+}
 
 }  // namespace tools::zuv_check

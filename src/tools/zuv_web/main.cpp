@@ -154,8 +154,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* zuv_issue_as_text() {
   try {
     const std::vector<std::uint8_t> article =
         tools::readInputFile(article::kArticleFileName, kMostCheckedBytes, "the page saves up to 4 MB");
-    text = tools::zuv_check::exportIssue(tools::zuv_check::mapLines(article), tools::zuv_check::ExportForm::text,
-                                         article::kArticleFileName);
+    text = tools::zuv_check::issueAsText(tools::zuv_check::mapLines(article));
   } catch (const tools::InputError&) {
     text.clear();
   }
