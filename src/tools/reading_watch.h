@@ -37,6 +37,9 @@ class ReadingWatch final : public driver::ProgramWatcher, public frontends::Read
   ReadingWatch(const ReadingWatch&) = delete;
   ReadingWatch& operator=(const ReadingWatch&) = delete;
 
+  // The section last shown: 1 before the first.
+  int section() const { return section_ == 0 ? 1 : section_; }
+
   void sectionShown(int section, int top_line) override;
   void lineScrolledIn(int line) override;
   void takeNews(std::vector<frontends::ReadingNews>& news) override;

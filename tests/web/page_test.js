@@ -20,10 +20,9 @@
 'use strict';
 const { execFileSync } = require('child_process');
 const fs = require('fs');
-const os = require('os');
 const path = require('path');
-const { Browser, sleep } = require('./cdp');
-const { pageArguments, keys, runNative, pngUrl, compareInPage, checks } = require('./page_fixture');
+const { sleep } = require('./cdp');
+const { pageArguments, keys, runNative, pngUrl, compareInPage, checks, runPageTest } = require('./page_fixture');
 
 const { chromium, pagePath, nativeCapture, issue, nativeCheck } = pageArguments();
 // A reader's own article: one line of text, no sections of its own.
@@ -390,10 +389,10 @@ async function readTheIssue(browser, frames, work) {
   check(await page.text() === frames.endText, 'the text layer holds the end screen as the native screen capture does');
   const endSaid = await page.spoken();
   const endsSaid = (await page.allSaid()).filter((said) => /ended/.test(said)).length;
-  const liveRegions = await page.evaluate("document.querySelectorAll('[aria-live]').length");
-  check(
-      /The issue has ended\..*again/.test(endSaid) && endsSaid === 1 && liveRegions === 1,
-      `the end is told once, by the one live region ("${endSaid}", ${endsSaid} times, ${liveRegions} live regions)`);
+  const liveRegions = await page.evaluate(
+    "Array.from(document.querySelectorAll('[aria-live], [role=status]')).filter((region) => /ended/.test(region.textContent)).length");
+  check(/The issue has ended\..*again/.test(endSaid) && endsSaid === 1 && liveRegions === 1,
+    `the end is told once, by one live region ("${endSaid}", ${endsSaid} times, in ${liveRegions} live regions)`);
   const again = await page.evaluate("!document.getElementById('again').hidden && document.getElementById('again').textContent");
   check(/again/.test(again), `the page offers to read the issue again ("${again}")`);
   const afterEnd = await keysPrevented([...browserKeys, ...pcKeys]);
@@ -561,21 +560,8 @@ async function readOnAPhone(browser, frames) {
   check(errors.length === 0, `nothing logged as an error on the phone${errors.length ? ': ' + errors.join('; ') : ''}`);
 }
 
-async function main() {
-  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'zuv-page-test-'));
-  const browser = new Browser(chromium);
-  try {
-    const frames = nativeFrames(work);
-    await readTheIssue(browser, frames, work);
-    await readOnAPhone(browser, frames);
-  } finally {
-    await browser.close();
-    fs.rmSync(work, { recursive: true, force: true });
-  }
-  finish();
-}
-
-main().catch((error) => {
-  console.error(error);
-  process.exit(1);
+runPageTest(chromium, 'zuv-page-test-', finish, async (browser, work) => {
+  const frames = nativeFrames(work);
+  await readTheIssue(browser, frames, work);
+  await readOnAPhone(browser, frames);
 });

@@ -19,6 +19,9 @@
 // not run through. What the front end shows and when it paints follow one
 // state machine (screen_state.h).
 //
+// A note for the reader (showNote) shows on the row below the screen, on a
+// terminal taller than 25 rows, for a few seconds.
+//
 // At the end the terminal is restored. After the program's own ends (status
 // 0, and Ctrl+Break) the final screen is printed on the normal screen, with
 // the cursor where the program left it, so the shell's prompt follows on the
@@ -74,6 +77,10 @@ bool hasScrollRegions(const char* term);
 // program left it.
 std::string endScreenText(const pc::Frame& final_state, ColourMode mode);
 
+// A note as the terminal may be given it: control bytes as '?', cut to
+// `columns` characters of UTF-8.
+std::string noteText(std::string_view note, int columns);
+
 // Standard output made safe for the terminal: CR, LF, tab and printable
 // ASCII as they are, every other byte as its code page 437 glyph.
 std::string standardOutputText(std::string_view bytes);
@@ -106,6 +113,9 @@ class TerminalFrontEnd final : public pc::FrontEnd {
   // `program_status`: an end asked for by a host signal answers as a shell
   // expects (128 + the signal's number).
   int exitStatus(int program_status) const;
+  // Shows `note` on the row below the screen for ReaderNote::kShownNs, where
+  // the terminal has that row; a later note takes its place.
+  void showNote(std::string note);
 
  private:
   TerminalFrontEnd(std::unique_ptr<TerminalSession> session, const TerminalSettings& settings,
@@ -120,6 +130,9 @@ class TerminalFrontEnd final : public pc::FrontEnd {
   // terminal over again and repaints it.
   void suspendIfAsked();
   void paint(const pc::Frame& frame);
+  // Brings the row below the screen up to the note: written, or cleared once
+  // its time is up.
+  void drawNote();
   void finish(const pc::Frame* final_state, int status);
 
   std::unique_ptr<TerminalSession> session_;
@@ -129,6 +142,8 @@ class TerminalFrontEnd final : public pc::FrontEnd {
   HostTurns host_turns_{kHostTurnNs};
   Shown shown_ = Shown::unknown;
   std::optional<TerminalSize> size_;  // as last looked at
+  ReaderNote note_;
+  std::string note_drawn_;  // what the row below the screen shows
   std::string standard_output_;
   std::string frame_bytes_;
   std::optional<pc::Frame> last_frame_;  // the last frame painted

@@ -54,6 +54,12 @@ void TextFrontEnd::tellNews() {
 
 void TextFrontEnd::presentFrame(const pc::Frame&) { tellNews(); }
 
+void TextFrontEnd::showNote(std::string note) {
+  if (!finished_) {
+    session_->write(terminal::noteText(note, static_cast<int>(note.size())) + std::string(kLineEnd));
+  }
+}
+
 void TextFrontEnd::playAudio(std::span<const std::int16_t> samples) { audio_->push(samples); }
 
 void TextFrontEnd::suspendIfAsked() {

@@ -62,6 +62,9 @@ class TextFrontEnd final : public pc::FrontEnd {
   void holdTime(pc::EmulatedTime now) override;
   void standardOutput(std::string_view bytes) override;
   void programEnded(const pc::Frame& final_state, int status) override;
+  // Writes `note` (a word for the reader, such as what a save of the
+  // article moved) as a line of its own, its control bytes as '?'.
+  void showNote(std::string note);
   // The process's exit status once the program has ended with
   // `program_status`: an end asked for by a host signal answers as a shell
   // expects (128 + the signal's number).
