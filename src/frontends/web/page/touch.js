@@ -13,7 +13,9 @@ var stage = document.getElementById('stage');
 var touch = null;
 
 function sendKey(key, code) {
-  if (page.running()) page.keyCall('zuv_gesture_key', null, key, code, []);
+  if (!page.running()) return;
+  page.keyCall('zuv_gesture_key', null, key, code, []);
+  page.fire('keySent', key);
 }
 function rowHeight() { return page.box.height / page.rows; }
 function sendLines(touchNow) {
