@@ -602,10 +602,11 @@ async function readOnAPhone(browser, frames) {
       small.length === 0,
       `on a touch screen every button is at least 44x44 CSS px (smaller: ${small.join(', ') || 'none'})`);
   const scrollKeys = ['ArrowUp', 'ArrowDown', 'PageUp', 'PageDown', 'ArrowLeft', 'ArrowRight'];
+  // The key's name is in the program's buffer when the call comes.
   await page.evaluate(`window.zuvGestureKeys = [];
     const call = Module.ccall;
     Module.ccall = function (name, returns, types, args) {
-      if (name === 'zuv_gesture_key') window.zuvGestureKeys.push(args[0]);
+      if (name === 'zuv_gesture_key') window.zuvGestureKeys.push(UTF8ToString(Module._zuv_key_names()));
       return call.apply(this, arguments);
     };`);
   for (const key of scrollKeys) {

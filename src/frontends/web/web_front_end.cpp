@@ -48,9 +48,7 @@ constexpr std::int64_t kBlinkFrames = 16;
 WebFrontEnd::WebFrontEnd()
     : image_(std::make_unique<render::FrameImage>()),
       rgba_(static_cast<std::size_t>(render::kFrameWidth) * kMonitorRows * 4),
-      row_pixels_(render::kFrameWidth) {
-  for (int row = 0; row < kMonitorRows; ++row) monitor_rows_.push_back(monitorRow(row, kMonitorRows));
-}
+      row_pixels_(render::kFrameWidth) {}
 
 void WebFrontEnd::startRun() {
   drawn_ = false;
@@ -70,7 +68,7 @@ void WebFrontEnd::putRows(int first, int end) {
   for (int row = first; row < end; ++row) {
     const std::uint32_t* pixels = image_->pixels.data() + static_cast<std::size_t>(row) * render::kFrameWidth;
     if (monitor_) {
-      drawMonitorRow(*image_, monitor_rows_[static_cast<std::size_t>(row)], row_pixels_);
+      drawMonitorRow(*image_, monitorRow(row, kMonitorRows), row_pixels_);
       pixels = row_pixels_.data();
     }
     for (int x = 0; x < render::kFrameWidth; ++x) {
@@ -87,7 +85,7 @@ void WebFrontEnd::putRows(int first, int end) {
 void WebFrontEnd::putChangedRows() {
   const auto shows_a_change = [this](int row) {
     if (!monitor_) return static_cast<bool>(changed_[static_cast<std::size_t>(row)]);
-    const MonitorRow shows = monitor_rows_[static_cast<std::size_t>(row)];
+    const MonitorRow shows = monitorRow(row, kMonitorRows);
     return changed_[static_cast<std::size_t>(shows.line)] ||
            (shows.next_parts > 0 && changed_[static_cast<std::size_t>(shows.line + 1)]);
   };

@@ -93,7 +93,6 @@ class WebFrontEnd final : public pc::FrontEnd {
   // as the window draws it), or square pixels; the page says which.
   bool monitor_ = true;
   int canvas_ = 1;  // the page's canvas as last drawn: zuv_page_canvas
-  std::vector<MonitorRow> monitor_rows_;
   std::vector<std::uint32_t> row_pixels_;
   pc::Frame last_frame_;
   render::ChangedLines changed_;

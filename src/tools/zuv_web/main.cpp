@@ -12,7 +12,6 @@
 
 #include <array>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -40,10 +39,10 @@ frontends::web::WebFrontEnd* page_front_end = nullptr;
 // The names of the key the page hands in (zuv_key_names).
 constexpr std::size_t kKeyNameBytes = 64;
 std::array<char, 2 * kKeyNameBytes> key_names{};
-std::string_view keyName() { return {key_names.data(), ::strnlen(key_names.data(), kKeyNameBytes)}; }
-std::string_view codeName() {
-  return {key_names.data() + kKeyNameBytes, ::strnlen(key_names.data() + kKeyNameBytes, kKeyNameBytes)};
-}
+// Each name ends in a NUL within its half: the page writes at most
+// kKeyNameBytes bytes with it (stringToUTF8).
+std::string_view keyName() { return key_names.data(); }
+std::string_view codeName() { return key_names.data() + kKeyNameBytes; }
 
 }  // namespace
 

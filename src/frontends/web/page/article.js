@@ -16,7 +16,7 @@ var convertedUrl = null;
 var articleTicket = 0;
 var watched = null;
 
-// `notAFile`: what was handed over is a folder, not a file.
+// `notAFile`: a folder.
 function useArticle(file, notAFile) {
   if (!file) return;
   var ticket = ++articleTicket;
@@ -25,16 +25,13 @@ function useArticle(file, notAFile) {
     chosenArticle = { name: file.name, bytes: bytes };
     if (!page.fire('start')) page.fire('restart');
   };
-  // What cannot be read as a file (a folder, a file gone or refused) is
-  // read as what it is to the program: no regular file (below).
   if (notAFile) use(null);
   else file.arrayBuffer().then(function (bytes) { use(new Uint8Array(bytes)); }, function () { use(null); });
 }
 
-// The article in the program's folder: the bytes as zuv-05.txt, or, for
-// what is not a regular file, a folder of that name, which the program's
-// DOS open refuses as it refuses one on a PC: the program then ends with its
-// runtime error, as the native viewer does on a FIFO or a device.
+// zuv-05.txt in the program's folder; what is no file (a folder, an
+// unreadable file) a folder there, which the DOS open refuses: the runtime
+// error, as the native viewer's on a FIFO or a device.
 function putArticle(bytes) {
   var path = '/zuv-05.txt';
   var there = FS.analyzePath(path);

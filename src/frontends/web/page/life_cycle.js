@@ -79,10 +79,8 @@ var page = {
   // the place the reader had reached.
   runAsked: function () { return page.stage === 'asked' ? 1 : page.stage === 'askedAtPlace' ? 2 : 0; },
   call: function (name, returns, types, args) { return Module.ccall(name, returns, types, args); },
-  // A call that hands the program a key named as a keydown event names it:
-  // the names go into the program's own buffer (zuv_key_names) and the call
-  // takes numbers only, so that nothing of it stays on the program's stack
-  // while the program sleeps, however many keys come meanwhile.
+  // A key's names into the program's buffer, then a call of numbers only:
+  // nothing stays on its stack while it sleeps.
   keyCall: function (name, returns, key, code, numbers) {
     stringToUTF8(key, page.keyNames, page.keyNameBytes);
     stringToUTF8(code, page.keyNames + page.keyNameBytes, page.keyNameBytes);

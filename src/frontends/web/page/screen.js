@@ -1,11 +1,7 @@
-// The screen in its box: the picture as the program made it, the box 4:3
-// as a VGA monitor showed mode 3's 720x400 (the program draws the 540 rows
-// of 1x itself, every line 1.35 rows as in the window: monitor_rows.h), or
-// square pixels (the 400 lines as they are). At 1x the canvas is the box;
-// at a whole multiple each of its pixels is that many, sharp; below 1x it is
-// drawn smooth, so that no column or line of dots is dropped. Until the
-// module is ready the canvas keeps the size the page gives it. Fires
-// `laidOut` with the box whenever it is laid out again.
+// The screen in its box: the picture as the program draws it, 4:3 (540
+// rows, every line 1.35 rows as in the window) or square pixels (400), at a
+// whole multiple with sharp pixels, below 1x smooth so that no dot is
+// dropped. Fires `laidOut` with the box whenever it is laid out again.
 var canvas = document.getElementById('screen');
 var context = canvas.getContext('2d', { alpha: false });
 var glass = document.getElementById('glass');
@@ -16,9 +12,8 @@ page.box = { width: frameWidth, height: frameHeight, multiple: 1 };
 
 // The picture's rows in the box's shape.
 function pictureRows() { return aspect.checked ? frameWidth * 3 / 4 : frameHeight; }
-// The canvas as the program should draw it: bit 0 the 4:3 shape, the rest
-// a count of the times it was made again (and so emptied), after which the
-// program puts the whole picture on it.
+// For the program: bit 0 the 4:3 shape, the rest a count of the canvas's
+// remakings (each empties it: the program then draws it all).
 var canvasesMade = 0;
 page.answers.canvas = function () { return canvasesMade * 2 + (aspect.checked ? 1 : 0); };
 
@@ -28,8 +23,6 @@ page.answers.canvas = function () { return canvasesMade * 2 + (aspect.checked ? 
 function layout() {
   var box = page.box;
   var rows = pictureRows();
-  // A new shape: the canvas made again at it (the program then puts the
-  // whole picture on it).
   if (canvas.height !== rows) {
     canvas.height = rows;
     canvasesMade++;
@@ -50,8 +43,7 @@ function layout() {
   page.fire('laidOut', box);
 }
 
-// Rows of the picture (RGBA, all of its rows in the program's memory): only
-// these are put on the canvas.
+// Rows of the picture (RGBA, in the program's memory) to the canvas.
 page.answers.showLines = function (rgba, firstLine, lineCount) {
   var pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, frameWidth * canvas.height * 4);
   context.putImageData(new ImageData(pixels, frameWidth, canvas.height), 0, 0, 0, firstLine, frameWidth, lineCount);

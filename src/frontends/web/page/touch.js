@@ -1,7 +1,6 @@
 // Touch: a gesture on the screen stands for the keys the PC keyboard would
-// send, which reach the program one a frame (zuv_gesture_key), a key that
-// comes while one waits dropped, as a PC drops the keys its program does
-// not take. Dragging up
+// send, which reach the program one a frame (zuv_gesture_key), one that
+// comes while one waits dropped. Dragging up
 // or down scrolls a line for each row's height the finger moves (from
 // 150 ms into the touch, so that a flick is not taken for lines first); a
 // quick flick up or down turns a page; a swipe left or right changes
