@@ -17,6 +17,8 @@ namespace {
 constexpr std::int64_t kInputQuietNs = 25 * pc::kNsPerMs;
 // While waiting for a too small terminal to grow, look again this often.
 constexpr int kGrowPollMs = 100;
+// While paused, look at the terminal's size and signals this often.
+constexpr std::int64_t kPausedPollNs = 250 * pc::kNsPerMs;
 
 constexpr std::string_view kClearScreen = "\x1b[0m\x1b[2J";
 
@@ -70,6 +72,25 @@ std::string tooSmallScreen(TerminalSize size) {
     out += "\x1b[" + number(top + static_cast<int>(i) + 1) + ";" + number(std::max(left, 0) + 1) + "H" + lines[i];
   }
   return out;
+}
+
+std::string pauseMarkBytes(std::optional<TerminalSize> size, bool shown) {
+  // The cursor and the pen are saved and restored around the mark, so that
+  // the painter finds the terminal as it left it.
+  if (!size || size->rows <= pc::kTextRows) {
+    // No line below the screen: the terminal's title says it, the title it
+    // had kept on the terminal's title stack meanwhile.
+    return shown ? std::string("\x1b[22;0t\x1b]2;zuv: ") + kPausedMark + "\x07" : "\x1b[23;0t";
+  }
+  const int row = (size->rows - pc::kTextRows) / 2 + pc::kTextRows + 1;
+  std::string out = "\x1b" "7\x1b[0m\x1b[" + number(row) + ";";
+  if (shown) {
+    const int width = static_cast<int>(std::string_view(kPausedMark).size()) - 2;  // the dash is 3 bytes, 1 column
+    out += number(std::max((size->columns - width) / 2, 0) + 1) + "H" + kPausedMark;
+  } else {
+    out += "1H\x1b[2K";
+  }
+  return out + "\x1b" "8";
 }
 
 bool addressesCursor(const char* term) { return term == nullptr || std::strcmp(term, "dumb") != 0; }
@@ -150,6 +171,76 @@ TerminalFrontEnd::TerminalFrontEnd(std::unique_ptr<TerminalSession> session, con
                                    const ScreenPainter& painter)
     : session_(std::move(session)), settings_(settings), painter_(painter), audio_(audio::AudioOutput::open()) {
   frame_bytes_.reserve(64 * 1024);
+  audio_->setVolume(settings_.sound.volume);
+  audio_->setMuted(settings_.sound.muted);
+}
+
+void TerminalFrontEnd::setPaused(bool paused) {
+  if (paused == paused_) return;
+  paused_ = paused;
+  audio_->setPaused(paused);
+  if (paintsFrames(shown_)) session_->write(pauseMarkBytes(size_, paused));
+}
+
+void TerminalFrontEnd::takeSoundKey(HostKey::Kind kind) {
+  if (!settings_.sound.take(kind)) return;
+  audio_->setVolume(settings_.sound.volume);
+  audio_->setMuted(settings_.sound.muted);
+}
+
+// The keys taken since the last sync point, the reader's controls among
+// them; `input` is null while a pause holds time, when the break key that
+// ends it waits for the next sync point.
+void TerminalFrontEnd::takeKeys(pc::HostInput* input) {
+  for (const HostKey& key : keys_) {
+    if (paused_) {
+      const KeyWhilePaused effect = whilePaused(key.kind);
+      if (effect != KeyWhilePaused::staysPaused) setPaused(false);
+      if (effect == KeyWhilePaused::goesOn) continue;
+    }
+    switch (key.kind) {
+      case HostKey::Kind::keystroke:
+        if (input != nullptr) input->pressKey(key.keystroke);
+        break;
+      case HostKey::Kind::breakKey:
+        if (input != nullptr) {
+          input->pressBreak();
+        } else {
+          break_pending_ = true;
+        }
+        break;
+      case HostKey::Kind::pauseKey: setPaused(true); break;
+      case HostKey::Kind::muteKey:
+      case HostKey::Kind::volumeUp:
+      case HostKey::Kind::volumeDown: takeSoundKey(key.kind); break;
+      case HostKey::Kind::nothing:
+      case HostKey::Kind::toggleFullScreen:
+      case HostKey::Kind::suspendKey:  // taken by suspendIfAsked
+      case HostKey::Kind::screenshotKey: break;
+    }
+  }
+  keys_.clear();
+}
+
+// Emulated time stands still at this sync point until a key ends the
+// pause; the terminal is served meanwhile: a resize repaints the screen and
+// the mark, a stop and continue too, an ending signal ends the pause.
+void TerminalFrontEnd::holdPaused() {
+  while (paused_) {
+    if (session_->endSignal() != 0) {
+      setPaused(false);
+      break;
+    }
+    nothing_to_read_ = !session_->waitForInput(kPausedPollNs);
+    takeInput();
+    const Shown before = shown_;
+    suspendIfAsked();
+    lookAtSize();
+    if (shown_ == Shown::cleared && last_frame_) paint(*last_frame_);
+    if (shown_ != before && paintsFrames(shown_)) session_->write(pauseMarkBytes(size_, true));
+    takeKeys(nullptr);
+  }
+  pacer_.rebase();
 }
 
 TerminalFrontEnd::~TerminalFrontEnd() { finish(nullptr, -1); }
@@ -266,6 +357,7 @@ void TerminalFrontEnd::paint(const pc::Frame& frame) {
 void TerminalFrontEnd::playAudio(std::span<const std::int16_t> samples) { audio_->push(samples); }
 
 void TerminalFrontEnd::holdTime(pc::EmulatedTime now) {
+  if (paused_) holdPaused();
   nothing_to_read_ = false;
   const PacingStep step = pacer_.step(now);
   // A frame that left the screen as it was is not late if the next one is
@@ -282,16 +374,13 @@ void TerminalFrontEnd::holdTime(pc::EmulatedTime now) {
 }
 
 void TerminalFrontEnd::pollInput(pc::EmulatedTime, pc::HostInput& input) {
+  if (break_pending_) {
+    input.pressBreak();
+    break_pending_ = false;
+  }
   takeInput();
   suspendIfAsked();
-  for (const HostKey& key : keys_) {
-    if (key.kind == HostKey::Kind::breakKey) {
-      input.pressBreak();
-    } else {
-      input.pressKey(key.keystroke);
-    }
-  }
-  keys_.clear();
+  takeKeys(&input);
   if (session_->endSignal() != 0 || endsTheProgram(shown_)) input.requestClose();
 }
 
@@ -299,6 +388,7 @@ void TerminalFrontEnd::programEnded(const pc::Frame& final_state, int status) { 
 
 void TerminalFrontEnd::finish(const pc::Frame* final_state, int status) {
   if (shown_ == Shown::finished) return;
+  if (paused_) setPaused(false);
   const Shown before = shown_;
   shown_ = nextShown(shown_, ScreenEvent::finish);
   session_->restore();

@@ -19,6 +19,11 @@
 // not run through. What the front end shows and when it paints follow one
 // state machine (screen_state.h).
 //
+// The reader's controls (reader_controls.h), keys the program's BIOS call
+// gives no keystroke for: F12 pauses, and the next key goes on, the line
+// below the screen saying so meanwhile (the terminal's title when it has no
+// line below); Ctrl+Delete mutes, Ctrl+Up and Ctrl+Down set the volume.
+//
 // At the end the terminal is restored. After the program's own ends (status
 // 0, and Ctrl+Break) the final screen is printed on the normal screen, with
 // the cursor where the program left it, so the shell's prompt follows on the
@@ -36,6 +41,7 @@
 #include <vector>
 
 #include "frontends/audio/audio_output.h"
+#include "frontends/reader_controls.h"
 #include "frontends/real_time_pacer.h"
 #include "frontends/terminal/key_decoder.h"
 #include "frontends/terminal/screen_painter.h"
@@ -48,6 +54,7 @@ namespace frontends::terminal {
 struct TerminalSettings {
   std::optional<ColourMode> colour_mode;  // forced; otherwise as COLORTERM says
   std::int64_t grow_wait_ms = 60'000;     // how long a too small terminal may take to grow
+  SoundControls sound{};                  // the volume and mute it starts with
 };
 
 // 24-bit colour when COLORTERM is "truecolor" or "24bit", else 256 colours.
@@ -60,6 +67,11 @@ std::string tooSmallMessage(TerminalSize size);
 // The message placed on a cleared terminal of `size`: each line centred, a
 // word wider than the terminal cut, as many lines as fit.
 std::string tooSmallScreen(TerminalSize size);
+
+// What shows (`shown`) or clears the pause's mark on a terminal of `size`:
+// the line below the centred screen, or the terminal's title where there is
+// no such line.
+std::string pauseMarkBytes(std::optional<TerminalSize> size, bool shown);
 
 // Whether a terminal of type TERM can move its cursor: not "dumb".
 bool addressesCursor(const char* term);
@@ -117,6 +129,10 @@ class TerminalFrontEnd final : public pc::FrontEnd {
   // terminal over again and repaints it.
   void suspendIfAsked();
   void paint(const pc::Frame& frame);
+  void setPaused(bool paused);
+  void holdPaused();
+  void takeSoundKey(HostKey::Kind kind);
+  void takeKeys(pc::HostInput* input);
   void finish(const pc::Frame* final_state, int status);
 
   std::unique_ptr<TerminalSession> session_;
@@ -129,6 +145,8 @@ class TerminalFrontEnd final : public pc::FrontEnd {
   std::optional<TerminalSize> size_;  // as last looked at
   bool break_typed_ = false;          // the break key has been typed
   bool nothing_to_read_ = false;      // the last hold waited its time out with no input
+  bool paused_ = false;
+  bool break_pending_ = false;  // the break key ended a pause: it reaches the program at the next sync point
   std::string standard_output_;
   std::string frame_bytes_;
   std::optional<pc::Frame> last_frame_;  // the last frame painted

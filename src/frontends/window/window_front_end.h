@@ -25,6 +25,12 @@
 // real time. Standard output goes to the process's standard output as it
 // comes.
 //
+// The reader's controls (reader_controls.h), which the program never sees
+// either: Pause (or F12) pauses, and the next key goes on, the title saying
+// so meanwhile; Ctrl+Delete mutes, Ctrl+Up and Ctrl+Down set the volume;
+// Ctrl+F5 saves a picture of the screen (screen_picture.h). The title says
+// for a few seconds what the last of these did.
+//
 // When the program has ended, the window keeps showing the screen it left,
 // the cursor blinking, its title saying that a key closes it, until the
 // reader presses a key (Ctrl+Insert still copies) or closes the window; it
@@ -41,6 +47,7 @@
 #include <vector>
 
 #include "frontends/audio/audio_output.h"
+#include "frontends/reader_controls.h"
 #include "frontends/real_time_pacer.h"
 #include "frontends/window/monitor_rows.h"
 #include "frontends/window/renderer_choice.h"
@@ -57,6 +64,8 @@ struct WindowSettings {
   bool full_screen = false;
   RendererSetting renderer = RendererSetting::automatic;
   std::string title = "ZUV issue #5 (August 1995)";  // the issue's name, as the page's title gives it
+  std::string picture_name = "zuv-05";               // how a picture of the screen's name starts
+  SoundControls sound{};                             // the volume and mute it starts with
 };
 
 class WindowFrontEnd final : public pc::FrontEnd {
@@ -106,6 +115,17 @@ class WindowFrontEnd final : public pc::FrontEnd {
   void drawChangedRows(const render::ChangedLines& changed, bool window_shows_last);
   void copyScreenText() const;
   void toggleFullScreen();
+  // The title: the issue's, what the reader should know, and for a few
+  // seconds what the last control did.
+  void showTitle();
+  void noteInTitle(std::string note);
+  void expireTitleNote();
+  void setPaused(bool paused);
+  void holdPaused();
+  void takeSoundKey(HostKey::Kind kind);
+  void savePicture();
+  void takeKeyPress(const SDL_Keysym& keysym, pc::HostInput* input);
+  void takeEvent(const SDL_Event& event, pc::HostInput* input);
   // Handles the events that concern the window itself; true when the event
   // asks it to close.
   bool closedBy(const SDL_Event& event);
@@ -125,6 +145,10 @@ class WindowFrontEnd final : public pc::FrontEnd {
   bool needs_show_ = false;
   bool software_ = false;  // SDL's software renderer draws the window
   bool close_requested_ = false;
+  bool paused_ = false;
+  bool break_pending_ = false;  // the break key ended a pause: it reaches the program at the next sync point
+  std::string title_note_;
+  std::int64_t title_note_until_ns_ = 0;
   std::int64_t frames_drawn_ = 0;
   std::int64_t rows_uploaded_ = 0;
   std::uint8_t text_scan_ = 0;  // scan code of the key whose text input comes next
