@@ -23,6 +23,7 @@
 #include <string>
 
 #include "frontends/host_key.h"
+#include "pc/front_end.h"
 
 namespace frontends {
 
@@ -47,6 +48,31 @@ constexpr KeyWhilePaused whilePaused(HostKey::Kind kind) {
   }
   return KeyWhilePaused::goesOn;
 }
+
+// A key for the program, on its way to the machine: at a sync point it goes
+// in at once; while a pause holds time (no input to hand it to) only the
+// break key can come, and it is owed to the next sync point.
+class KeysForTheProgram {
+ public:
+  // `input` null: time is held.
+  void pass(const HostKey& key, pc::HostInput* input) {
+    if (key.kind == HostKey::Kind::keystroke && input != nullptr) input->pressKey(key.keystroke);
+    if (key.kind != HostKey::Kind::breakKey) return;
+    if (input != nullptr) {
+      input->pressBreak();
+    } else {
+      break_owed_ = true;
+    }
+  }
+  // At a sync point: what is owed goes in first.
+  void payOwed(pc::HostInput& input) {
+    if (break_owed_) input.pressBreak();
+    break_owed_ = false;
+  }
+
+ private:
+  bool break_owed_ = false;
+};
 
 // What the reader hears: a volume in percent and whether it is muted.
 struct SoundControls {

@@ -200,15 +200,7 @@ void TerminalFrontEnd::takeKeys(pc::HostInput* input) {
     }
     switch (key.kind) {
       case HostKey::Kind::keystroke:
-        if (input != nullptr) input->pressKey(key.keystroke);
-        break;
-      case HostKey::Kind::breakKey:
-        if (input != nullptr) {
-          input->pressBreak();
-        } else {
-          break_pending_ = true;
-        }
-        break;
+      case HostKey::Kind::breakKey: program_keys_.pass(key, input); break;
       case HostKey::Kind::pauseKey: setPaused(true); break;
       case HostKey::Kind::muteKey:
       case HostKey::Kind::volumeUp:
@@ -374,10 +366,7 @@ void TerminalFrontEnd::holdTime(pc::EmulatedTime now) {
 }
 
 void TerminalFrontEnd::pollInput(pc::EmulatedTime, pc::HostInput& input) {
-  if (break_pending_) {
-    input.pressBreak();
-    break_pending_ = false;
-  }
+  program_keys_.payOwed(input);
   takeInput();
   suspendIfAsked();
   takeKeys(&input);

@@ -146,7 +146,7 @@ class TerminalFrontEnd final : public pc::FrontEnd {
   bool break_typed_ = false;          // the break key has been typed
   bool nothing_to_read_ = false;      // the last hold waited its time out with no input
   bool paused_ = false;
-  bool break_pending_ = false;  // the break key ended a pause: it reaches the program at the next sync point
+  KeysForTheProgram program_keys_;
   std::string standard_output_;
   std::string frame_bytes_;
   std::optional<pc::Frame> last_frame_;  // the last frame painted

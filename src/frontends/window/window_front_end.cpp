@@ -375,15 +375,7 @@ void WindowFrontEnd::takeKeyPress(const SDL_Keysym& keysym, pc::HostInput* input
   }
   switch (press.kind) {
     case HostKey::Kind::keystroke:
-      if (input != nullptr) input->pressKey(press.keystroke);
-      break;
-    case HostKey::Kind::breakKey:
-      if (input != nullptr) {
-        input->pressBreak();
-      } else {
-        break_pending_ = true;
-      }
-      break;
+    case HostKey::Kind::breakKey: program_keys_.pass(press, input); break;
     case HostKey::Kind::toggleFullScreen: toggleFullScreen(); break;
     case HostKey::Kind::pauseKey: setPaused(true); break;
     case HostKey::Kind::muteKey:
@@ -409,10 +401,7 @@ void WindowFrontEnd::takeEvent(const SDL_Event& event, pc::HostInput* input) {
 }
 
 void WindowFrontEnd::pollInput(pc::EmulatedTime, pc::HostInput& input) {
-  if (break_pending_) {
-    input.pressBreak();
-    break_pending_ = false;
-  }
+  program_keys_.payOwed(input);
   SDL_Event event;
   while (SDL_PollEvent(&event) != 0) takeEvent(event, &input);
   if (display_watch_->lost()) close_requested_ = true;

@@ -146,7 +146,7 @@ class WindowFrontEnd final : public pc::FrontEnd {
   bool software_ = false;  // SDL's software renderer draws the window
   bool close_requested_ = false;
   bool paused_ = false;
-  bool break_pending_ = false;  // the break key ended a pause: it reaches the program at the next sync point
+  KeysForTheProgram program_keys_;
   std::string title_note_;
   std::int64_t title_note_until_ns_ = 0;
   std::int64_t frames_drawn_ = 0;
