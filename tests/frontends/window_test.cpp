@@ -973,6 +973,33 @@ TEST(WindowPicture, CtrlF5SavesTheFrameAsZuvCapturesPng) {
   unsetenv("XDG_PICTURES_DIR");
 }
 
+// On the end screen Ctrl+F5 still saves a picture and the sound's keys
+// close nothing; the next other key closes the window.
+TEST_F(WindowFrontEndTest, OnTheEndScreenAPictureCanStillBeSaved) {
+  const testing_support::TempDir folder;
+  setenv("XDG_PICTURES_DIR", folder.path().c_str(), 1);
+  auto window = open({Aspect::squarePixels, 1, false});
+  ASSERT_NE(window, nullptr);
+  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  SDL_Event events[] = {
+      keyDown(SDLK_F5, SDL_SCANCODE_F5, KMOD_LCTRL),
+      keyDown(SDLK_DELETE, SDL_SCANCODE_DELETE, KMOD_LCTRL),
+      keyDown(SDLK_SPACE, SDL_SCANCODE_SPACE, KMOD_NONE),
+      keyDown(SDLK_a, SDL_SCANCODE_A, KMOD_NONE),
+  };
+  for (SDL_Event& event : events) SDL_PushEvent(&event);
+  window->programEnded(boxedScreen(), 0);
+  EXPECT_EQ(queuedEvents(), 1) << "the space closed the window, the key after it stays queued";
+  int pictures = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+    pictures += entry.path().filename().string().starts_with("zuv-05-") ? 1 : 0;
+  }
+  EXPECT_EQ(pictures, 1);
+  EXPECT_NE(window->title().find("ended: a key closes the window \u2014 saved "), std::string::npos)
+      << window->title();
+  unsetenv("XDG_PICTURES_DIR");
+}
+
 // The pictures' names: the issue and the local time, a number added when
 // the name is taken, so that no picture replaces another; the folder is
 // XDG_PICTURES_DIR when it is an absolute path.

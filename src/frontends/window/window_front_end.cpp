@@ -139,8 +139,12 @@ WindowFrontEnd::WindowFrontEnd(const WindowSettings& settings, SDL_Window* windo
 
 void WindowFrontEnd::showTitle() {
   std::string title = settings_.title;
-  if (!wantsAudio()) title += " \u2014 no sound device";
-  if (paused_) title += std::string(" \u2014 ") + kPausedMark;
+  if (ended_) {
+    title += " \u2014 ended: a key closes the window";
+  } else {
+    if (!wantsAudio()) title += " \u2014 no sound device";
+    if (paused_) title += std::string(" \u2014 ") + kPausedMark;
+  }
   if (!title_note_.empty()) title += " \u2014 " + title_note_;
   SDL_SetWindowTitle(window_, title.c_str());
 }
@@ -461,8 +465,9 @@ void WindowFrontEnd::programEnded(const pc::Frame& final_state, int) {
   // or the program ended on the power-on screen, before it drew anything.
   if (close_requested_ || display_watch_->lost() || pc::holdsOnlyBlanks(final_state.text)) return;
   paused_ = false;
+  ended_ = true;
   title_note_.clear();
-  SDL_SetWindowTitle(window_, (settings_.title + " \u2014 ended: a key closes the window").c_str());
+  showTitle();
   holdEndScreen(final_state);
 }
 
@@ -488,15 +493,21 @@ void WindowFrontEnd::holdEndScreen(const pc::Frame& final_state) {
       do {
         if (closedBy(event)) return;
         if (event.type != SDL_KEYDOWN || event.key.repeat != 0) continue;
+        const HostKey::Kind kind = keyPressFor(event.key.keysym).kind;
         if (isCopyKey(event.key.keysym)) {
           copyScreenText();
-        } else if (keyPressFor(event.key.keysym).kind == HostKey::Kind::toggleFullScreen) {
+        } else if (kind == HostKey::Kind::toggleFullScreen) {
           toggleFullScreen();
-        } else if (!isModifierKey(event.key.keysym.sym)) {
+        } else if (kind == HostKey::Kind::screenshotKey) {
+          savePicture();
+        } else if (whilePaused(kind) != KeyWhilePaused::staysPaused && !isModifierKey(event.key.keysym.sym)) {
+          // The reader's other controls (the sound's, with no sound left)
+          // close nothing.
           return;
         }
       } while (SDL_PollEvent(&event) != 0);
     }
+    expireTitleNote();
     if (display_watch_->lost()) return;
   }
 }

@@ -33,7 +33,8 @@
 //
 // When the program has ended, the window keeps showing the screen it left,
 // the cursor blinking, its title saying that a key closes it, until the
-// reader presses a key (Ctrl+Insert still copies) or closes the window; it
+// reader presses a key (Ctrl+Insert still copies, Ctrl+F5 still saves a
+// picture, the sound's keys do nothing) or closes the window; it
 // closes at once when the program ended because the window was closed, and
 // when nothing was ever drawn (a runtime error at the start, whose message
 // is on standard output).
@@ -146,6 +147,7 @@ class WindowFrontEnd final : public pc::FrontEnd {
   bool software_ = false;  // SDL's software renderer draws the window
   bool close_requested_ = false;
   bool paused_ = false;
+  bool ended_ = false;  // the program has ended: the window holds its end screen
   KeysForTheProgram program_keys_;
   std::string title_note_;
   std::int64_t title_note_until_ns_ = 0;
