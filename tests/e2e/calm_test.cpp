@@ -7,9 +7,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <functional>
-#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -210,7 +210,7 @@ TEST_F(CalmTest, NoMoreThanThreeFlashesInAnySecond) {
   EXPECT_LE(mostFlashesInASecond(calm.frames), 3);
 }
 
-// The measure itself, on frames whose whole screen turns white and black: 
+// The measure itself, on frames whose whole screen turns white and black:
 // five times a second is five flashes; a slow fade up and down is one.
 TEST(FlashMeasure, CountsPairsOfOpposingChangesInASecond) {
   const auto frames = [](const std::function<int(int)>& grey_at_frame) {

@@ -59,7 +59,8 @@ TEST(CalmView, ShowsAPictureOnceItHasSettledWithoutItsColourWrites) {
   };
   EXPECT_EQ(present('a'), 'a');  // the first picture is shown at once
   for (int i = 0; i < 20; ++i) EXPECT_EQ(present('a', true), 'a');
-  EXPECT_TRUE(std::all_of(shown.frames.begin(), shown.frames.end(), [](const pc::Frame& f) { return f.dac_writes.empty(); }));
+  EXPECT_TRUE(
+      std::all_of(shown.frames.begin(), shown.frames.end(), [](const pc::Frame& f) { return f.dac_writes.empty(); }));
   // A slide: a new picture every frame, then the one it ends on.
   for (const char step : std::string("bcdefghijk")) EXPECT_EQ(present(step), 'a');
   for (int i = 1; i < CalmView::kSettledFrames; ++i) EXPECT_EQ(present('z'), 'a') << i;

@@ -19,15 +19,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 
 #include "driver/program.h"
 #include "pc/machine.h"
-#include "pc/pc_keys.h"
 #include "pc/opl2_ports.h"
+#include "pc/pc_keys.h"
 #include "run_viewer.h"
 #include "test_frames.h"
 #include "virtual_terminal.h"
@@ -173,8 +173,8 @@ void writeWatched(const WatchedFrontEnd& watched, const std::filesystem::path& f
 // Runs `program` on a machine under the terminal front end, as zuv's main
 // does, and ends the process with its status; with `watch_into`, through a
 // WatchedFrontEnd whose findings go into that folder.
-[[noreturn]] void runAndExit(const TerminalSettings& settings, const pc::MachineConfig& config,
-                             const Program& program, const std::filesystem::path* watch_into) {
+[[noreturn]] void runAndExit(const TerminalSettings& settings, const pc::MachineConfig& config, const Program& program,
+                             const std::filesystem::path* watch_into) {
   setenv("TERM", "xterm-256color", 1);
   std::string error;
   auto front_end = TerminalFrontEnd::open(STDIN_FILENO, STDOUT_FILENO, settings, &error);
@@ -1036,8 +1036,14 @@ int tuneProgram(pc::Machine& machine) {
     writeText(machine, 0, 0, "READY - playing", '\x1e');
     machine.setCursorShape(0x20, 0x20);
     // Channel 0: both operators loud and sustained.
-    for (const auto& [index, value] : {std::pair<int, int>{0x20, 0x21}, {0x23, 0x21}, {0x40, 0x10}, {0x43, 0x00},
-                                      {0x60, 0xF4}, {0x63, 0xF4}, {0x80, 0x22}, {0x83, 0x22}}) {
+    for (const auto& [index, value] : {std::pair<int, int>{0x20, 0x21},
+                                       {0x23, 0x21},
+                                       {0x40, 0x10},
+                                       {0x43, 0x00},
+                                       {0x60, 0xF4},
+                                       {0x63, 0xF4},
+                                       {0x80, 0x22},
+                                       {0x83, 0x22}}) {
       adlib(static_cast<std::uint8_t>(index), static_cast<std::uint8_t>(value));
     }
     int keys_read = 0;
@@ -1074,8 +1080,8 @@ TEST(TerminalFrontEnd, PauseStopsEmulatedTimeAndTheSoundGoesOnFromTheSameSample)
   const testing_support::TempDir unpaused_folder, paused_folder;
   pc::MachineConfig config;
   config.sound = true;
-  const ChildRun unpaused = runOnPty(kSize80x27, {}, [](pid_t, int, std::string&) {}, true, tuneProgram, config,
-                                     &unpaused_folder.path());
+  const ChildRun unpaused = runOnPty(
+      kSize80x27, {}, [](pid_t, int, std::string&) {}, true, tuneProgram, config, &unpaused_folder.path());
   EXPECT_TRUE(WIFEXITED(unpaused.wait_status) && WEXITSTATUS(unpaused.wait_status) == 0);
 
   std::string while_paused;
@@ -1111,9 +1117,9 @@ TEST(TerminalFrontEnd, PauseStopsEmulatedTimeAndTheSoundGoesOnFromTheSameSample)
   long long gap_ns = 0, before_number = 0, before_start = 0, after_number = 0, after_start = 0;
   std::FILE* gap = std::fopen((paused_folder / "gap.txt").c_str(), "r");
   ASSERT_NE(gap, nullptr);
-  ASSERT_EQ(std::fscanf(gap, "%lld %lld %lld %lld %lld", &gap_ns, &before_number, &before_start, &after_number,
-                        &after_start),
-            5);
+  ASSERT_EQ(
+      std::fscanf(gap, "%lld %lld %lld %lld %lld", &gap_ns, &before_number, &before_start, &after_number, &after_start),
+      5);
   std::fclose(gap);
   EXPECT_GE(gap_ns, 10 * pc::kNsPerSecond);
   EXPECT_EQ(after_number, before_number + 1);

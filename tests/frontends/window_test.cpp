@@ -893,7 +893,9 @@ TEST_F(WindowFrontEndTest, MuteAndVolumeKeysSayTheLevelInTheTitle) {
     SDL_Keycode key;
     std::string says;
   } steps[] = {
-      {SDLK_UP, "volume 70%"}, {SDLK_DELETE, "muted"}, {SDLK_DELETE, "volume 70%"},
+      {SDLK_UP, "volume 70%"},
+      {SDLK_DELETE, "muted"},
+      {SDLK_DELETE, "volume 70%"},
       {SDLK_DOWN, "volume 60%"},
   };
   RecordingInput input;
@@ -958,11 +960,11 @@ TEST(WindowPicture, CtrlF5SavesTheFrameAsZuvCapturesPng) {
       if (entry.path().filename().string().starts_with("zuv-05-")) saved.push_back(entry.path());
     }
     // The 720x400 picture's name is the shorter.
-    std::sort(saved.begin(), saved.end(), [](const auto& a, const auto& b) { return a.string().size() < b.string().size(); });
+    std::sort(saved.begin(), saved.end(),
+              [](const auto& a, const auto& b) { return a.string().size() < b.string().size(); });
     ASSERT_EQ(saved.size(), aspect == Aspect::vgaMonitor ? 2u : 1u);
     EXPECT_EQ(readFile(saved[0]), readFile(captured));
-    EXPECT_NE(window->title().find("saved " + saved[0].string() + " (720x400)"), std::string::npos)
-        << window->title();
+    EXPECT_NE(window->title().find("saved " + saved[0].string() + " (720x400)"), std::string::npos) << window->title();
     if (aspect == Aspect::vgaMonitor) {
       EXPECT_EQ(saved[1].filename().string(), saved[0].stem().string() + "-4x3.png");
       EXPECT_EQ(pngSize(readFile(saved[1])), (PixelSize{720, 540}));
@@ -995,8 +997,7 @@ TEST_F(WindowFrontEndTest, OnTheEndScreenAPictureCanStillBeSaved) {
     pictures += entry.path().filename().string().starts_with("zuv-05-") ? 1 : 0;
   }
   EXPECT_EQ(pictures, 1);
-  EXPECT_NE(window->title().find("ended: a key closes the window \u2014 saved "), std::string::npos)
-      << window->title();
+  EXPECT_NE(window->title().find("ended: a key closes the window \u2014 saved "), std::string::npos) << window->title();
   unsetenv("XDG_PICTURES_DIR");
 }
 
@@ -1022,8 +1023,8 @@ TEST(WindowPicture, NamesSayTheIssueAndTheTimeAndNeverReplaceAPicture) {
   const std::vector<std::string> second = saveScreenPicture(frame, Aspect::vgaMonitor, folder.path(), "zuv-05-x");
   const std::vector<std::string> third = saveScreenPicture(frame, Aspect::squarePixels, folder.path(), "zuv-05-x");
   EXPECT_EQ(first, std::vector<std::string>{(folder / "zuv-05-x.png").string()});
-  EXPECT_EQ(second, (std::vector<std::string>{(folder / "zuv-05-x-2.png").string(),
-                                              (folder / "zuv-05-x-2-4x3.png").string()}));
+  EXPECT_EQ(second,
+            (std::vector<std::string>{(folder / "zuv-05-x-2.png").string(), (folder / "zuv-05-x-2-4x3.png").string()}));
   EXPECT_EQ(third, std::vector<std::string>{(folder / "zuv-05-x-3.png").string()});
   EXPECT_THROW(saveScreenPicture(frame, Aspect::squarePixels, folder / "missing", "zuv-05-x"), std::exception);
 }

@@ -226,8 +226,8 @@ TEST(SoundRingTest, APauseFadesOutAndGoesOnFromTheSameSample) {
   for (int i = 0; i < 10 * 44'100 / static_cast<int>(kBuffer); ++i) pull();
   EXPECT_EQ(ring.counts().consumed, consumed);
   for (std::size_t i = 0; i < kFade; ++i) {
-    const auto faded = static_cast<std::int16_t>((next + static_cast<int>(i)) * static_cast<int>(kFade - i) /
-                                                 static_cast<int>(kFade));
+    const auto faded =
+        static_cast<std::int16_t>((next + static_cast<int>(i)) * static_cast<int>(kFade - i) / static_cast<int>(kFade));
     ASSERT_EQ(played[pause_at + i], faded) << i;
   }
   EXPECT_TRUE(std::all_of(played.begin() + static_cast<std::ptrdiff_t>(pause_at + kFade), played.end(),

@@ -128,8 +128,8 @@ class SoundRing {
   Counts counts_;
 
   bool paused_ = false;
-  std::size_t faded_out_ = 0;                // samples of the fade out given since the pause
-  std::size_t faded_in_ = kFadeSamples;      // samples of the fade in given since going on
+  std::size_t faded_out_ = 0;            // samples of the fade out given since the pause
+  std::size_t faded_in_ = kFadeSamples;  // samples of the fade in given since going on
   int volume_ = kFullVolume;
   bool muted_ = false;
 };

@@ -147,9 +147,9 @@ Decoded decodeCsi(std::string_view in, bool quiet) {
   const int first = parameters.values[0];
   const pc::KeyModifier second = xtermModifier(parameters.values[1]);
   if (const auto kind = arrowControl(final_byte, second)) return control(consumed, *kind);
-  if (const auto kind = final_byte == '~'   ? tildeControl(first, second)
+  if (const auto kind = final_byte == '~'                        ? tildeControl(first, second)
                         : final_byte == '^' || final_byte == '@' ? tildeControl(first, pc::KeyModifier::ctrl)
-                                                                  : std::nullopt) {
+                                                                 : std::nullopt) {
     return control(consumed, *kind);
   }
   if (const std::optional<CursorKey> cursor = cursorKeyForFinal(final_byte)) {

@@ -75,22 +75,22 @@ std::string tooSmallScreen(TerminalSize size) {
 }
 
 std::string pauseMarkBytes(std::optional<TerminalSize> size, bool shown) {
-  // The cursor and the pen are saved and restored around the mark, so that
-  // the painter finds the terminal as it left it.
   if (!size || size->rows <= pc::kTextRows) {
     // No line below the screen: the terminal's title says it, the title it
     // had kept on the terminal's title stack meanwhile.
     return shown ? std::string("\x1b[22;0t\x1b]2;zuv: ") + kPausedMark + "\x07" : "\x1b[23;0t";
   }
   const int row = (size->rows - pc::kTextRows) / 2 + pc::kTextRows + 1;
-  std::string out = "\x1b" "7\x1b[0m\x1b[" + number(row) + ";";
+  // ESC 7 and ESC 8 (DECSC, DECRC) save and restore the cursor and the pen
+  // around the mark, so that the painter finds the terminal as it left it.
+  std::string out = "\0337\x1b[0m\x1b[" + number(row) + ";";
   if (shown) {
     const int width = static_cast<int>(std::string_view(kPausedMark).size()) - 2;  // the dash is 3 bytes, 1 column
     out += number(std::max((size->columns - width) / 2, 0) + 1) + "H" + kPausedMark;
   } else {
     out += "1H\x1b[2K";
   }
-  return out + "\x1b" "8";
+  return out + "\0338";
 }
 
 bool addressesCursor(const char* term) { return term == nullptr || std::strcmp(term, "dumb") != 0; }

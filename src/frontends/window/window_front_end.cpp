@@ -181,9 +181,9 @@ void WindowFrontEnd::savePicture() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    const std::vector<std::string> saved = saveScreenPicture(
-        last_frame_, settings_.aspect, picturesFolder(std::getenv("XDG_PICTURES_DIR")),
-        pictureNameStem(settings_.picture_name, local));
+    const std::vector<std::string> saved =
+        saveScreenPicture(last_frame_, settings_.aspect, picturesFolder(std::getenv("XDG_PICTURES_DIR")),
+                          pictureNameStem(settings_.picture_name, local));
     std::string note = "saved " + saved.front() + " (720x400)";
     if (saved.size() > 1) note += " and " + std::filesystem::path(saved[1]).filename().string() + " (4:3)";
     noteInTitle(note);
