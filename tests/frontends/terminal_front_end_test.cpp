@@ -1132,6 +1132,36 @@ TEST(TerminalFrontEnd, PauseStopsEmulatedTimeAndTheSoundGoesOnFromTheSameSample)
       << "the sound of a reading with a pause is the sound of the reading without";
 }
 
+// Paused on an 80x25 terminal the title says so; grown a line below the
+// screen while paused, the screen is painted again, the mark moves below
+// it and the title comes back; the key that goes on is not the program's,
+// the keys after it are.
+TEST(TerminalFrontEnd, APausedTerminalThatIsResizedShowsTheScreenAndTheMarkAgain) {
+  std::size_t resized_at = 0;
+  const ChildRun run = runOnPty(kSize80x25, {}, [&](pid_t, int master, std::string& output) {
+    type(master, "\x1b[24~");
+    readUntil(master, output, [&] { return shows(output, "\x1b]2;zuv: paused"); });
+    const winsize taller{27, 80, 0, 0};
+    ioctl(master, TIOCSWINSZ, &taller);
+    resized_at = output.size();
+    readUntil(master, output, [&] { return shows(output.substr(resized_at), "a key goes on\0338"); });
+    type(master, "k");
+    usleep(100'000);
+    type(master, "k");
+    readUntil(master, output, [&] { return shows(output, "keys read: 1"); });
+    type(master, "\x1b");
+  });
+  EXPECT_TRUE(WIFEXITED(run.wait_status) && WEXITSTATUS(run.wait_status) == 0);
+  const std::string after_resize = run.output.substr(resized_at);
+  EXPECT_TRUE(shows(after_resize, "\x1b[23;0t")) << "the title comes back";
+  VirtualTerminal terminal(27, 80);
+  const std::string_view mark_end = "a key goes on\0338";
+  terminal.feed(after_resize.substr(0, after_resize.find(mark_end) + mark_end.size()));
+  EXPECT_EQ(terminal.rowText(1, 80), "READY - waiting for a key");
+  EXPECT_EQ(terminal.rowText(26, 80), std::string(29, ' ') + "paused \u2014 a key goes on");
+  EXPECT_FALSE(shows(run.output, "keys read: 2"));
+}
+
 // The mark sits on the line below the centred screen, centred, and leaves
 // the cursor and pen as they were; with no line below, the terminal's title
 // says it, and the title it had comes back.

@@ -179,7 +179,21 @@ void TerminalFrontEnd::setPaused(bool paused) {
   if (paused == paused_) return;
   paused_ = paused;
   audio_->setPaused(paused);
-  if (paintsFrames(shown_)) session_->write(pauseMarkBytes(size_, paused));
+  if (paused) {
+    showPauseMark();
+  } else if (mark_shown_for_) {
+    if (paintsFrames(shown_)) session_->write(pauseMarkBytes(*mark_shown_for_, false));
+    mark_shown_for_.reset();
+  }
+}
+
+// The mark for the terminal's size now; one shown for another size (the
+// title, before the terminal grew a line below the screen) is taken back.
+void TerminalFrontEnd::showPauseMark() {
+  if (!paintsFrames(shown_)) return;
+  if (mark_shown_for_) session_->write(pauseMarkBytes(*mark_shown_for_, false));
+  session_->write(pauseMarkBytes(size_, true));
+  mark_shown_for_ = size_;
 }
 
 void TerminalFrontEnd::takeSoundKey(HostKey::Kind kind) {
@@ -225,11 +239,13 @@ void TerminalFrontEnd::holdPaused() {
     }
     nothing_to_read_ = !session_->waitForInput(kPausedPollNs);
     takeInput();
-    const Shown before = shown_;
-    suspendIfAsked();
+    const std::int64_t paints_before = paints_;
+    suspendIfAsked();  // repaints after a stop and continue
     lookAtSize();
+    // A resize, or a stop and continue, cleared the terminal: the screen
+    // and the mark again.
     if (shown_ == Shown::cleared && last_frame_) paint(*last_frame_);
-    if (shown_ != before && paintsFrames(shown_)) session_->write(pauseMarkBytes(size_, true));
+    if (paints_ != paints_before) showPauseMark();
     takeKeys(nullptr);
   }
   pacer_.rebase();
@@ -344,6 +360,7 @@ void TerminalFrontEnd::paint(const pc::Frame& frame) {
   painter_.paint(frame, frame_bytes_);
   if (!frame_bytes_.empty()) session_->write(frame_bytes_);
   shown_ = nextShown(shown_, ScreenEvent::painted);
+  ++paints_;
 }
 
 void TerminalFrontEnd::playAudio(std::span<const std::int16_t> samples) { audio_->push(samples); }

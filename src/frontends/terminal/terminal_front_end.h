@@ -130,6 +130,7 @@ class TerminalFrontEnd final : public pc::FrontEnd {
   void suspendIfAsked();
   void paint(const pc::Frame& frame);
   void setPaused(bool paused);
+  void showPauseMark();
   void holdPaused();
   void takeSoundKey(HostKey::Kind kind);
   void takeKeys(pc::HostInput* input);
@@ -147,6 +148,9 @@ class TerminalFrontEnd final : public pc::FrontEnd {
   bool nothing_to_read_ = false;      // the last hold waited its time out with no input
   bool paused_ = false;
   KeysForTheProgram program_keys_;
+  std::int64_t paints_ = 0;  // frames painted so far
+  // The terminal's size the pause's mark was shown for; none while none is.
+  std::optional<std::optional<TerminalSize>> mark_shown_for_;
   std::string standard_output_;
   std::string frame_bytes_;
   std::optional<pc::Frame> last_frame_;  // the last frame painted
