@@ -78,8 +78,9 @@ class PacedListener final : public pc::FrontEnd {
   void pollInput(pc::EmulatedTime, pc::HostInput&) override {}
   void holdTime(pc::EmulatedTime now) override { frontends::sleepUntilHostNs(base_ns_ + now.ns); }
   void standardOutput(std::string_view) override {}
-  bool wantsAudio() const override { return true; }
-  std::int64_t soundBatchSamples() const override { return batch_; }
+  pc::FrontEndNeeds needs() const override { return {true, batch_}; }
+  bool shown() const override { return true; }
+  bool serveHost() override { return false; }
   void programEnded(const pc::Frame&, int) override {}
 
   std::vector<double> fills_ms;

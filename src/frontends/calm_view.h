@@ -39,13 +39,14 @@ class CalmView final : public pc::FrontEnd {
 
   explicit CalmView(pc::FrontEnd& shown);
 
+  pc::FrontEndNeeds needs() const override { return shown_.needs(); }
   void presentFrame(const pc::Frame& frame) override;
   void playAudio(std::span<const std::int16_t> samples) override { shown_.playAudio(samples); }
   void pollInput(pc::EmulatedTime now, pc::HostInput& input) override { shown_.pollInput(now, input); }
   void holdTime(pc::EmulatedTime now) override { shown_.holdTime(now); }
   void standardOutput(std::string_view bytes) override { shown_.standardOutput(bytes); }
-  bool wantsAudio() const override { return shown_.wantsAudio(); }
-  std::int64_t soundBatchSamples() const override { return shown_.soundBatchSamples(); }
+  bool shown() const override { return shown_.shown(); }
+  bool serveHost() override { return shown_.serveHost(); }
   // The screen the program left is settled: it is shown as it is.
   void programEnded(const pc::Frame& final_state, int status) override { shown_.programEnded(final_state, status); }
 

@@ -51,9 +51,7 @@ class CalmTest : public testing_support::NumberedArticleTest {
     frontends::CalmView calm_view(headless);
     pc::MachineConfig config;
     config.current_directory = dir_.path();
-    pc::Machine machine(config, calm ? static_cast<pc::FrontEnd&>(calm_view) : headless);
-    reading.status = driver::runProgram(machine, {});
-    machine.programEnded(reading.status);
+    reading.status = driver::runProgram(config, calm ? static_cast<pc::FrontEnd&>(calm_view) : headless, {});
     return reading;
   }
 

@@ -30,6 +30,9 @@ namespace {
 // The frames a front end behind the calm view is shown.
 class ShownFrames final : public pc::FrontEnd {
  public:
+  pc::FrontEndNeeds needs() const override { return {}; }
+  bool shown() const override { return true; }
+  bool serveHost() override { return false; }
   void presentFrame(const pc::Frame& frame) override { frames.push_back(frame); }
   void playAudio(std::span<const std::int16_t>) override {}
   void pollInput(pc::EmulatedTime, pc::HostInput&) override {}

@@ -210,6 +210,9 @@ TEST(Machine, AKeyArrivingDuringTheHoldActsInTheFrameThatFollows) {
       key_arrived_ = false;
     }
     void standardOutput(std::string_view) override {}
+    FrontEndNeeds needs() const override { return {}; }
+    bool shown() const override { return true; }
+    bool serveHost() override { return false; }
     void programEnded(const Frame&, int) override {}
 
    private:
@@ -236,6 +239,9 @@ TEST(Machine, IdlePollsChargedAtOnceEndWhereTheLoopOfPollsWould) {
       if (now == frameStartTime(8)) input.pressKey({'a', 0x1E});
     }
     void standardOutput(std::string_view) override {}
+    FrontEndNeeds needs() const override { return {}; }
+    bool shown() const override { return true; }
+    bool serveHost() override { return false; }
     void programEnded(const Frame&, int) override {}
     int frames = 0;
   };

@@ -106,9 +106,13 @@ class TerminalFrontEnd final : public pc::FrontEnd {
   // that would take the machine more than two frames ahead of real time.
   void holdTime(pc::EmulatedTime now) override;
   void standardOutput(std::string_view bytes) override { standard_output_.append(bytes); }
-  bool wantsAudio() const override { return audio_->hasDevice(); }
   // The FM chip runs over at least a device buffer's register writes at once.
-  std::int64_t soundBatchSamples() const override { return audio::AudioOutput::kDeviceBufferSamples; }
+  pc::FrontEndNeeds needs() const override { return {audio_->hasDevice(), audio::AudioOutput::kDeviceBufferSamples}; }
+  bool shown() const override { return true; }
+  // Reads the terminal every kHostTurnNs (the suspend key and SIGTSTP
+  // suspend as ever, other keys are dropped); an ending signal ends the run
+  // at the next sync point.
+  bool serveHost() override;
   void programEnded(const pc::Frame& final_state, int status) override;
   // The process's exit status once the program has ended with
   // `program_status`: an end asked for by a host signal answers as a shell
@@ -142,6 +146,7 @@ class TerminalFrontEnd final : public pc::FrontEnd {
   KeyDecoder decoder_;
   std::vector<HostKey> keys_;
   std::int64_t last_input_ns_ = 0;
+  HostTurns host_turns_{kHostTurnNs};
   Shown shown_ = Shown::unknown;
   std::optional<TerminalSize> size_;  // as last looked at
   bool break_typed_ = false;          // the break key has been typed

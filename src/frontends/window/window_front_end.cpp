@@ -142,7 +142,7 @@ void WindowFrontEnd::showTitle() {
   if (ended_) {
     title += " \u2014 ended: a key closes the window";
   } else {
-    if (!wantsAudio()) title += " \u2014 no sound device";
+    if (!needs().audio) title += " \u2014 no sound device";
     if (paused_) title += std::string(" \u2014 ") + kPausedMark;
   }
   if (!title_note_.empty()) title += " \u2014 " + title_note_;
@@ -436,6 +436,16 @@ void WindowFrontEnd::holdPaused() {
   }
   // Real time went on while emulated time stood still.
   pacer_.rebase();
+}
+
+bool WindowFrontEnd::serveHost() {
+  if (!host_turns_.due()) return close_requested_;
+  SDL_Event event;
+  while (SDL_PollEvent(&event) != 0) {
+    if (closedBy(event)) close_requested_ = true;
+  }
+  if (display_watch_->lost()) close_requested_ = true;
+  return close_requested_;
 }
 
 void WindowFrontEnd::holdTime(pc::EmulatedTime now) {

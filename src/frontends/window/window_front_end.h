@@ -85,10 +85,15 @@ class WindowFrontEnd final : public pc::FrontEnd {
   // taken at once, not at the end of the frame being slept through.
   void holdTime(pc::EmulatedTime now) override;
   void standardOutput(std::string_view bytes) override;
-  // Only sound that reaches a device is worth synthesising.
-  bool wantsAudio() const override { return audio_ != nullptr && audio_->hasDevice(); }
-  // The FM chip runs over at least a device buffer's register writes at once.
-  std::int64_t soundBatchSamples() const override { return audio::AudioOutput::kDeviceBufferSamples; }
+  // Only sound that reaches a device is worth synthesising; the FM chip
+  // runs over at least a device buffer's register writes at once.
+  pc::FrontEndNeeds needs() const override {
+    return {audio_ != nullptr && audio_->hasDevice(), audio::AudioOutput::kDeviceBufferSamples};
+  }
+  bool shown() const override { return true; }
+  // Reads the window's events every kHostTurnNs: closing the window (or
+  // losing the display) ends the run.
+  bool serveHost() override;
   void programEnded(const pc::Frame& final_state, int status) override;
 
   // What the window shows now, 0x00RRGGBB row by row, its size in pixels,
@@ -151,6 +156,7 @@ class WindowFrontEnd final : public pc::FrontEnd {
   KeysForTheProgram program_keys_;
   std::string title_note_;
   std::int64_t title_note_until_ns_ = 0;
+  HostTurns host_turns_{kHostTurnNs};
   std::int64_t frames_drawn_ = 0;
   std::int64_t rows_uploaded_ = 0;
   std::uint8_t text_scan_ = 0;  // scan code of the key whose text input comes next
