@@ -31,6 +31,9 @@
 
 namespace frontends {
 
+// The picture a reading is shown in: the program's own, or the calm view.
+enum class Motion { faithful, calm };
+
 class CalmView final : public pc::FrontEnd {
  public:
   // Longer than the gaps between the steps of any of the program's
