@@ -19,6 +19,7 @@
 
 #include "article/article.h"
 #include "driver/program.h"
+#include "frontends/calm_view.h"
 #include "frontends/places/reading_runs.h"
 #include "frontends/web/page_input.h"
 #include "frontends/web/web_front_end.h"
@@ -32,6 +33,7 @@
 namespace {
 
 frontends::web::WebFrontEnd* page_front_end = nullptr;
+frontends::CalmView* page_calm_view = nullptr;
 
 }  // namespace
 
@@ -65,6 +67,11 @@ EMSCRIPTEN_KEEPALIVE int zuv_key_event(const char* key, const char* code, int sh
     if (press.kind == frontends::HostKey::Kind::breakKey) page_front_end->queueBreak();
   }
   return press.kind != frontends::HostKey::Kind::nothing;
+}
+// The page's calm control (page/calm.js): 1 the calm picture, 0 the
+// faithful one.
+EMSCRIPTEN_KEEPALIVE void zuv_set_motion(int calm) {
+  if (page_calm_view) page_calm_view->setMotion(calm != 0 ? frontends::Motion::calm : frontends::Motion::faithful);
 }
 // A key a touch gesture or the page's on-screen keys stand for, named as a
 // keydown event names it; they reach the machine one a frame.
@@ -151,6 +158,10 @@ std::vector<frontends::headless::KeyEvent> readingInAddress() {
 int main() {
   frontends::web::WebFrontEnd front_end;
   page_front_end = &front_end;
+  // The picture the reader chooses on the page: faithful until the page
+  // says otherwise.
+  frontends::CalmView calm_view(front_end, frontends::Motion::faithful);
+  page_calm_view = &calm_view;
   pc::MachineConfig config;
   config.sound = true;
   frontends::places::PlaceOptions first;
@@ -188,5 +199,5 @@ int main() {
     zuv_page_reading_changed(at_place ? frontends::places::readingAsText(ended.reading()).c_str() : "");
     return at_place ? frontends::places::NextRun::atPlace : frontends::places::NextRun::fromStart;
   };
-  frontends::places::runReading(front_end, run, std::move(first), owner);
+  frontends::places::runReading(calm_view, run, std::move(first), owner);
 }

@@ -5,15 +5,18 @@
 # in this list.
 set(ZUV_PAGE_ROOMS
   life_cycle.js   # the door: the life-cycle table, hooks, the answers to the program
+  pause.js        # pause: the Pause key, the button, a hidden tab; before the keys
   screen.js       # the canvas in its box, layout, full screen
   text_layer.js   # the screen's text, selectable, over the canvas
   narration.js    # what the live region says
   keys.js         # the keyboard, the browser's keys
   touch.js        # gestures, the on-screen keys, the device's keyboard
+  sound.js        # mute and volume, kept in the browser's storage
   audio.js        # the samples to the worklet
   audio.worklet.js
   article.js      # the reader's own article, its drop, its watch and its check
   places.js       # the reading in the page's address
   run.js          # the start screen, the line under the canvas, the end
+  calm.js         # the calm picture
 )
 list(TRANSFORM ZUV_PAGE_ROOMS PREPEND ${CMAKE_CURRENT_LIST_DIR}/)
