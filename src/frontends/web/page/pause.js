@@ -18,7 +18,6 @@ function setPaused(now) {
   page.fire('paused', now);
 }
 page.answers.paused = function () { return paused; };
-page.isPaused = function () { return paused; };
 
 button.addEventListener('click', function () { setPaused(!paused); });
 // Before the keys room: a key while paused goes on and nowhere else.
