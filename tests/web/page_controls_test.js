@@ -93,6 +93,10 @@ async function main() {
     await sleep(200);
     check(await markShown(page), 'paused, the mark beside the canvas shows');
     check((await madeOver(page, 1500)) === 0, 'paused by the button, the frame clock stands still');
+    const played = await page.evaluate('window.zuvStats.samplesPlayed');
+    await sleep(1200);
+    check(played > 0 && (await page.evaluate('window.zuvStats.samplesPlayed')) === played,
+      `paused, the worklet plays nothing more of what it holds (${played} played before)`);
     await page.pressKey(keys.Down);
     await sleep(200);
     check(!(await markShown(page)), 'a key goes on: the mark is gone');

@@ -56,11 +56,11 @@ function startAudio() {
 }
 
 page.on('start', startAudio);
-// Paused, no samples come: the worklet is told, so that running dry is no
-// underrun.
+// Paused, the worklet fades the sound out and keeps what it holds; going
+// on, it fades it in from the same sample.
 page.on('paused', function (now) {
   finishBlock();
-  if (audioNode && now) audioNode.port.postMessage('stop');
+  if (audioNode) audioNode.port.postMessage(now ? 'pause' : 'resume');
 });
 page.on('ended', function () {
   finishBlock();
