@@ -23,7 +23,8 @@ button.addEventListener('click', function () { setPaused(!paused); });
 // Before the keys room: a key while paused goes on and nowhere else.
 window.addEventListener('keydown', function (event) {
   if (paused && !/^(Shift|Control|Alt|Meta|AltGraph|CapsLock)$/.test(event.key)) {
-    if (event.target === button) return;  // the button's own keys work it
+    // Enter and Space on the focused button work it (its click goes on).
+    if (event.target === button && (event.key === 'Enter' || event.key === ' ')) return;
     event.preventDefault();
     event.stopImmediatePropagation();
     setPaused(false);
