@@ -20,7 +20,8 @@ var hideControls = 0, hideSign = 0;
 
 function sendKey(key, code) {
   if (touch) touch.sent = true;
-  if (page.running()) page.call('zuv_gesture_key', null, ['string', 'string'], [key, code]);
+  // Paused, a gesture reaches nothing: the controls' button goes on.
+  if (page.running() && !page.answers.paused()) page.call('zuv_gesture_key', null, ['string', 'string'], [key, code]);
 }
 function showControls() {
   document.body.classList.remove('controls-hidden');
