@@ -956,8 +956,7 @@ struct PtyFrontEnd {
   std::unique_ptr<TerminalFrontEnd> front_end;
   std::string error;
 
-  explicit PtyFrontEnd(const TerminalSettings& settings = {}) {
-    winsize size = kSize80x25;
+  explicit PtyFrontEnd(const TerminalSettings& settings = {}, winsize size = kSize80x25) {
     if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) {
       error = "no pseudo-terminal";
       return;
@@ -1012,6 +1011,32 @@ TEST(TerminalFrontEnd, FramesShowTheScreenAndTypedKeysArriveAtTheNextSyncPoint) 
   usleep(40'000);
   front_end->pollInput({}, input);
   EXPECT_EQ(input.keys, std::vector<pc::Keystroke>{pc::kKeyEscape});
+}
+
+// A note for the reader goes on the row below the screen, centred, or cut
+// to the terminal's width; a later one takes its place whole.
+TEST(TerminalFrontEnd, ANoteShowsOnTheRowBelowTheScreen) {
+  PtyFrontEnd pty({}, winsize{31, 100, 0, 0});
+  ASSERT_NE(pty.front_end, nullptr) << pty.error;
+  const std::string long_note(60, 'x');
+  pty.front_end->showNote(long_note + std::string(60, 'y') + "\x1b[2J");
+  pty.front_end->presentFrame(testing::blankFrame());
+  std::string output;
+  readUntil(pty.master, output, [&] { return output.find("yyy") != std::string::npos; });
+  pty.front_end->showNote("zuv-05.txt:91: section 3 moved");
+  pty.front_end->presentFrame(testing::blankFrame());
+  readUntil(pty.master, output, [&] { return output.find("moved") != std::string::npos; });
+  VirtualTerminal terminal(31, 100);
+  terminal.feed(output);
+  // Rows 3..27 are the screen (from 0), row 28 the one below it.
+  EXPECT_EQ(terminal.rowText(28, 100), std::string(35, ' ') + "zuv-05.txt:91: section 3 moved");
+  EXPECT_EQ(output.find("\x1b[2J", output.find("yyy")), std::string::npos) << "a control byte reached the terminal";
+  VirtualTerminal first(31, 100);
+  // What the terminal showed before the second note's write (DECSC first).
+  first.feed(output.substr(0, output.rfind("\x1b"
+                                           "7",
+                                           output.find("zuv-05.txt"))));
+  EXPECT_EQ(first.rowText(28, 100), long_note + std::string(40, 'y')) << "cut to the terminal's width";
 }
 
 TEST(TerminalFrontEnd, HoldTimeKeepsEmulatedTimeToRealTime) {
@@ -1227,26 +1252,6 @@ TEST(TerminalFrontEnd, APausedTerminalThatIsResizedShowsTheScreenAndTheMarkAgain
   EXPECT_EQ(terminal.rowText(1, 80), "READY - waiting for a key");
   EXPECT_EQ(terminal.rowText(26, 80), std::string(29, ' ') + "paused \u2014 a key goes on");
   EXPECT_FALSE(shows(run.output, "keys read: 2"));
-}
-
-// The mark sits on the line below the centred screen, centred, and leaves
-// the cursor and pen as they were; with no line below, the terminal's title
-// says it, and the title it had comes back.
-TEST(TerminalFrontEnd, ThePauseMarkSitsBelowTheScreenOrInTheTitle) {
-  VirtualTerminal terminal(30, 100);
-  terminal.feed("\x1b[3;7H\x1b[31m");
-  terminal.feed(pauseMarkBytes(TerminalSize{100, 30}, true));
-  EXPECT_EQ(terminal.rowText(27, 100), std::string(39, ' ') + "paused \u2014 a key goes on");
-  EXPECT_EQ(terminal.cursor().row, 2);
-  EXPECT_EQ(terminal.cursor().col, 6);
-  terminal.feed("x");
-  EXPECT_EQ(terminal.cell(2, 6).foreground, 0x1000001u) << "the pen is as it was";
-  terminal.feed(pauseMarkBytes(TerminalSize{100, 30}, false));
-  EXPECT_EQ(terminal.rowText(27, 100), "");
-
-  const std::string in_title = pauseMarkBytes(TerminalSize{80, 25}, true);
-  EXPECT_EQ(in_title, "\x1b[22;0t\x1b]2;zuv: paused \u2014 a key goes on\x07");
-  EXPECT_EQ(pauseMarkBytes(std::nullopt, false), "\x1b[23;0t");
 }
 
 }  // namespace

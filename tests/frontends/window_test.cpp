@@ -699,7 +699,8 @@ TEST_F(WindowFrontEndTest, CtrlInsertCopiesTheScreensTextAndTheProgramSeesNoKey)
 }
 
 // The title names the issue, says from the start that no sound reaches a
-// device, and once the program has ended, that a key closes the window.
+// device, shows a note for the reader before it, and once the program has
+// ended, says that a key closes the window.
 TEST_F(WindowFrontEndTest, TheTitleNamesTheIssueAndSaysWhatTheReaderShouldKnow) {
   const testing_support::TempDir folder;
   const std::string issue = "ZUV issue #5 (August 1995)";
@@ -722,6 +723,13 @@ TEST_F(WindowFrontEndTest, TheTitleNamesTheIssueAndSaysWhatTheReaderShouldKnow) 
 
   auto window = open({});
   ASSERT_NE(window, nullptr);
+  // A note for the reader stands before the title, the next in its place.
+  window->showNote("zuv-05.txt:70: section 2 moved");
+  EXPECT_EQ(window->title(), "zuv-05.txt:70: section 2 moved \u2014 " + issue + " \u2014 no sound device");
+  window->showNote("zuv-05.txt: every section starts where the layout starts it");
+  window->holdTime(pc::EmulatedTime{});
+  EXPECT_EQ(window->title(),
+            "zuv-05.txt: every section starts where the layout starts it \u2014 " + issue + " \u2014 no sound device");
   SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
   SDL_Event key = keyDown(SDLK_SPACE, SDL_SCANCODE_SPACE, KMOD_NONE);
   SDL_PushEvent(&key);
@@ -924,7 +932,7 @@ TEST_F(WindowFrontEndTest, MuteAndVolumeKeysSayTheLevelInTheTitle) {
     SDL_Event key = keyDown(step.key, SDL_GetScancodeFromKey(step.key), KMOD_LCTRL);
     SDL_PushEvent(&key);
     window->pollInput({}, input);
-    EXPECT_EQ(window->title(), issue + " \u2014 " + step.says);
+    EXPECT_EQ(window->title(), step.says + " \u2014 " + issue);
   }
   EXPECT_TRUE(input.keys.empty());
 }
@@ -1018,7 +1026,8 @@ TEST_F(WindowFrontEndTest, OnTheEndScreenAPictureCanStillBeSaved) {
     pictures += entry.path().filename().string().starts_with("zuv-05-") ? 1 : 0;
   }
   EXPECT_EQ(pictures, 1);
-  EXPECT_NE(window->title().find("ended: a key closes the window \u2014 saved "), std::string::npos) << window->title();
+  EXPECT_TRUE(window->title().starts_with("saved ") && window->title().ends_with("ended: a key closes the window"))
+      << window->title();
   unsetenv("XDG_PICTURES_DIR");
 }
 

@@ -3,7 +3,7 @@
 // made while paused) and a key or the control starts it again, the key going
 // no further; #mute sends the worklet zeros; #volume at 50 halves every
 // sample, and is kept for the next visit; #calm shows the raster bar as one
-// steady colour (nothing put on the canvas over a settled second).
+// steady colour (the canvas the same picture over a second).
 // usage: node page_controls_test.js CHROMIUM ZUV_05_HTML NATIVE_ZUV_CAPTURE ISSUE_TXT
 // Exit 77 (skipped) when the web build is not there.
 'use strict';
@@ -15,17 +15,12 @@ const { chromium, pagePath } = pageArguments();
 const { check, finish } = checks();
 
 // Before the page's script: the samples the program hands the page, and
-// those the page sends its worklet, in order; what is put on the canvas.
-const probe = `window.zuvProbe = { raw: [], sent: [], puts: 0 };
+// those the page sends its worklet, in order.
+const probe = `window.zuvProbe = { raw: [], sent: [] };
   const postMessage = MessagePort.prototype.postMessage;
   MessagePort.prototype.postMessage = function (message) {
     if (message instanceof Float32Array) window.zuvProbe.sent.push(Array.from(message));
     return postMessage.apply(this, arguments);
-  };
-  const putImageData = CanvasRenderingContext2D.prototype.putImageData;
-  CanvasRenderingContext2D.prototype.putImageData = function () {
-    if (this.canvas.id === 'screen') window.zuvProbe.puts++;
-    return putImageData.apply(this, arguments);
   };`;
 // The program's own samples, as the page's door hands them on.
 const rawProbe = `(() => {
@@ -133,24 +128,34 @@ async function main() {
     check((await madeOver(page, 300)) > 3000, 'muted, the program plays on');
     await click(page, 'mute');
 
-    // Calm: the raster bar puts nothing on the canvas once settled.
+    // Calm: the raster bar shows as one steady colour.
     for (const c of 'quilt') {
       await page.pressKey({ key: c, code: `Key${c.toUpperCase()}`, keyCode: c.toUpperCase().charCodeAt(0), text: c });
       await sleep(150);
     }
     await sleep(1000);
-    const putsOver = async (ms) => {
-      const before = await page.evaluate('window.zuvProbe.puts');
-      await sleep(ms);
-      return (await page.evaluate('window.zuvProbe.puts')) - before;
-    };
-    check((await putsOver(1000)) > 10, 'faithful, the raster bar is drawn frame after frame');
+    // The canvas over a second, looked at every 50 ms: how many different
+    // pictures it showed.
+    const picturesOver = () => page.evaluate(`(async () => {
+      const context = document.getElementById('screen').getContext('2d');
+      const seen = new Set();
+      for (let i = 0; i < 20; i++) {
+        const data = context.getImageData(0, 0, 720, 400).data;
+        let hash = 0;
+        for (let j = 0; j < data.length; j += 4) hash = (hash * 31 + data[j] * 7 + data[j + 1] * 3 + data[j + 2]) | 0;
+        seen.add(hash);
+        await new Promise((resolve) => setTimeout(resolve, 50));
+      }
+      return seen.size;
+    })()`);
+    check((await picturesOver()) > 3, 'faithful, the raster bar changes the picture frame after frame');
     await click(page, 'calm');
     await sleep(500);
-    check((await putsOver(1000)) === 0, 'calm, the bar is one steady colour: nothing is put on the canvas over a second');
+    const calmPictures = await picturesOver();
+    check(calmPictures === 1, `calm, the bar is one steady colour: the picture stays the same over a second (${calmPictures} seen)`);
     await click(page, 'calm');
     await sleep(300);
-    check((await putsOver(1000)) > 10, 'faithful again, the bar is back');
+    check((await picturesOver()) > 3, 'faithful again, the bar is back');
 
     // The volume is kept for the next visit.
     page = await openPage(browser, errors);

@@ -24,6 +24,24 @@ constexpr std::string_view kClearScreen = "\x1b[0m\x1b[2J";
 
 std::string number(int value) { return std::to_string(value); }
 
+// Where the 80x25 screen sits, centred, on a terminal of `size` (0-based).
+int screenTop(TerminalSize size) { return std::max(size.rows - pc::kTextRows, 0) / 2; }
+int screenLeft(TerminalSize size) { return std::max(size.columns - pc::kTextColumns, 0) / 2; }
+
+// A note as the terminal may be given it: control bytes as '?', cut to
+// `columns` characters of UTF-8.
+std::string noteText(std::string_view note, int columns) {
+  std::string out;
+  int characters = 0;
+  for (const char c : note) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool continues = (byte & 0xC0) == 0x80;
+    if (!continues && characters++ == columns) break;
+    out += byte < 0x20 || byte == 0x7F ? '?' : c;
+  }
+  return out;
+}
+
 // `cut`: a word wider than the terminal is cut to fit (for a screen with
 // autowrap off); else it has a line of its own.
 std::vector<std::string> tooSmallMessageLines(TerminalSize size, bool cut) {
@@ -74,23 +92,8 @@ std::string tooSmallScreen(TerminalSize size) {
   return out;
 }
 
-std::string pauseMarkBytes(std::optional<TerminalSize> size, bool shown) {
-  if (!size || size->rows <= pc::kTextRows) {
-    // No line below the screen: the terminal's title says it, the title it
-    // had kept on the terminal's title stack meanwhile.
-    return shown ? std::string("\x1b[22;0t\x1b]2;zuv: ") + kPausedMark + "\x07" : "\x1b[23;0t";
-  }
-  const int row = (size->rows - pc::kTextRows) / 2 + pc::kTextRows + 1;
-  // ESC 7 and ESC 8 (DECSC, DECRC) save and restore the cursor and the pen
-  // around the mark, so that the painter finds the terminal as it left it.
-  std::string out = "\0337\x1b[0m\x1b[" + number(row) + ";";
-  if (shown) {
-    const int width = static_cast<int>(std::string_view(kPausedMark).size()) - 2;  // the dash is 3 bytes, 1 column
-    out += number(std::max((size->columns - width) / 2, 0) + 1) + "H" + kPausedMark;
-  } else {
-    out += "1H\x1b[2K";
-  }
-  return out + "\0338";
+std::string pauseTitleBytes(bool shown) {
+  return shown ? std::string("\x1b[22;0t\x1b]2;zuv: ") + kPausedMark + "\x07" : "\x1b[23;0t";
 }
 
 bool addressesCursor(const char* term) { return term == nullptr || std::strcmp(term, "dumb") != 0; }
@@ -179,21 +182,19 @@ void TerminalFrontEnd::setPaused(bool paused) {
   if (paused == paused_) return;
   paused_ = paused;
   audio_->setPaused(paused);
-  if (paused) {
-    showPauseMark();
-  } else if (mark_shown_for_) {
-    if (paintsFrames(shown_)) session_->write(pauseMarkBytes(*mark_shown_for_, false));
-    mark_shown_for_.reset();
-  }
+  showPauseMark();
 }
 
-// The mark for the terminal's size now; one shown for another size (the
-// title, before the terminal grew a line below the screen) is taken back.
+// The mark on the row below the screen, where the notes go (drawNote); on
+// a terminal with no row below, in its title, given back once the pause is
+// over or the terminal has grown a row below.
 void TerminalFrontEnd::showPauseMark() {
-  if (!paintsFrames(shown_)) return;
-  if (mark_shown_for_) session_->write(pauseMarkBytes(*mark_shown_for_, false));
-  session_->write(pauseMarkBytes(size_, true));
-  mark_shown_for_ = size_;
+  const bool in_title = paused_ && (!size_ || size_->rows <= pc::kTextRows);
+  if (in_title != title_holds_mark_) {
+    session_->write(pauseTitleBytes(in_title));
+    title_holds_mark_ = in_title;
+  }
+  if (paintsFrames(shown_)) drawNote();
 }
 
 void TerminalFrontEnd::takeSoundKey(HostKey::Kind kind) {
@@ -239,13 +240,12 @@ void TerminalFrontEnd::holdPaused() {
     }
     nothing_to_read_ = !session_->waitForInput(kPausedPollNs);
     takeInput();
-    const std::int64_t paints_before = paints_;
     suspendIfAsked();  // repaints after a stop and continue
     lookAtSize();
     // A resize, or a stop and continue, cleared the terminal: the screen
     // and the mark again.
     if (shown_ == Shown::cleared && last_frame_) paint(*last_frame_);
-    if (paints_ != paints_before) showPauseMark();
+    showPauseMark();
     takeKeys(nullptr);
   }
   pacer_.rebase();
@@ -277,11 +277,9 @@ void TerminalFrontEnd::lookAtSize(bool ask_again) {
   std::string bytes(kClearScreen);
   if (!fits) bytes += tooSmallScreen(*size_);
   session_->write(bytes);
-  if (size_) {
-    painter_.setOrigin(std::max(size_->rows - pc::kTextRows, 0) / 2,
-                       std::max(size_->columns - pc::kTextColumns, 0) / 2);
-  }
+  if (size_) painter_.setOrigin(screenTop(*size_), screenLeft(*size_));
   painter_.invalidate();
+  note_drawn_.clear();
 }
 
 void TerminalFrontEnd::takeInput() {
@@ -345,12 +343,36 @@ void TerminalFrontEnd::presentFrame(const pc::Frame& frame) {
   lookAtSize();
   if (shown_ == Shown::tooSmall) waitToGrow();
   if (!paintsFrames(shown_)) return;
+  drawNote();
   if (shown_ != Shown::cleared && last_frame_ && showsSamePicture(frame, *last_frame_)) {
     shown_ = nextShown(shown_, ScreenEvent::unchanged);
     return;
   }
   paint(frame);
   last_frame_ = frame;
+}
+
+void TerminalFrontEnd::showNote(std::string note) { note_.show(std::move(note), hostMonotonicNs()); }
+
+void TerminalFrontEnd::drawNote() {
+  if (!size_ || size_->rows <= pc::kTextRows) return;
+  // While paused the row says so, and the note waits.
+  const std::string_view wanted = paused_ ? std::string_view(kPausedMark) : note_.at(hostMonotonicNs());
+  if (wanted == note_drawn_) return;
+  // Under the screen, centred where it fits, from column 1 and cut where it
+  // does not. The painter's cursor and pen are saved round it (DECSC,
+  // DECRC), so its idea of the terminal holds.
+  const std::string text = noteText(wanted, size_->columns);
+  const auto width =
+      static_cast<int>(std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+  const int column = std::max((size_->columns - width) / 2, 0) + 1;
+  session_->write(
+      "\x1b"
+      "7\x1b[" +
+      number(screenTop(*size_) + pc::kTextRows + 1) + ";" + number(column) + "H\x1b[0m\x1b[2K" + text +
+      "\x1b"
+      "8");
+  note_drawn_ = wanted;
 }
 
 void TerminalFrontEnd::paint(const pc::Frame& frame) {
@@ -360,7 +382,6 @@ void TerminalFrontEnd::paint(const pc::Frame& frame) {
   painter_.paint(frame, frame_bytes_);
   if (!frame_bytes_.empty()) session_->write(frame_bytes_);
   shown_ = nextShown(shown_, ScreenEvent::painted);
-  ++paints_;
 }
 
 void TerminalFrontEnd::playAudio(std::span<const std::int16_t> samples) { audio_->push(samples); }

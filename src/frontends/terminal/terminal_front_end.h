@@ -20,9 +20,12 @@
 // state machine (screen_state.h).
 //
 // The reader's controls (reader_controls.h), keys the program's BIOS call
-// gives no keystroke for: F12 pauses, and the next key goes on, the line
+// gives no keystroke for: F12 pauses, and the next key goes on, the row
 // below the screen saying so meanwhile (the terminal's title when it has no
-// line below); Ctrl+Delete mutes, Ctrl+Up and Ctrl+Down set the volume.
+// row below); Ctrl+Delete mutes, Ctrl+Up and Ctrl+Down set the volume.
+//
+// A note for the reader (showNote) shows on the row below the screen, on a
+// terminal taller than 25 rows, for a few seconds.
 //
 // At the end the terminal is restored. After the program's own ends (status
 // 0, and Ctrl+Break) the final screen is printed on the normal screen, with
@@ -68,10 +71,10 @@ std::string tooSmallMessage(TerminalSize size);
 // word wider than the terminal cut, as many lines as fit.
 std::string tooSmallScreen(TerminalSize size);
 
-// What shows (`shown`) or clears the pause's mark on a terminal of `size`:
-// the line below the centred screen, or the terminal's title where there is
-// no such line.
-std::string pauseMarkBytes(std::optional<TerminalSize> size, bool shown);
+// What puts the pause's mark in the terminal's title (`shown`), keeping the
+// title it had on the terminal's title stack (XTWINOPS 22), or gives that
+// title back (23): for a terminal with no row below the screen.
+std::string pauseTitleBytes(bool shown);
 
 // Whether a terminal of type TERM can move its cursor: not "dumb".
 bool addressesCursor(const char* term);
@@ -118,6 +121,9 @@ class TerminalFrontEnd final : public pc::FrontEnd {
   // `program_status`: an end asked for by a host signal answers as a shell
   // expects (128 + the signal's number).
   int exitStatus(int program_status) const;
+  // Shows `note` on the row below the screen for ReaderNote::kShownNs, where
+  // the terminal has that row; a later note takes its place.
+  void showNote(std::string note);
 
  private:
   TerminalFrontEnd(std::unique_ptr<TerminalSession> session, const TerminalSettings& settings,
@@ -138,6 +144,9 @@ class TerminalFrontEnd final : public pc::FrontEnd {
   void holdPaused();
   void takeSoundKey(HostKey::Kind kind);
   void takeKeys(pc::HostInput* input);
+  // Brings the row below the screen up to the note (or the pause's mark):
+  // written, or cleared once its time is up.
+  void drawNote();
   void finish(const pc::Frame* final_state, int status);
 
   std::unique_ptr<TerminalSession> session_;
@@ -152,10 +161,10 @@ class TerminalFrontEnd final : public pc::FrontEnd {
   bool break_typed_ = false;          // the break key has been typed
   bool nothing_to_read_ = false;      // the last hold waited its time out with no input
   bool paused_ = false;
+  bool title_holds_mark_ = false;  // the terminal's title says the reading is paused
   KeysForTheProgram program_keys_;
-  std::int64_t paints_ = 0;  // frames painted so far
-  // The terminal's size the pause's mark was shown for; none while none is.
-  std::optional<std::optional<TerminalSize>> mark_shown_for_;
+  ReaderNote note_;
+  std::string note_drawn_;  // what the row below the screen shows
   std::string standard_output_;
   std::string frame_bytes_;
   std::optional<pc::Frame> last_frame_;  // the last frame painted

@@ -74,9 +74,6 @@ bool isCopyKey(const SDL_Keysym& key) {
   return key.sym == SDLK_INSERT && (key.mod & KMOD_CTRL) != 0 && (key.mod & (KMOD_SHIFT | KMOD_ALT)) == 0;
 }
 
-// How long the title says what a key did (the sound's level, where a
-// picture went).
-constexpr std::int64_t kTitleNoteNs = 4 * pc::kNsPerSecond;
 // How often a paused window looks at its display while no event comes.
 constexpr int kPausedWaitMs = 250;
 
@@ -134,31 +131,27 @@ WindowFrontEnd::WindowFrontEnd(const WindowSettings& settings, SDL_Window* windo
     audio_->setVolume(settings_.sound.volume);
     audio_->setMuted(settings_.sound.muted);
   }
+  base_title_ = settings_.title + (needs().audio ? "" : " \u2014 no sound device");
   showTitle();
 }
 
+void WindowFrontEnd::showNote(std::string note) {
+  note_.show(std::move(note), hostMonotonicNs());
+  showTitle();
+}
+
+// The note before the title, as the reader's controls and the watching
+// viewer give it; the title itself says whether the reading is paused, or
+// once the program has ended that a key closes the window.
 void WindowFrontEnd::showTitle() {
-  std::string title = settings_.title;
-  if (ended_) {
-    title += " \u2014 ended: a key closes the window";
-  } else {
-    if (!needs().audio) title += " \u2014 no sound device";
-    if (paused_) title += std::string(" \u2014 ") + kPausedMark;
-  }
-  if (!title_note_.empty()) title += " \u2014 " + title_note_;
+  const std::string base = ended_    ? settings_.title + " \u2014 ended: a key closes the window"
+                           : paused_ ? base_title_ + " \u2014 " + kPausedMark
+                                     : base_title_;
+  const std::string_view note = note_.at(hostMonotonicNs());
+  std::string title = note.empty() ? base : std::string(note) + " \u2014 " + base;
+  if (title == title_shown_) return;
   SDL_SetWindowTitle(window_, title.c_str());
-}
-
-void WindowFrontEnd::noteInTitle(std::string note) {
-  title_note_ = std::move(note);
-  title_note_until_ns_ = hostMonotonicNs() + kTitleNoteNs;
-  showTitle();
-}
-
-void WindowFrontEnd::expireTitleNote() {
-  if (title_note_.empty() || hostMonotonicNs() < title_note_until_ns_) return;
-  title_note_.clear();
-  showTitle();
+  title_shown_ = std::move(title);
 }
 
 void WindowFrontEnd::setPaused(bool paused) {
@@ -173,7 +166,7 @@ void WindowFrontEnd::takeSoundKey(HostKey::Kind kind) {
     audio_->setVolume(settings_.sound.volume);
     audio_->setMuted(settings_.sound.muted);
   }
-  noteInTitle(soundStatus(settings_.sound));
+  showNote(soundStatus(settings_.sound));
 }
 
 void WindowFrontEnd::savePicture() {
@@ -186,9 +179,9 @@ void WindowFrontEnd::savePicture() {
                           pictureNameStem(settings_.picture_name, local));
     std::string note = "saved " + saved.front() + " (720x400)";
     if (saved.size() > 1) note += " and " + std::filesystem::path(saved[1]).filename().string() + " (4:3)";
-    noteInTitle(note);
+    showNote(note);
   } catch (const std::exception& error) {
-    noteInTitle(std::string("no picture saved: ") + error.what());
+    showNote(std::string("no picture saved: ") + error.what());
   }
 }
 
@@ -415,7 +408,7 @@ void WindowFrontEnd::pollInput(pc::EmulatedTime, pc::HostInput& input) {
     input.requestClose();
     return;
   }
-  expireTitleNote();
+  showTitle();
   if (needs_show_) show();
 }
 
@@ -431,7 +424,7 @@ void WindowFrontEnd::holdPaused() {
       } while (paused_ && SDL_PollEvent(&event) != 0);
     }
     if (display_watch_->lost()) close_requested_ = true;
-    expireTitleNote();
+    showTitle();
     if (needs_show_) show();
   }
   // Real time went on while emulated time stood still.
@@ -449,6 +442,7 @@ bool WindowFrontEnd::serveHost() {
 }
 
 void WindowFrontEnd::holdTime(pc::EmulatedTime now) {
+  showTitle();
   if (paused_) holdPaused();
   RealTimePacer::hold(pacer_.step(now), [](std::int64_t until_ns) {
     // SDL waits in whole milliseconds: the wait for events takes those, a
@@ -476,7 +470,7 @@ void WindowFrontEnd::programEnded(const pc::Frame& final_state, int) {
   if (close_requested_ || display_watch_->lost() || pc::holdsOnlyBlanks(final_state.text)) return;
   paused_ = false;
   ended_ = true;
-  title_note_.clear();
+  note_ = ReaderNote();
   showTitle();
   holdEndScreen(final_state);
 }
@@ -517,7 +511,7 @@ void WindowFrontEnd::holdEndScreen(const pc::Frame& final_state) {
         }
       } while (SDL_PollEvent(&event) != 0);
     }
-    expireTitleNote();
+    showTitle();
     if (display_watch_->lost()) return;
   }
 }

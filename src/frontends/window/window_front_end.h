@@ -21,7 +21,8 @@
 // always saw. Closing the window, or losing its display (x11_display.h),
 // asks the machine to end the program at its next operation. Sound goes to
 // the audio device, when there is one; the title names the issue, and says
-// from the start when there is no sound device. Emulated time is held to
+// from the start when there is no sound device; a note for the reader
+// (showNote) stands before it for a few seconds. Emulated time is held to
 // real time. Standard output goes to the process's standard output as it
 // comes.
 //
@@ -101,6 +102,9 @@ class WindowFrontEnd final : public pc::FrontEnd {
   std::vector<std::uint32_t> shownPixels(PixelSize* size) const;
   PixelSize outputSize() const;
   std::string title() const { return SDL_GetWindowTitle(window_); }
+  // Puts `note` before the title for ReaderNote::kShownNs; a later note
+  // takes its place.
+  void showNote(std::string note);
   // How many frames were drawn (rendered and shown), and how many rows of
   // pixels went to the texture, for the checks of work saved.
   std::int64_t framesDrawn() const { return frames_drawn_; }
@@ -121,11 +125,9 @@ class WindowFrontEnd final : public pc::FrontEnd {
   void drawChangedRows(const render::ChangedLines& changed, bool window_shows_last);
   void copyScreenText() const;
   void toggleFullScreen();
-  // The title: the issue's, what the reader should know, and for a few
-  // seconds what the last control did.
+  // Sets the title the window should have now, the note before it while the
+  // note is shown.
   void showTitle();
-  void noteInTitle(std::string note);
-  void expireTitleNote();
   void setPaused(bool paused);
   void holdPaused();
   void takeSoundKey(HostKey::Kind kind);
@@ -138,6 +140,9 @@ class WindowFrontEnd final : public pc::FrontEnd {
   void holdEndScreen(const pc::Frame& final_state);
 
   WindowSettings settings_;
+  std::string base_title_;  // the issue's name, and that there is no sound device
+  ReaderNote note_;
+  std::string title_shown_;
   SDL_Window* window_;
   SDL_Renderer* renderer_;
   SDL_Texture* texture_ = nullptr;
@@ -154,8 +159,6 @@ class WindowFrontEnd final : public pc::FrontEnd {
   bool paused_ = false;
   bool ended_ = false;  // the program has ended: the window holds its end screen
   KeysForTheProgram program_keys_;
-  std::string title_note_;
-  std::int64_t title_note_until_ns_ = 0;
   HostTurns host_turns_{kHostTurnNs};
   std::int64_t frames_drawn_ = 0;
   std::int64_t rows_uploaded_ = 0;

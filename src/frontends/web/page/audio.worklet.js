@@ -2,10 +2,8 @@
 // the page sends through the port. It starts playing once 2,048 samples
 // (about 46 ms) are queued and lets no more than 100 ms pile up; running
 // dry counts an underrun and waits to refill; "stop" says no more are
-// coming, so running dry then is no underrun. "pause" fades the sound out
-// over 5 ms and then plays silence, keeping what is queued; "resume" fades
-// it in again from the sample where the fade out began. Once a second it
-// reports what it played.
+// coming, so running dry then is no underrun; "pause" and "resume" fade.
+// Once a second it reports what it played.
 const kFadeSamples = 220;
 class ZuvAudio extends AudioWorkletProcessor {
   constructor() {
@@ -23,7 +21,6 @@ class ZuvAudio extends AudioWorkletProcessor {
       }
     };
   }
-  // The queued sample `n` on from the next to play; 0 past the queue.
   peek(n) {
     let at = this.offset + n;
     for (const chunk of this.chunks) {
@@ -35,9 +32,7 @@ class ZuvAudio extends AudioWorkletProcessor {
   process(inputs, outputs) {
     const out = outputs[0][0];
     if (this.paused) {
-      for (let i = 0; i < out.length; i++, this.fadedOut++) {
-        out[i] = this.playing && this.fadedOut < kFadeSamples ? this.peek(this.fadedOut) * (kFadeSamples - this.fadedOut) / kFadeSamples : 0;
-      }
+      for (let i = 0; i < out.length; i++, this.fadedOut++) out[i] = this.playing && this.fadedOut < kFadeSamples ? this.peek(this.fadedOut) * (kFadeSamples - this.fadedOut) / kFadeSamples : 0;
       return true;
     }
     if (!this.playing && this.queued >= 2048) this.playing = true;

@@ -1,9 +1,6 @@
-// Pause: the Pause key (not Ctrl+Pause, the break key) or the #pause button
-// holds emulated time where it stands (the program's holdTime waits while
-// page.answers.paused says so), the mark beside the canvas saying so; a key
-// or the button goes on, the key going no further, as the PC BIOS's own
-// Pause took the key that ended it. A tab that is hidden pauses by itself,
-// and goes on when it is shown again, unless the reader had paused it.
+// Pause (the Pause key, #pause, a hidden tab) holds emulated time: the
+// program's holdTime waits while page.answers.paused says so. A key or the
+// button goes on, the key going no further, as the PC BIOS's Pause took it.
 var button = document.getElementById('pause');
 var mark = document.getElementById('paused-mark');
 var paused = false, pausedByHiding = false;
@@ -12,7 +9,7 @@ function setPaused(now) {
   if (now && !page.running()) return;
   paused = now;
   if (!now) pausedByHiding = false;
-  button.setAttribute('aria-pressed', now ? 'true' : 'false');
+  button.setAttribute('aria-pressed', String(now));
   button.textContent = now ? 'Go on' : 'Pause';
   mark.hidden = !now;
   page.fire('paused', now);

@@ -1,48 +1,37 @@
-// Mute (#mute) and volume (#volume, 0-100): a share of what is played and
-// nothing else, the program's samples made as ever; muted, the worklet gets
-// zeros. The reader's choice is kept in the browser's storage for the next
-// visit.
+// Mute and volume (0-100): a share of what is sent to the worklet, nothing
+// else; kept in the browser's storage.
 var muteButton = document.getElementById('mute');
 var volumeRange = document.getElementById('volume');
-var kVolumeKey = 'zuv.volume', kMutedKey = 'zuv.muted';
 
-function stored(key) {
+// The storage, where the browser allows it (a private window may not).
+function storage(key, value) {
   try {
-    return window.localStorage.getItem(key);
-  } catch (error) {
-    return null;  // storage refused (a private window's setting)
-  }
-}
-function store(key, value) {
-  try {
+    if (value === undefined) return window.localStorage.getItem(key);
     window.localStorage.setItem(key, value);
   } catch (error) {
-    // Not kept, as the browser wants; the control still works.
+    return null;
   }
+  return null;
 }
-
-var volume = Number(stored(kVolumeKey));
-if (stored(kVolumeKey) === null || !(volume >= 0 && volume <= 100)) volume = 100;
-var muted = stored(kMutedKey) === '1';
+var volume = Number(storage('zuv.volume') ?? 100);
+if (!(volume >= 0 && volume <= 100)) volume = 100;
+var muted = storage('zuv.muted') === '1';
 
 function show() {
   volumeRange.value = String(volume);
-  muteButton.setAttribute('aria-pressed', muted ? 'true' : 'false');
+  muteButton.setAttribute('aria-pressed', String(muted));
   muteButton.textContent = muted ? 'Sound' : 'Mute';
+  storage('zuv.volume', String(volume));
+  storage('zuv.muted', muted ? '1' : '0');
 }
-// The share of each sample the worklet gets.
 page.soundGain = function () { return muted ? 0 : volume / 100; };
-
 muteButton.addEventListener('click', function () {
   muted = !muted;
-  store(kMutedKey, muted ? '1' : '0');
   show();
 });
 volumeRange.addEventListener('input', function () {
   volume = Math.max(0, Math.min(100, Math.round(Number(volumeRange.value))));
   muted = false;
-  store(kVolumeKey, String(volume));
-  store(kMutedKey, '0');
   show();
 });
 show();

@@ -6,11 +6,8 @@
 // section. The stage takes every touch (touch-action), so the browser's
 // back swipe, pull to refresh and pinch zoom stay off it. The on-screen
 // keys say what a swipe cannot, and the device's keyboard types letters.
-//
-// Touch that tells: a tap (a touch that hardly moves) shows the on-screen
-// keys and the page's controls, which step aside again after a while so
-// the screen is the reader's; a gesture that moved but became no key (too
-// short, or a drag too short for a line) says so over the screen.
+// A tap shows the keys and controls, which step aside while reading; a
+// gesture that became no key says so.
 var kLineDelayMs = 150, kFlickMs = 300, kFlickSpeed = 0.5, kSwipePx = 40;
 var kTapPx = 10, kTapMs = 300, kControlsShownMs = 6000, kSignMs = 1500;
 var stage = document.getElementById('stage');
