@@ -2,8 +2,7 @@
 // (and the Pause key) and a hidden tab stop the frame clock (no samples are
 // made while paused) and a key or the control starts it again, the key going
 // no further; #mute sends the worklet zeros; #volume at 50 halves every
-// sample, and is kept for the next visit; #calm shows the raster bar as one
-// steady colour (the canvas the same picture over a second).
+// sample, and is kept for the next visit.
 // usage: node page_controls_test.js CHROMIUM ZUV_05_HTML NATIVE_ZUV_CAPTURE ISSUE_TXT
 // Exit 77 (skipped) when the web build is not there.
 'use strict';
@@ -77,8 +76,8 @@ async function main() {
   try {
     let page = await openPage(browser, errors);
     await page.evaluate(rawProbe);
-    check(await page.evaluate("!!document.getElementById('pause') && !!document.getElementById('mute') && document.getElementById('volume').type === 'range' && !!document.getElementById('calm')"),
-      'the page has #pause, #mute, a #volume range and #calm');
+    check(await page.evaluate("!!document.getElementById('pause') && !!document.getElementById('mute') && document.getElementById('volume').type === 'range'"),
+      'the page has #pause, #mute and a #volume range');
     await page.pressKey(keys.Space);
     for (let i = 0; i < 100 && (await samplesSent(page)) < 44100; i++) await sleep(100);
     check((await madeOver(page, 500)) > 10000, 'the issue runs: samples are made');
@@ -88,10 +87,6 @@ async function main() {
     await sleep(200);
     check(await markShown(page), 'paused, the mark beside the canvas shows');
     check((await madeOver(page, 1500)) === 0, 'paused by the button, the frame clock stands still');
-    const played = await page.evaluate('window.zuvStats.samplesPlayed');
-    await sleep(1200);
-    check(played > 0 && (await page.evaluate('window.zuvStats.samplesPlayed')) === played,
-      `paused, the worklet plays nothing more of what it holds (${played} played before)`);
     await page.pressKey(keys.Down);
     await sleep(200);
     check(!(await markShown(page)), 'a key goes on: the mark is gone');
@@ -127,35 +122,6 @@ async function main() {
     check(muted.n > 10000 && muted.zeros, `muted, the worklet gets zeros (${muted.n} samples)`);
     check((await madeOver(page, 300)) > 3000, 'muted, the program plays on');
     await click(page, 'mute');
-
-    // Calm: the raster bar shows as one steady colour.
-    for (const c of 'quilt') {
-      await page.pressKey({ key: c, code: `Key${c.toUpperCase()}`, keyCode: c.toUpperCase().charCodeAt(0), text: c });
-      await sleep(150);
-    }
-    await sleep(1000);
-    // The canvas over a second, looked at every 50 ms: how many different
-    // pictures it showed.
-    const picturesOver = () => page.evaluate(`(async () => {
-      const context = document.getElementById('screen').getContext('2d');
-      const seen = new Set();
-      for (let i = 0; i < 20; i++) {
-        const data = context.getImageData(0, 0, 720, 400).data;
-        let hash = 0;
-        for (let j = 0; j < data.length; j += 4) hash = (hash * 31 + data[j] * 7 + data[j + 1] * 3 + data[j + 2]) | 0;
-        seen.add(hash);
-        await new Promise((resolve) => setTimeout(resolve, 50));
-      }
-      return seen.size;
-    })()`);
-    check((await picturesOver()) > 3, 'faithful, the raster bar changes the picture frame after frame');
-    await click(page, 'calm');
-    await sleep(500);
-    const calmPictures = await picturesOver();
-    check(calmPictures === 1, `calm, the bar is one steady colour: the picture stays the same over a second (${calmPictures} seen)`);
-    await click(page, 'calm');
-    await sleep(300);
-    check((await picturesOver()) > 3, 'faithful again, the bar is back');
 
     // The volume is kept for the next visit.
     page = await openPage(browser, errors);

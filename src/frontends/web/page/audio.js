@@ -56,11 +56,11 @@ function startAudio() {
 }
 
 page.on('start', startAudio);
-// Paused, the worklet fades the sound out and keeps what it holds; going
-// on, it fades it in from the same sample.
+// Paused, no samples come: the worklet plays out what it holds and is told
+// so, that running dry then is no underrun.
 page.on('paused', function (now) {
   finishBlock();
-  if (audioNode) audioNode.port.postMessage(now ? 'pause' : 'resume');
+  if (audioNode && now) audioNode.port.postMessage('stop');
 });
 page.on('ended', function () {
   finishBlock();

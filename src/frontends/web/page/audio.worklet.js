@@ -2,39 +2,23 @@
 // the page sends through the port. It starts playing once 2,048 samples
 // (about 46 ms) are queued and lets no more than 100 ms pile up; running
 // dry counts an underrun and waits to refill; "stop" says no more are
-// coming, so running dry then is no underrun; "pause" and "resume" fade.
-// Once a second it reports what it played.
-const kFadeSamples = 220;
+// coming, so running dry then is no underrun. Once a second it reports what
+// it played.
 class ZuvAudio extends AudioWorkletProcessor {
   constructor() {
     super();
     this.chunks = []; this.offset = 0; this.queued = 0;
     this.playing = false; this.expecting = false; this.underruns = 0; this.played = 0;
-    this.paused = false; this.fadedOut = 0; this.fadedIn = kFadeSamples;
     this.port.onmessage = (event) => {
       if (event.data === 'stop') { this.expecting = false; return; }
-      if (event.data === 'pause') { this.paused = true; this.fadedOut = 0; this.fadedIn = kFadeSamples; return; }
-      if (event.data === 'resume') { this.paused = false; this.fadedIn = 0; return; }
       this.chunks.push(event.data); this.queued += event.data.length; this.expecting = true;
       while (this.queued > sampleRate / 10 && this.chunks.length > 1) {
         this.queued -= this.chunks[0].length - this.offset; this.chunks.shift(); this.offset = 0;
       }
     };
   }
-  peek(n) {
-    let at = this.offset + n;
-    for (const chunk of this.chunks) {
-      if (at < chunk.length) return chunk[at];
-      at -= chunk.length;
-    }
-    return 0;
-  }
   process(inputs, outputs) {
     const out = outputs[0][0];
-    if (this.paused) {
-      for (let i = 0; i < out.length; i++, this.fadedOut++) out[i] = this.playing && this.fadedOut < kFadeSamples ? this.peek(this.fadedOut) * (kFadeSamples - this.fadedOut) / kFadeSamples : 0;
-      return true;
-    }
     if (!this.playing && this.queued >= 2048) this.playing = true;
     let i = 0;
     while (this.playing && i < out.length && this.chunks.length) {
@@ -45,7 +29,6 @@ class ZuvAudio extends AudioWorkletProcessor {
       if (this.offset === chunk.length) { this.chunks.shift(); this.offset = 0; }
     }
     out.fill(0, i);
-    for (let j = 0; j < i && this.fadedIn < kFadeSamples; j++, this.fadedIn++) out[j] *= (this.fadedIn + 1) / kFadeSamples;
     if (this.playing && i < out.length) {
       this.playing = false;
       if (this.expecting) this.underruns++;

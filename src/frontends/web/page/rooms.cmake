@@ -17,8 +17,8 @@ set(ZUV_PAGE_ROOMS
   issue.js        # the issue the page carries, from its data block
   article.js      # the reader's own article, its drop, its watch and its check
   places.js       # the reading in the page's address
+  save_text.js    # "Save the issue as text"
   run.js          # the start screen, the line under the canvas, the end
   tune.js         # the issue's tune to take away: the module, its VGM, its WAV
-  calm.js         # the calm picture
 )
 list(TRANSFORM ZUV_PAGE_ROOMS PREPEND ${CMAKE_CURRENT_LIST_DIR}/)

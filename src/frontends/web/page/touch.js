@@ -18,7 +18,9 @@ var hideControls = 0, hideSign = 0;
 function sendKey(key, code) {
   if (touch) touch.sent = true;
   // Paused, a gesture reaches nothing: the controls' button goes on.
-  if (page.running() && !page.answers.paused()) page.call('zuv_gesture_key', null, ['string', 'string'], [key, code]);
+  if (!page.running() || page.answers.paused()) return;
+  page.call('zuv_gesture_key', null, ['string', 'string'], [key, code]);
+  page.fire('keySent', key);
 }
 function showControls() {
   document.body.classList.remove('controls-hidden');
@@ -75,10 +77,8 @@ function end(event) {
   if (event.type === 'pointerup' && !touch.sent && page.running()) {
     if (Math.max(Math.abs(dx), Math.abs(dy)) < kTapPx && ms < kTapMs) {
       showControls();
-    } else if (touch.axis === 'x') {
-      tellDropped('Not taken: a swipe left or right needs ' + kSwipePx + ' px');
-    } else if (touch.axis === 'y') {
-      tellDropped('Not taken: too short for a line, too slow for a page');
+    } else if (touch.axis) {
+      tellDropped('Too short');
     }
   }
   touch = null;
