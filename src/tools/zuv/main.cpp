@@ -33,6 +33,7 @@
 
 #include "article/article.h"
 #include "driver/program.h"
+#include "frontends/calm_view.h"
 #include "frontends/headless/capture_script.h"
 #include "frontends/places/reading_runs.h"
 #include "output/message_text.h"
@@ -97,9 +98,11 @@ ArticleVersion articleVersion() {
 // stops the writing and is said after the run.
 class KeptReading {
  public:
-  // Throws OutputError when the file cannot be written.
-  explicit KeptReading(const std::string& path) : file_(path) {
+  // Throws OutputError when the file cannot be written. A reading kept
+  // calm says so at its head, so that zuv-capture replays it calm.
+  KeptReading(const std::string& path, frontends::Motion motion) : file_(path) {
     file_.write(frontends::headless::readingScriptHead());
+    if (motion == frontends::Motion::calm) file_.write(frontends::headless::motionLine(motion));
     file_.flush();
   }
   void grow(const std::vector<frontends::headless::KeyEvent>& reading) {
@@ -191,7 +194,7 @@ int runViewer(std::vector<std::string> args, tools::zuv::ViewerSettings& setting
   if (!settings.record_path.empty()) {
     const std::string inputs[] = {article::kArticleFileName};
     output::refuseOutputOntoInputs(settings.record_path, inputs);
-    record.emplace(settings.record_path);
+    record.emplace(settings.record_path, settings.motion);
   }
   int status = 0;
   bool silent_window = false;
@@ -230,7 +233,12 @@ int runViewer(std::vector<std::string> args, tools::zuv::ViewerSettings& setting
         };
       }
     };
-    const frontends::places::ReadingEnd reading = frontends::places::runReading(front_end, run, {}, owner);
+    // The calm picture is a view of the same frames, between the reading
+    // and the front end the reader sees.
+    frontends::CalmView calm_view(front_end);
+    const bool calm = settings.motion == frontends::Motion::calm;
+    const frontends::places::ReadingEnd reading =
+        frontends::places::runReading(calm ? calm_view : front_end, run, {}, owner);
     status = tools::zuv::processStatus(chosen, reading.status);
     if (record && !record->finish(reading.reading, reading.script_end)) {
       after += std::string(tool.name) + ": ZUV_RECORD: " + record->failure() + "\n";
