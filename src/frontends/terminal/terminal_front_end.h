@@ -96,7 +96,7 @@ class TerminalFrontEnd final : public pc::FrontEnd {
   void standardOutput(std::string_view bytes) override { standard_output_.append(bytes); }
   bool wantsAudio() const override { return audio_->hasDevice(); }
   // The FM chip runs over at least a device buffer's register writes at once.
-  std::int64_t soundBatchSamples() const override { return audio::AudioOutput::kDeviceBufferSamples; }
+  std::int64_t soundBatchSamples() const override { return audio::AudioOutput::kBatchSamples; }
   void programEnded(const pc::Frame& final_state, int status) override;
   // The process's exit status once the program has ended with
   // `program_status`: an end asked for by a host signal answers as a shell

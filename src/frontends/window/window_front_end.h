@@ -78,7 +78,7 @@ class WindowFrontEnd final : public pc::FrontEnd {
   // Only sound that reaches a device is worth synthesising.
   bool wantsAudio() const override { return audio_ != nullptr && audio_->hasDevice(); }
   // The FM chip runs over at least a device buffer's register writes at once.
-  std::int64_t soundBatchSamples() const override { return audio::AudioOutput::kDeviceBufferSamples; }
+  std::int64_t soundBatchSamples() const override { return audio::AudioOutput::kBatchSamples; }
   void programEnded(const pc::Frame& final_state, int status) override;
 
   // What the window shows now, 0x00RRGGBB row by row, its size in pixels,
