@@ -900,7 +900,7 @@ TEST(TerminalFrontEnd, HoldTimeKeepsEmulatedTimeToRealTime) {
 
 // A key that arrives while the front end holds time back ends the hold at
 // once where the machine may go on, and is taken; further ahead of real time
-// the hold sleeps until the machine is one frame ahead, and then the key is
+// the hold sleeps until the machine is two frames ahead, and then the key is
 // taken.
 TEST(TerminalFrontEnd, AKeyEndsTheHoldButNeverRunsTheMachineFarAhead) {
   PtyFrontEnd pty;
@@ -915,7 +915,7 @@ TEST(TerminalFrontEnd, AKeyEndsTheHoldButNeverRunsTheMachineFarAhead) {
   front_end->holdTime(pc::EmulatedTime{pc::kNsPerSecond});  // a second ahead of real time
   const std::int64_t far_ahead_ns = hostMonotonicNs() - start;
   typist.join();
-  EXPECT_GE(far_ahead_ns, pc::kNsPerSecond - kMaxLeadNs) << "the key came 200 ms in";
+  EXPECT_GE(far_ahead_ns, pc::kNsPerSecond + kFrameNs - kMaxInputLeadNs) << "the key came 200 ms in";
   EXPECT_LT(far_ahead_ns, pc::kNsPerSecond + 200 * pc::kNsPerMs);
   RecordingInput input;
   front_end->pollInput({}, input);

@@ -371,7 +371,7 @@ TEST_F(WindowFrontEndTest, KeysAndTextBecomeKeystrokesAndClosingEndsTheProgram) 
 
 // A key that arrives while the window holds time back ends the hold at once
 // where the machine may go on, and is taken; further ahead of real time the
-// hold sleeps until the machine is one frame ahead, and then the key is
+// hold sleeps until the machine is two frames ahead, and then the key is
 // taken.
 TEST_F(WindowFrontEndTest, AKeyEndsTheHoldButNeverRunsTheMachineFarAhead) {
   auto window = open({Aspect::squarePixels, 1, false});
@@ -382,7 +382,7 @@ TEST_F(WindowFrontEndTest, AKeyEndsTheHoldButNeverRunsTheMachineFarAhead) {
   SDL_PushEvent(&down);
   std::int64_t start = hostMonotonicNs();
   window->holdTime(pc::EmulatedTime{pc::kNsPerSecond});  // a second ahead of real time
-  EXPECT_GE(hostMonotonicNs() - start, pc::kNsPerSecond - kMaxLeadNs);
+  EXPECT_GE(hostMonotonicNs() - start, pc::kNsPerSecond + kFrameNs - kMaxInputLeadNs);
   RecordingInput input;
   window->pollInput({}, input);
   EXPECT_EQ(input.keys, std::vector<pc::Keystroke>{pc::kKeyDown});

@@ -138,8 +138,10 @@ WindowFrontEnd::~WindowFrontEnd() {
 }
 
 void WindowFrontEnd::presentFrame(const pc::Frame& frame) {
+  frame_unchanged_ = false;
   if (display_watch_->lost()) return;
   if (have_frame_ && showsSamePicture(frame, last_frame_)) {
+    frame_unchanged_ = !needs_show_;
     if (needs_show_) show();
     return;
   }
@@ -290,8 +292,9 @@ bool WindowFrontEnd::closedBy(const SDL_Event& event) {
 }
 
 void WindowFrontEnd::pollInput(pc::EmulatedTime, pc::HostInput& input) {
+  if (pump_before_poll_) SDL_PumpEvents();
   SDL_Event event;
-  while (SDL_PollEvent(&event) != 0) {
+  while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
     if (closedBy(event)) {
       input.requestClose();
       close_requested_ = true;
@@ -330,14 +333,28 @@ void WindowFrontEnd::pollInput(pc::EmulatedTime, pc::HostInput& input) {
   if (needs_show_) show();
 }
 
+// Each pump of SDL's events asks the X server's connection four times for
+// what it has: the poll after a hold pumps only where the hold did not.
+// After a hold that waited its time out, SDL has just pumped; after a hold
+// skipped, the next hold (at the next sync point, a frame's emulation
+// later) pumps as its wait begins.
 void WindowFrontEnd::holdTime(pc::EmulatedTime now) {
-  RealTimePacer::hold(pacer_.step(now), [](std::int64_t until_ns) {
-    // SDL waits in whole milliseconds: the wait for events takes those, a
-    // sleep the rest. Any event counts as input, a mouse move too.
-    const std::int64_t wait_ms = (until_ns - hostMonotonicNs()) / pc::kNsPerMs;
-    if (wait_ms > 0 && SDL_WaitEventTimeout(nullptr, static_cast<int>(wait_ms)) == 1) return true;
-    sleepUntilHostNs(until_ns);
-    return false;
+  const PacingStep step = pacer_.step(now);
+  // As the terminal does: a frame that left the window as it was is not
+  // late if the next one is emulated at once, so the window goes on without
+  // sleeping wherever the pacer lets it (while ahead of real time, so that
+  // the next hold does wait).
+  const std::int64_t host_now_ns = hostMonotonicNs();
+  pump_before_poll_ = !(frame_unchanged_ && mayGoOn(step, host_now_ns) && host_now_ns < step.due_ns);
+  if (!pump_before_poll_) return;
+  RealTimePacer::hold(step, [this](std::int64_t until_ns) {
+    // SDL waits in whole milliseconds: rounded up, so that the one wait
+    // never ends before it is due. Any event counts as input, a mouse move
+    // too.
+    const std::int64_t wait_ms = (until_ns - hostMonotonicNs() + pc::kNsPerMs - 1) / pc::kNsPerMs;
+    const bool event_came = SDL_WaitEventTimeout(nullptr, static_cast<int>(std::max<std::int64_t>(wait_ms, 1))) == 1;
+    pump_before_poll_ = event_came;
+    return event_came;
   });
 }
 

@@ -9,7 +9,8 @@
 // multiple that fits the desktop's usable area (or a given one), can be
 // resized, and Alt+Enter toggles full screen. A frame that shows exactly
 // what the last one showed (same_picture.h) is neither rendered, uploaded
-// nor shown, so idle reading costs almost nothing; a changed frame uploads
+// nor shown, and needs no hold of its own (real_time_pacer.h), so idle
+// reading costs almost nothing; a changed frame uploads
 // only the rows of the picture that changed. It draws with the GPU when
 // there is one, else with SDL's software renderer (renderer_choice.h).
 //
@@ -72,7 +73,9 @@ class WindowFrontEnd final : public pc::FrontEnd {
   void playAudio(std::span<const std::int16_t> samples) override;
   void pollInput(pc::EmulatedTime now, pc::HostInput& input) override;
   // Sleeps until real time catches up, or until an event arrives: a key is
-  // taken at once, not at the end of the frame being slept through.
+  // taken at once, not at the end of the frame being slept through. One
+  // wait a held frame; after a frame that left the window as it was, no
+  // hold where the pacer lets the machine go on.
   void holdTime(pc::EmulatedTime now) override;
   void standardOutput(std::string_view bytes) override;
   // Only sound that reaches a device is worth synthesising.
@@ -125,6 +128,8 @@ class WindowFrontEnd final : public pc::FrontEnd {
   bool needs_show_ = false;
   bool software_ = false;  // SDL's software renderer draws the window
   bool close_requested_ = false;
+  bool frame_unchanged_ = false;   // the last frame presented left the window as it was
+  bool pump_before_poll_ = true;   // the next poll asks SDL to pump its events first
   std::int64_t frames_drawn_ = 0;
   std::int64_t rows_uploaded_ = 0;
   std::uint8_t text_scan_ = 0;  // scan code of the key whose text input comes next
