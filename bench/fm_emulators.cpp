@@ -5,7 +5,8 @@
 // each register write and in batches; with --ring, how far the sound lags
 // behind the picture through the sound ring, on a simulated device and on
 // SDL's (ms, median, 95th percentile and most, with the samples of silence
-// the ring inserted and dropped). "match" is the mean, over 4096-sample windows, of the
+// the ring inserted and the samples it dropped, all once it has settled,
+// from 5 s in). "match" is the mean, over 4096-sample windows, of the
 // correlation of the power spectra up to 8 kHz with Nuked's (1: the same
 // spectrum), so it judges timbre and pitch, not phase.
 
@@ -146,6 +147,10 @@ class RingListener final : public pc::FrontEnd {
   }
   void pollInput(pc::EmulatedTime, pc::HostInput&) override {}
   void holdTime(pc::EmulatedTime now) override {
+    if (!settled_ && now.ns >= kSettledNs) {
+      settled_ = true;
+      at_settling = counts();
+    }
     const std::int64_t host_ns = output_ != nullptr ? frontends::hostMonotonicNs() - base_ns_ : simulated_ns_;
     const frontends::PacingStep step = frontends::pacingStep({}, host_ns, now);
     if (idle_ && (step.rebase || frontends::mayGoOn(step, host_ns))) return;
@@ -173,7 +178,11 @@ class RingListener final : public pc::FrontEnd {
   void programEnded(const pc::Frame&, int) override {}
   frontends::audio::SoundRing::Counts counts() const { return output_ != nullptr ? output_->counts() : ring_.counts(); }
 
+  // From this far into the tune on, the ring has settled: the lag and the
+  // silence inserted are counted from there.
+  static constexpr std::int64_t kSettledNs = 5 * pc::kNsPerSecond;
   LagLog log;
+  frontends::audio::SoundRing::Counts at_settling;
 
  private:
   // The device's last pull, on the clock that starts with the listener.
@@ -192,18 +201,20 @@ class RingListener final : public pc::FrontEnd {
   std::int64_t simulated_ns_ = 0;
   std::int64_t pulls_ = 0;
   std::uint32_t random_ = 12345;
+  bool settled_ = false;
 };
 
 void printLag(const char* device, const char* frames, const RingListener& listener) {
-  const std::vector<double> lags = listener.log.lagsMs(5 * pc::kNsPerSecond);
+  const std::vector<double> lags = listener.log.lagsMs(RingListener::kSettledNs);
   const frontends::audio::SoundRing::Counts counts = listener.counts();
   if (lags.empty()) {
     std::printf("%-30s %-22s no sound reached the device\n", device, frames);
     return;
   }
   std::printf("%-30s %-22s %8.1f %8.1f %8.1f %10lld %8lld\n", device, frames, lags[lags.size() / 2],
-              lags[lags.size() * 95 / 100], lags.back(), static_cast<long long>(counts.silence_inserted),
-              static_cast<long long>(counts.dropped));
+              lags[lags.size() * 95 / 100], lags.back(),
+              static_cast<long long>(counts.silence_inserted - listener.at_settling.silence_inserted),
+              static_cast<long long>(counts.dropped - listener.at_settling.dropped));
 }
 
 // The tune played in real time, for `seconds`: host CPU per second of sound.
@@ -314,13 +325,13 @@ int main(int argc, char** argv) {
         printLag(device.c_str(), idle ? "unchanged, unheld" : "each held", listener);
       }
     }
-    const auto output = frontends::audio::AudioOutput::open();
-    if (!output->hasDevice()) {
-      std::fprintf(stderr, "zuv-bench-fm: no sound device\n");
-      return 1;
-    }
-    const std::string device = std::string("SDL's ") + SDL_GetCurrentAudioDriver() + " device";
     for (const bool idle : {false, true}) {
+      const auto output = frontends::audio::AudioOutput::open();
+      if (!output->hasDevice()) {
+        std::fprintf(stderr, "zuv-bench-fm: no sound device\n");
+        return 1;
+      }
+      const std::string device = std::string("SDL's ") + SDL_GetCurrentAudioDriver() + " device";
       RingListener listener(*output, idle);
       playTune(pc::FmEmulator::nuked, listener, 15);
       printLag(device.c_str(), idle ? "unchanged, unheld" : "each held", listener);
