@@ -269,6 +269,12 @@ DosResult Machine::dosClose(int handle) {
   return dos_.close(handle);
 }
 
+std::optional<FileProgress> Machine::fileProgress() const {
+  const std::optional<SequentialRead>& read = dos_.sequentialRead();
+  if (!read) return std::nullopt;
+  return FileProgress{read->name, read->size, read->position, read->calls * speed_.dos_call_ns};
+}
+
 void Machine::writeStandardOutput(std::string_view bytes) { front_end_.standardOutput(bytes); }
 
 void Machine::terminate(int status) { throw ProgramExit{status}; }

@@ -18,12 +18,14 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
 
 #include "pc/bios_keyboard.h"
 #include "pc/dos_file.h"
+#include "pc/file_progress.h"
 #include "pc/emulated_time.h"
 #include "pc/front_end.h"
 #include "pc/opl2_emulator.h"
@@ -132,6 +134,9 @@ class Machine {
   DosResult dosSeek(int handle, std::uint32_t offset);
   DosResult dosClose(int handle);
   DosFiles& dosFiles() { return dos_; }
+  // The file being read from its start, and the emulated time its reads
+  // have taken (each read call charged as the speed model says).
+  std::optional<FileProgress> fileProgress() const;
   void writeStandardOutput(std::string_view bytes);
   [[noreturn]] void terminate(int status);
   // Called once by the program's entry after it has ended: hands the front

@@ -17,6 +17,7 @@
 
 #include "frontends/bios_key_forms.h"
 #include "frontends/key_places.h"
+#include "frontends/file_progress_line.h"
 #include "frontends/real_time_pacer.h"
 #include "frontends/same_picture.h"
 #include "pc/vga_timing.h"
@@ -185,6 +186,24 @@ TEST(RealTimePacer, IdleFramesSleepInsteadOfSpinning) {
 
 // The frame a front end last showed, and changes to it, each either drawing
 // a different picture or the same one.
+// The progress line: only once the reads have taken 2 s of emulated time.
+TEST(FileProgressLine, SaysHowFarALongReadHasGot) {
+  constexpr std::uint64_t kMiB = 1024 * 1024;
+  struct Case {
+    std::optional<pc::FileProgress> progress;
+    std::string line;
+  };
+  const Case cases[] = {
+      {std::nullopt, ""},
+      {pc::FileProgress{"zuv-05.txt", 16 * kMiB, kMiB, kProgressShownAfterNs - 1}, ""},
+      {pc::FileProgress{"zuv-05.txt", 16 * kMiB, 6 * kMiB - 1, kProgressShownAfterNs},
+       "reading zuv-05.txt: 37 % of 16.0 MiB"},
+      {pc::FileProgress{"a.txt", 44'802, 44'801, 3 * pc::kNsPerSecond}, "reading a.txt: 99 % of 43 KiB"},
+      {pc::FileProgress{"empty", 0, 0, 3 * pc::kNsPerSecond}, "reading empty: 100 % of 0 KiB"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(fileProgressLine(c.progress), c.line);
+}
+
 TEST(SamePicture, OnlyWhatChangesThePictureCountsAsAChange) {
   pc::Frame shown = testing::blankFrame();
   testing::putText(shown, 3, 0, "text", 0x1E);
