@@ -5,6 +5,7 @@
 #include <cstring>
 #include <exception>
 
+#include "frontends/file_progress_line.h"
 #include "frontends/same_picture.h"
 #include "pc/cp437.h"
 
@@ -183,6 +184,7 @@ void TerminalFrontEnd::lookAtSize(bool ask_again) {
                        std::max(size_->columns - pc::kTextColumns, 0) / 2);
   }
   painter_.invalidate();
+  if (!progress_line_.empty()) drawProgress();
 }
 
 void TerminalFrontEnd::takeInput() {
@@ -265,6 +267,34 @@ void TerminalFrontEnd::paint(const pc::Frame& frame) {
 
 void TerminalFrontEnd::playAudio(std::span<const std::int16_t> samples) { audio_->push(samples); }
 
+void TerminalFrontEnd::fileProgress(const std::optional<pc::FileProgress>& progress) {
+  std::string line = fileProgressLine(progress);
+  if (line == progress_line_) return;
+  progress_line_ = std::move(line);
+  drawProgress();
+}
+
+// The line goes where the painter never writes, its cursor and pen saved
+// and put back around it (DECSC, DECRC), so that the painter's idea of the
+// terminal holds. xterm's title stack keeps the title the terminal had.
+void TerminalFrontEnd::drawProgress() {
+  if (!paintsFrames(shown_)) return;
+  const bool row_free = size_ && size_->rows > pc::kTextRows;
+  if (progress_in_title_ && (row_free || progress_line_.empty())) {
+    session_->write("\x1b[23;2t");
+    progress_in_title_ = false;
+  }
+  if (row_free) {
+    const int row = (size_->rows - pc::kTextRows) / 2 + pc::kTextRows + 1;
+    const int column = std::max(size_->columns - pc::kTextColumns, 0) / 2 + 1;
+    session_->write("\x1b" "7\x1b[0m\x1b[" + number(row) + ";1H\x1b[2K\x1b[" + number(row) + ";" + number(column) +
+                    "H" + progress_line_ + "\x1b" "8");
+  } else if (!progress_line_.empty()) {
+    session_->write((progress_in_title_ ? "" : "\x1b[22;2t") + std::string("\x1b]2;") + progress_line_ + "\x07");
+    progress_in_title_ = true;
+  }
+}
+
 void TerminalFrontEnd::holdTime(pc::EmulatedTime now) {
   nothing_to_read_ = false;
   const PacingStep step = pacer_.step(now);
@@ -300,6 +330,7 @@ void TerminalFrontEnd::programEnded(const pc::Frame& final_state, int status) { 
 void TerminalFrontEnd::finish(const pc::Frame* final_state, int status) {
   if (shown_ == Shown::finished) return;
   const Shown before = shown_;
+  if (progress_in_title_) session_->write("\x1b[23;2t");
   shown_ = nextShown(shown_, ScreenEvent::finish);
   session_->restore();
   std::string after;

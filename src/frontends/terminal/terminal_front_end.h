@@ -41,6 +41,7 @@
 #include "frontends/terminal/screen_painter.h"
 #include "frontends/terminal/screen_state.h"
 #include "frontends/terminal/terminal_session.h"
+#include "pc/file_progress.h"
 #include "pc/front_end.h"
 
 namespace frontends::terminal {
@@ -98,6 +99,10 @@ class TerminalFrontEnd final : public pc::FrontEnd {
   // The FM chip runs over at least a device buffer's register writes at once.
   std::int64_t soundBatchSamples() const override { return audio::AudioOutput::kBatchSamples; }
   void programEnded(const pc::Frame& final_state, int status) override;
+  // While the program reads a long file from its start, how far it has got
+  // (file_progress_line.h), on the line after the screen where the terminal
+  // has one to spare, else in its title (the title it had put back after).
+  void fileProgress(const std::optional<pc::FileProgress>& progress);
   // The process's exit status once the program has ended with
   // `program_status`: an end asked for by a host signal answers as a shell
   // expects (128 + the signal's number).
@@ -117,6 +122,8 @@ class TerminalFrontEnd final : public pc::FrontEnd {
   // terminal over again and repaints it.
   void suspendIfAsked();
   void paint(const pc::Frame& frame);
+  // Writes the progress line where it goes, or takes it away.
+  void drawProgress();
   void finish(const pc::Frame* final_state, int status);
 
   std::unique_ptr<TerminalSession> session_;
@@ -132,6 +139,8 @@ class TerminalFrontEnd final : public pc::FrontEnd {
   std::string standard_output_;
   std::string frame_bytes_;
   std::optional<pc::Frame> last_frame_;  // the last frame painted
+  std::string progress_line_;            // the progress line to show; empty: none
+  bool progress_in_title_ = false;       // the terminal's title holds it
   RealTimePacer pacer_;
   std::unique_ptr<audio::AudioOutput> audio_;
 };

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "frontends/file_progress_line.h"
 #include "frontends/same_picture.h"
 #include "frontends/screen_text.h"
 #include "frontends/window/sdl_keys.h"
@@ -120,8 +121,21 @@ WindowFrontEnd::WindowFrontEnd(const WindowSettings& settings, SDL_Window* windo
   // Black, as the blank frame `last_frame_` starts as renders.
   image_->pixels.fill(0);
   last_frame_.dac_writes.reserve(4096);
-  const std::string note = wantsAudio() ? "" : " \u2014 no sound device";
-  SDL_SetWindowTitle(window_, (settings_.title + note).c_str());
+  showTitle();
+}
+
+void WindowFrontEnd::showTitle() {
+  std::string title = settings_.title;
+  if (!wantsAudio()) title += " \u2014 no sound device";
+  if (!progress_line_.empty()) title += " \u2014 " + progress_line_;
+  SDL_SetWindowTitle(window_, title.c_str());
+}
+
+void WindowFrontEnd::fileProgress(const std::optional<pc::FileProgress>& progress) {
+  std::string line = fileProgressLine(progress);
+  if (line == progress_line_) return;
+  progress_line_ = std::move(line);
+  showTitle();
 }
 
 WindowFrontEnd::~WindowFrontEnd() {

@@ -38,6 +38,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,7 @@
 #include "frontends/window/renderer_choice.h"
 #include "frontends/window/window_layout.h"
 #include "frontends/window/x11_display.h"
+#include "pc/file_progress.h"
 #include "pc/front_end.h"
 #include "render/renderer.h"
 
@@ -83,6 +85,9 @@ class WindowFrontEnd final : public pc::FrontEnd {
   // The FM chip runs over at least a device buffer's register writes at once.
   std::int64_t soundBatchSamples() const override { return audio::AudioOutput::kBatchSamples; }
   void programEnded(const pc::Frame& final_state, int status) override;
+  // While the program reads a long file from its start, how far it has got
+  // (file_progress_line.h), in the title after the name.
+  void fileProgress(const std::optional<pc::FileProgress>& progress);
 
   // What the window shows now, 0x00RRGGBB row by row, its size in pixels,
   // and its title.
@@ -113,6 +118,9 @@ class WindowFrontEnd final : public pc::FrontEnd {
   // asks it to close.
   bool closedBy(const SDL_Event& event);
   void holdEndScreen(const pc::Frame& final_state);
+  // The name, what the reader should know of the sound, and the
+  // progress line, if any.
+  void showTitle();
 
   WindowSettings settings_;
   SDL_Window* window_;
@@ -130,6 +138,7 @@ class WindowFrontEnd final : public pc::FrontEnd {
   bool close_requested_ = false;
   bool frame_unchanged_ = false;   // the last frame presented left the window as it was
   bool pump_before_poll_ = true;   // the next poll asks SDL to pump its events first
+  std::string progress_line_;
   std::int64_t frames_drawn_ = 0;
   std::int64_t rows_uploaded_ = 0;
   std::uint8_t text_scan_ = 0;  // scan code of the key whose text input comes next
