@@ -104,21 +104,23 @@ def descendants(root):
 
 
 def thread_cpu_seconds(pid):
-    """CPU time of every live thread of `pid`, to the nanosecond: the run
-    time in each thread's schedstat (its utime and stime count clock ticks,
-    a hundredth of a second)."""
-    total_ns = 0
+    """CPU time of each live thread of `pid` by (thread id, name), to the
+    nanosecond: the run time in each thread's schedstat (its utime and stime
+    count clock ticks, a hundredth of a second)."""
+    seconds = {}
     try:
         tasks = os.listdir(f"/proc/{pid}/task")
     except OSError:
-        return 0.0
+        return seconds
     for task in tasks:
         try:
+            with open(f"/proc/{pid}/task/{task}/comm") as comm:
+                name = comm.read().strip()
             with open(f"/proc/{pid}/task/{task}/schedstat") as schedstat:
-                total_ns += int(schedstat.read().split()[0])
-        except OSError:
+                seconds[(task, name)] = int(schedstat.read().split()[0]) / 1e9
+        except (OSError, ValueError):
             pass  # the thread ended meanwhile
-    return total_ns / 1e9
+    return seconds
 
 
 def thread_wakeups(pid):
@@ -146,8 +148,11 @@ def thread_wakeups(pid):
 
 
 def tree_cpu_seconds(root):
-    """CPU time so far of each process of the tree under `root`."""
-    return {pid: thread_cpu_seconds(pid) for pid in descendants(root)}
+    """CPU time so far of each thread of the tree under `root`."""
+    seconds = {}
+    for pid in descendants(root):
+        seconds.update({(pid,) + key: n for key, n in thread_cpu_seconds(pid).items()})
+    return seconds
 
 
 def tree_wakeups(root):
@@ -159,21 +164,32 @@ def tree_wakeups(root):
 
 
 class Usage:
-    """What the run's every process used over a stretch of wall time: CPU as
-    percent of one core, and wake-ups a second by thread name (threads of
-    one name added up)."""
+    """What the run's every process used over a stretch of wall time, by
+    thread name (threads of one name added up): CPU as percent of one core,
+    and wake-ups a second."""
 
-    def __init__(self, cpu, wakeups_by_name):
-        self.cpu = cpu
+    def __init__(self, cpu_by_name, wakeups_by_name):
+        self.cpu_by_name = cpu_by_name
         self.wakeups_by_name = wakeups_by_name
+
+    def cpu(self):
+        return sum(self.cpu_by_name.values())
 
     def wakeups(self):
         return sum(self.wakeups_by_name.values())
 
+    @staticmethod
+    def _top(by_name, form, count):
+        ordered = sorted(by_name.items(), key=lambda item: -item[1])[:count]
+        return " · ".join(f"{name} {form.format(rate)}" for name, rate in ordered)
+
     def busiest(self, count=3):
         """The `count` threads that woke most, as "name rate" joined."""
-        ordered = sorted(self.wakeups_by_name.items(), key=lambda item: -item[1])[:count]
-        return " · ".join(f"{name} {rate:.0f}" for name, rate in ordered)
+        return self._top(self.wakeups_by_name, "{:.0f}", count)
+
+    def costliest(self, count=4):
+        """The `count` threads that used most CPU, as "name percent" joined."""
+        return self._top(self.cpu_by_name, "{:.2f}", count)
 
 
 def usage(run, seconds, action=None):
@@ -189,11 +205,13 @@ def usage(run, seconds, action=None):
         time.sleep(max(0.0, min(delay, end - time.monotonic())))
     after, woken_after = tree_cpu_seconds(run.pid), tree_wakeups(run.pid)
     wall = time.monotonic() - wall0
-    used = sum(seconds_now - before.get(pid, 0.0) for pid, seconds_now in after.items())
-    by_name = {}
-    for key, count in woken_after.items():
-        by_name[key[2]] = by_name.get(key[2], 0.0) + (count - woken_before.get(key, 0)) / wall
-    return Usage(100.0 * used / wall, by_name)
+
+    def by_name(now, then, scale):
+        sums = {}
+        for key, value in now.items():
+            sums[key[2]] = sums.get(key[2], 0.0) + scale * (value - then.get(key, 0)) / wall
+        return sums
+    return Usage(by_name(after, before, 100.0), by_name(woken_after, woken_before, 1.0))
 
 
 def failed_recvmsg_per_second(pid, seconds):
@@ -496,9 +514,10 @@ def keys_action(run, keys):
 def take_usage(figures, what, measured):
     """`measured` (a Usage) into the figures as `what`_cpu, `what`_wakeups
     and `what`_busiest."""
-    figures[f"{what}_cpu"] = measured.cpu
+    figures[f"{what}_cpu"] = measured.cpu()
     figures[f"{what}_wakeups"] = measured.wakeups()
     figures[f"{what}_busiest"] = measured.busiest()
+    figures[f"{what}_costliest"] = measured.costliest()
 
 
 def measure(run, seconds):
@@ -556,7 +575,7 @@ def measure_page(page_path, seconds):
     blank = {}
     take_usage(blank, "idle", usage(run, seconds))
     take_usage(blank, "keys", usage(run, seconds, keys_action(run, Keys())))
-    for key in ("cpu", "wakeups", "busiest"):
+    for key in ("cpu", "wakeups", "busiest", "costliest"):
         blank[f"raster_{key}"] = blank[f"idle_{key}"]
     run.stop_tone()
     run.open()
@@ -612,8 +631,10 @@ WAKEUP_ROWS = [
     ("wake-ups a second, 20 keys a second", "keys_wakeups", "{:.0f}"),
     ("failed recvmsg a second, idle (the window's X event pump)", "idle_recvmsg", "{:.0f}"),
 ]
-# The busiest threads' wake-ups, idle, in the last round: text, not a median.
-BUSIEST_ROW = ("idle wake-ups a second by thread, the busiest three", "idle_busiest")
+# The busiest threads, in the last round: text, not a median.
+BY_THREAD_ROWS = [("idle wake-ups a second by thread, the busiest three", "idle_busiest"),
+                  ("idle CPU by thread, the costliest four (% of one core)", "idle_costliest"),
+                  ("CPU with keys by thread, the costliest four", "keys_costliest")]
 LATE_ROWS = [
     ("peak memory (MiB)", "peak_mib", "{:.1f}"),
     ("start → first frame (window: process start; page: start key) (ms)", "first_frame_ms", "{:.1f}"),
@@ -737,7 +758,8 @@ def print_table(results, args):
                 cells.append("–" if ratio != ratio else f"{ratio:.2f}×")
             rows.append((f"{label}, less the blank tab, × the yardstick", key, cells))
     figure_rows(WAKEUP_ROWS)
-    rows.append((BUSIEST_ROW[0], BUSIEST_ROW[1], [results.last(n, BUSIEST_ROW[1]) for n in names]))
+    for label, key in BY_THREAD_ROWS:
+        rows.append((label, key, [results.last(n, key) for n in names]))
     figure_rows(LATE_ROWS)
     heading = (f"yardstick {yardstick:.2f} % (Nuked OPL3 back to back, zuv-bench-fm, "
                f"median of {len(results.yardsticks)})")
@@ -749,7 +771,7 @@ def print_table(results, args):
     else:
         print(f"{len(results.rounds)} rounds of {args.seconds:g} s; {heading}; "
               "CPU in % of one core (ratio to the yardstick)")
-        width = max(len(n) for n in names) + 2
+        width = max(len(text) for text in names + [c for _, _, cells in rows for c in cells]) + 2
         label_width = max(len(label) for label, _, _ in rows)
         print(f"{'measure':{label_width}}" + "".join(f"{n:>{width}}" for n in names))
         for label, _, cells in rows:
