@@ -397,6 +397,42 @@ TEST_F(WindowFrontEndTest, AKeyEndsTheHoldButNeverRunsTheMachineFarAhead) {
   EXPECT_EQ(input.keys, std::vector<pc::Keystroke>{pc::kKeyDown});
 }
 
+// After a frame that left the window as it was, the next frame is
+// emulated at once where the pacer lets the machine go on; a changed frame
+// is held to its time. So the window sleeps at every other frame, and once
+// a held frame.
+TEST_F(WindowFrontEndTest, AFrameThatLeftTheWindowAsItWasNeedsNoHold) {
+  auto window = open({Aspect::squarePixels, 1, false});
+  ASSERT_NE(window, nullptr);
+  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  const pc::Frame frame = sampleFrame();
+  window->presentFrame(frame);
+  window->holdTime(pc::frameStartTime(0));  // the pacer's base
+  struct Step {
+    bool same_frame;
+    std::int64_t least_ns, most_ns;  // how long the hold takes
+  };
+  const Step steps[] = {
+      {true, 0, kFrameNs / 2},              // unchanged: not held
+      {true, kFrameNs, 3 * kFrameNs},       // two frames' worth, at once
+      {false, kFrameNs / 2, 2 * kFrameNs},  // changed: held to its time
+      {false, kFrameNs / 2, 2 * kFrameNs},  // and the next one too
+  };
+  pc::Frame other = frame;
+  other.text[0] ^= 1;
+  const pc::Frame* shown = &frame;
+  for (std::size_t i = 0; i < std::size(steps); ++i) {
+    SCOPED_TRACE(i);
+    if (!steps[i].same_frame) shown = shown == &frame ? &other : &frame;
+    window->presentFrame(*shown);
+    const std::int64_t start = hostMonotonicNs();
+    window->holdTime(pc::frameStartTime(static_cast<std::int64_t>(i) + 1));
+    const std::int64_t took = hostMonotonicNs() - start;
+    EXPECT_GE(took, steps[i].least_ns);
+    EXPECT_LE(took, steps[i].most_ns);
+  }
+}
+
 SDL_Keysym keysym(SDL_Keycode sym, Uint16 mod, SDL_Scancode scancode = SDL_SCANCODE_UNKNOWN) {
   SDL_Keysym key{};
   key.sym = sym;
@@ -688,6 +724,11 @@ TEST_F(WindowFrontEndTest, TheTitleNamesTheIssueAndSaysWhatTheReaderShouldKnow) 
 
   auto window = open({});
   ASSERT_NE(window, nullptr);
+  // A long read: its progress follows, and goes when the read is over.
+  window->fileProgress(pc::FileProgress{"zuv-05.txt", 16 << 20, 4 << 20, 3 * pc::kNsPerSecond});
+  EXPECT_EQ(window->title(), issue + " \u2014 no sound device \u2014 reading zuv-05.txt: 25 % of 16.0 MiB");
+  window->fileProgress(std::nullopt);
+  EXPECT_EQ(window->title(), issue + " \u2014 no sound device");
   SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
   SDL_Event key = keyDown(SDLK_SPACE, SDL_SCANCODE_SPACE, KMOD_NONE);
   SDL_PushEvent(&key);
