@@ -317,8 +317,9 @@ int main(int argc, char** argv) {
     std::printf("%-30s %-22s %8s %8s %8s %10s %8s\n", "sound lag behind the picture", "frames", "median", "95th",
                 "most", "silence", "dropped");
     for (const double rate : {1.0, 1.005, 0.995}) {
-      const std::string device = rate == 1.0 ? "simulated exact device" : rate > 1 ? "simulated device 0.5 % fast"
-                                                                                : "simulated device 0.5 % slow";
+      const std::string device = rate == 1.0 ? "simulated exact device"
+                                 : rate > 1  ? "simulated device 0.5 % fast"
+                                             : "simulated device 0.5 % slow";
       for (const bool idle : {false, true}) {
         RingListener listener(rate, idle);
         playTune(pc::FmEmulator::nuked, listener, 60);

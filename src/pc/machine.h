@@ -25,8 +25,8 @@
 
 #include "pc/bios_keyboard.h"
 #include "pc/dos_file.h"
-#include "pc/file_progress.h"
 #include "pc/emulated_time.h"
+#include "pc/file_progress.h"
 #include "pc/front_end.h"
 #include "pc/opl2_emulator.h"
 #include "pc/opl2_ports.h"

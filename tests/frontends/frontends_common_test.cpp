@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "frontends/bios_key_forms.h"
-#include "frontends/key_places.h"
 #include "frontends/file_progress_line.h"
+#include "frontends/key_places.h"
 #include "frontends/real_time_pacer.h"
 #include "frontends/same_picture.h"
 #include "pc/vga_timing.h"
@@ -121,7 +121,7 @@ TEST(RealTimePacer, NoPatternOfInputTakesTheMachineMoreThanThreeFramesAhead) {
       PacingBase base{0, {}};
       std::int64_t t = 0;  // the host clock
       std::int64_t most_lead_ns = 0, most_input_delay_ns = 0, most_pace_error_ns = 0;
-      std::int64_t most_quiet_lead_ns = 0;  // before any input
+      std::int64_t most_quiet_lead_ns = 0;                                   // before any input
       std::optional<std::pair<std::int64_t, pc::EmulatedTime>> first_after;  // the first frame after the input
       for (std::int64_t frame = 1; t < last_arrival_ns + 3 * pc::kNsPerSecond; ++frame) {
         t += host.frame_cost_ns;

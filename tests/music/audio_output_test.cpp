@@ -66,8 +66,8 @@ TEST(AudioOutputTest, TheDevicePlaysThePushedSamplesInOrderAfterSilence) {
     output->push(ramp(1000, 1500));
     // Fewer samples than start the sound at once: they play once they have
     // waited kPullsBeforeStart pulls.
-    ASSERT_TRUE(waitUntilPlayed(*output, before + 1500 + (SoundRing::kPullsBeforeStart + 2) *
-                                                            AudioOutput::kDeviceBufferSamples));
+    ASSERT_TRUE(waitUntilPlayed(
+        *output, before + 1500 + (SoundRing::kPullsBeforeStart + 2) * AudioOutput::kDeviceBufferSamples));
     EXPECT_EQ(output->queuedSamples(), 0u);
   }
   std::ifstream in(path, std::ios::binary);

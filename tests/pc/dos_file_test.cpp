@@ -68,7 +68,8 @@ TEST_F(DosFileTest, AFileReadFromItsStartShowsHowFarItHasGot) {
   const Case cases[] = {
       {"a seek", [](DosFiles& d, int h) { d.seek(h, 0); }},
       {"a close", [](DosFiles& d, int h) { d.close(h); }},
-      {"a failed read", [](DosFiles& d, int h) {
+      {"a failed read",
+       [](DosFiles& d, int h) {
          std::uint8_t x = 0;
          d.setFaultInjector([](DosOperation) { return EIO; });
          d.readByte(h, &x);

@@ -287,8 +287,12 @@ void TerminalFrontEnd::drawProgress() {
   if (row_free) {
     const int row = (size_->rows - pc::kTextRows) / 2 + pc::kTextRows + 1;
     const int column = std::max(size_->columns - pc::kTextColumns, 0) / 2 + 1;
-    session_->write("\x1b" "7\x1b[0m\x1b[" + number(row) + ";1H\x1b[2K\x1b[" + number(row) + ";" + number(column) +
-                    "H" + progress_line_ + "\x1b" "8");
+    session_->write(
+        "\x1b"
+        "7\x1b[0m\x1b[" +
+        number(row) + ";1H\x1b[2K\x1b[" + number(row) + ";" + number(column) + "H" + progress_line_ +
+        "\x1b"
+        "8");
   } else if (!progress_line_.empty()) {
     session_->write((progress_in_title_ ? "" : "\x1b[22;2t") + std::string("\x1b]2;") + progress_line_ + "\x07");
     progress_in_title_ = true;

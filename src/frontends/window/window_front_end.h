@@ -136,8 +136,8 @@ class WindowFrontEnd final : public pc::FrontEnd {
   bool needs_show_ = false;
   bool software_ = false;  // SDL's software renderer draws the window
   bool close_requested_ = false;
-  bool frame_unchanged_ = false;   // the last frame presented left the window as it was
-  bool pump_before_poll_ = true;   // the next poll asks SDL to pump its events first
+  bool frame_unchanged_ = false;  // the last frame presented left the window as it was
+  bool pump_before_poll_ = true;  // the next poll asks SDL to pump its events first
   std::string progress_line_;
   std::int64_t frames_drawn_ = 0;
   std::int64_t rows_uploaded_ = 0;
