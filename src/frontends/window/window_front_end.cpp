@@ -113,6 +113,7 @@ WindowFrontEnd::WindowFrontEnd(const WindowSettings& settings, SDL_Window* windo
       window_(window),
       renderer_(renderer),
       display_watch_(std::make_unique<DisplayLossWatch>(window)),
+      display_wait_(window),
       image_(std::make_unique<render::FrameImage>()),
       audio_(audio::AudioOutput::open()) {
   software_ = drawsInSoftware();
@@ -306,7 +307,11 @@ bool WindowFrontEnd::closedBy(const SDL_Event& event) {
 }
 
 void WindowFrontEnd::pollInput(pc::EmulatedTime, pc::HostInput& input) {
-  if (pump_before_poll_) SDL_PumpEvents();
+  const std::int64_t now_ns = hostMonotonicNs();
+  if (pump_before_poll_ || now_ns - pumped_ns_ >= kMostUnpumpedNs) {
+    SDL_PumpEvents();
+    pumped_ns_ = now_ns;
+  }
   SDL_Event event;
   while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
     if (closedBy(event)) {
@@ -348,10 +353,12 @@ void WindowFrontEnd::pollInput(pc::EmulatedTime, pc::HostInput& input) {
 }
 
 // Each pump of SDL's events asks the X server's connection four times for
-// what it has: the poll after a hold pumps only where the hold did not.
-// After a hold that waited its time out, SDL has just pumped; after a hold
-// skipped, the next hold (at the next sync point, a frame's emulation
-// later) pumps as its wait begins.
+// what it has: the poll after a hold pumps only where something came, or
+// where the hold did not wait. After a wait that ran its time out nothing
+// came; after a hold skipped, the next hold (at the next sync point, a
+// frame's emulation later) waits, and ends as soon as anything comes. SDL
+// pumps at least once a second all the same: its pump also keeps the
+// screen saver away while the program runs.
 void WindowFrontEnd::holdTime(pc::EmulatedTime now) {
   const PacingStep step = pacer_.step(now);
   // As the terminal does: a frame that left the window as it was is not
@@ -365,8 +372,10 @@ void WindowFrontEnd::holdTime(pc::EmulatedTime now) {
     // SDL waits in whole milliseconds: rounded up, so that the one wait
     // never ends before it is due. Any event counts as input, a mouse move
     // too.
-    const std::int64_t wait_ms = (until_ns - hostMonotonicNs() + pc::kNsPerMs - 1) / pc::kNsPerMs;
-    const bool event_came = SDL_WaitEventTimeout(nullptr, static_cast<int>(std::max<std::int64_t>(wait_ms, 1))) == 1;
+    const int wait_ms =
+        static_cast<int>(std::max<std::int64_t>((until_ns - hostMonotonicNs() + pc::kNsPerMs - 1) / pc::kNsPerMs, 1));
+    const bool event_came =
+        display_wait_.canWait() ? display_wait_.wait(wait_ms) : SDL_WaitEventTimeout(nullptr, wait_ms) == 1;
     pump_before_poll_ = event_came;
     return event_came;
   });

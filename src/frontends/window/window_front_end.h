@@ -130,6 +130,7 @@ class WindowFrontEnd final : public pc::FrontEnd {
   int max_texture_rows_ = 0;              // the renderer's largest texture height; 0: no limit
   std::vector<MonitorRow> monitor_rows_;  // with the monitor's aspect: what each texture row shows
   std::unique_ptr<DisplayLossWatch> display_watch_;
+  DisplayWait display_wait_;
   std::unique_ptr<render::FrameImage> image_;  // the rendering of last_frame_, as the texture holds it
   pc::Frame last_frame_;
   bool have_frame_ = false;
@@ -138,6 +139,8 @@ class WindowFrontEnd final : public pc::FrontEnd {
   bool close_requested_ = false;
   bool frame_unchanged_ = false;  // the last frame presented left the window as it was
   bool pump_before_poll_ = true;  // the next poll asks SDL to pump its events first
+  std::int64_t pumped_ns_ = 0;    // when SDL last pumped them, for the poll
+  static constexpr std::int64_t kMostUnpumpedNs = pc::kNsPerSecond;
   std::string progress_line_;
   std::int64_t frames_drawn_ = 0;
   std::int64_t rows_uploaded_ = 0;
