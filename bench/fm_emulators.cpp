@@ -72,8 +72,10 @@ class PacedListener final : public pc::FrontEnd {
   void pollInput(pc::EmulatedTime, pc::HostInput&) override {}
   void holdTime(pc::EmulatedTime now) override { frontends::sleepUntilHostNs(base_ns_ + now.ns); }
   void standardOutput(std::string_view) override {}
-  bool wantsAudio() const override { return true; }
-  std::int64_t soundBatchSamples() const override { return batch_; }
+  void fileProgress(const std::optional<pc::FileProgress>&) override {}
+  pc::FrontEndNeeds needs() const override { return {true, batch_}; }
+  bool shown() const override { return true; }
+  bool serveHost() override { return false; }
   void programEnded(const pc::Frame&, int) override {}
 
  private:
@@ -173,8 +175,10 @@ class RingListener final : public pc::FrontEnd {
     log.held(now, simulated_ns_);
   }
   void standardOutput(std::string_view) override {}
-  bool wantsAudio() const override { return true; }
-  std::int64_t soundBatchSamples() const override { return frontends::audio::AudioOutput::kBatchSamples; }
+  void fileProgress(const std::optional<pc::FileProgress>&) override {}
+  pc::FrontEndNeeds needs() const override { return {true, frontends::audio::AudioOutput::kBatchSamples}; }
+  bool shown() const override { return true; }
+  bool serveHost() override { return false; }
   void programEnded(const pc::Frame&, int) override {}
   frontends::audio::SoundRing::Counts counts() const { return output_ != nullptr ? output_->counts() : ring_.counts(); }
 

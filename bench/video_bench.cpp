@@ -13,6 +13,7 @@
 #include "frontends/headless/capture_script.h"
 #include "frontends/headless/headless.h"
 #include "frontends/headless/video_recorder.h"
+#include "frontends/places/reading_runs.h"
 #include "pc/machine.h"
 #include "process_cpu.h"
 
@@ -42,11 +43,16 @@ Measure record(const std::filesystem::path& dir, const std::string& video) {
   config.sound = true;
   frontends::headless::HeadlessFrontEnd front_end(std::move(script), false);
   if (recorder) front_end.recordVideo(std::move(recorder));
-  pc::Machine machine(config, front_end);
-  machine.programEnded(driver::runProgram(machine, {}));
+  pc::EmulatedTime ended_at;
+  frontends::places::runReading(front_end, [&](pc::FrontEnd& shown) {
+    pc::Machine machine(config, shown);
+    const int status = driver::runProgram(machine, {});
+    ended_at = machine.now();
+    return status;
+  });
   for (const std::string& error : front_end.outputErrors())
     std::fprintf(stderr, "zuv-bench-video: %s\n", error.c_str());
-  return {static_cast<double>(machine.now().ns) * 1e-9, processCpuSeconds() - start};
+  return {static_cast<double>(ended_at.ns) * 1e-9, processCpuSeconds() - start};
 }
 
 }  // namespace

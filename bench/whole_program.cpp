@@ -16,6 +16,7 @@
 #include "driver/program.h"
 #include "frontends/headless/capture_script.h"
 #include "frontends/headless/headless.h"
+#include "frontends/places/reading_runs.h"
 #include "pc/machine.h"
 #include "pc/vga_timing.h"
 #include "process_cpu.h"
@@ -32,8 +33,8 @@ void runHeadless(const std::filesystem::path& dir, const std::string& script_tex
   pc::MachineConfig config;
   config.current_directory = dir;
   config.sound = sound;
-  pc::Machine machine(config, front_end);
-  driver::runProgram(machine, {});
+  frontends::places::runReading(front_end,
+                                [&config](pc::FrontEnd& shown) { return driver::runProgram(config, shown, {}); });
 }
 
 double seconds(pc::EmulatedTime t) { return static_cast<double>(t.ns) * 1e-9; }

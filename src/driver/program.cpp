@@ -23,7 +23,7 @@ void takePlayerStatus(Program& program) {
   program.playerStatusChanges = program.player.statusChanges;
 }
 
-void startUp(Program& program, std::span<const std::string> args) {
+void startUp(Program& program, std::span<const std::string> args, ProgramWatcher* watcher) {
   pc::Machine& machine = *program.machine;
   console::startConsole(program.console, machine);
   music::playerStartUp(program.player, machine, args,
@@ -40,7 +40,7 @@ void startUp(Program& program, std::span<const std::string> args) {
   screen::buildSineTable(program.raster);
   program.raster.keyWordBuffer = screen::kStartingKeyWords;
   program.raster.rasterChannel = screen::kRasterRed;
-  program.viewer = viewer::Viewer{&machine, &program.console, &program.article, viewer::ViewerState{}};
+  program.viewer = viewer::Viewer{&machine, &program.console, &program.article, viewer::ViewerState{}, watcher};
   viewer::showFirstSection(program.viewer);
   takePlayerStatus(program);
 }
@@ -90,13 +90,12 @@ bool mainLoopPass(Program& program) {
   return program.lastKey != kEscape;
 }
 
-}  // namespace
-
-int runProgram(pc::Machine& machine, std::span<const std::string> args) {
+// The program from its start to its exit; the exit status.
+int runToExit(pc::Machine& machine, std::span<const std::string> args, ProgramWatcher* watcher) {
   auto program = std::make_unique<Program>();
   program->machine = &machine;
   try {
-    startUp(*program, args);
+    startUp(*program, args, watcher);
     while (mainLoopPass(*program)) {
     }
     runExit(*program);
@@ -107,6 +106,20 @@ int runProgram(pc::Machine& machine, std::span<const std::string> args) {
     music::stopMusic(program->player);
     return exit.status;
   }
+}
+
+}  // namespace
+
+int runProgram(pc::Machine& machine, std::span<const std::string> args, ProgramWatcher* watcher) {
+  const int status = runToExit(machine, args, watcher);
+  machine.programEnded(status);
+  return status;
+}
+
+int runProgram(const pc::MachineConfig& config, pc::FrontEnd& front_end, std::span<const std::string> args,
+               ProgramWatcher* watcher) {
+  pc::Machine machine(config, front_end);
+  return runProgram(machine, args, watcher);
 }
 
 }  // namespace driver

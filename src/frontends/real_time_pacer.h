@@ -107,6 +107,33 @@ timespec timespecOfNs(std::int64_t ns);
 // request to end) cuts the sleep short.
 void sleepUntilHostNs(std::int64_t host_ns);
 
+// How often a front end serves its host while the machine runs unseen
+// (pc::FrontEnd::serveHost): often enough that a closed window or an ending
+// signal ends the run at once as the reader sees it, and a browser gets its
+// turn well within the 50 ms that makes a task long; seldom enough that the
+// run loses nothing to it.
+inline constexpr std::int64_t kHostTurnNs = 20 * pc::kNsPerMs;
+
+// The host's turns while the machine runs unseen: one falls due each
+// `interval_ns` of host time, the first at once.
+class HostTurns {
+ public:
+  explicit HostTurns(std::int64_t interval_ns) : interval_ns_(interval_ns) {}
+  // Whether a turn is due; it is then taken.
+  bool due() {
+    const std::int64_t now_ns = hostMonotonicNs();
+    if (taken_ && now_ns - last_ns_ < interval_ns_) return false;
+    taken_ = true;
+    last_ns_ = now_ns;
+    return true;
+  }
+
+ private:
+  std::int64_t interval_ns_;
+  std::int64_t last_ns_ = 0;
+  bool taken_ = false;
+};
+
 template <typename WaitForInput>
 void RealTimePacer::hold(const PacingStep& step, WaitForInput&& wait_for_input) {
   bool input_came = false;

@@ -6,7 +6,9 @@ namespace frontends {
 
 std::string screenAsText(const pc::TextMemory& text) {
   std::string out;
-  out.reserve(25 * 81 * 3);
+  // Every CP437 character is at most 3 bytes of UTF-8; each row ends in a newline.
+  constexpr int kMostUtf8Bytes = 3;
+  out.reserve(static_cast<std::size_t>(pc::kTextRows * (pc::kTextColumns * kMostUtf8Bytes + 1)));
   for (int row = 0; row < pc::kTextRows; ++row) {
     for (int column = 0; column < pc::kTextColumns; ++column) {
       pc::appendUtf8(out, pc::cp437ToUnicode(text[static_cast<std::size_t>((row * pc::kTextColumns + column) * 2)]));

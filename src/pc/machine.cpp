@@ -37,9 +37,11 @@ Machine::Machine(const MachineConfig& config, FrontEnd& front_end)
       dos_(config.current_directory),
       opl2_(soundFor(config)),
       speaker_(config.sound),
-      sound_batch_samples_(front_end.soundBatchSamples()) {
+      needs_(front_end.needs()),
+      heard_(front_end.shown()) {
   clearToBlanks(text_);
-  opl2_.setBatched(sound_batch_samples_ > 0);
+  opl2_.setBatched(needs_.sound_batch_samples > 0);
+  if (!heard_) opl2_.silence();
   frame_.dac_at_start = dac_.registers();
   frame_.dac_writes.reserve(4096);
   audio_.reserve(4096);
@@ -86,6 +88,18 @@ void Machine::advanceTo(EmulatedTime target) {
   now_ = std::max(now_, target);
 }
 
+void Machine::handOverSound() {
+  // Unheard, the FM chip was not run and the speaker's steps were not made:
+  // the card's register image and the speaker's drive went on as the
+  // program set them. The emulator starts afresh from that image here; the
+  // speaker goes on from its drive, its steps from here on laid as before.
+  heard_ = true;
+  if (!opl2_.hasSound()) return;
+  samples_taken_ = countAtTime(now_.ns, kAudioSampleRate, kNsPerSecond);
+  opl2_.resumeAt(now_);
+  speaker_.passOverTo(samples_taken_);
+}
+
 void Machine::runTick() {
   if (!tick_pending_ || !interrupts_enabled_ || in_tick_) return;
   tick_pending_ = false;
@@ -103,19 +117,25 @@ void Machine::runTick() {
 void Machine::syncFrame(std::int64_t frame_number) {
   frame_.text = text_;
   frame_.cursor = cursor_;
+  std::optional<FileProgress> progress = fileProgress();
+  if (progress != progress_told_) {
+    front_end_.fileProgress(progress);
+    progress_told_ = std::move(progress);
+  }
   front_end_.presentFrame(frame_);
-  if (opl2_.hasSound() &&
-      countAtTime(now_.ns, kAudioSampleRate, kNsPerSecond) - samples_taken_ >= sound_batch_samples_) {
+  if (heard_ && opl2_.hasSound() &&
+      countAtTime(now_.ns, kAudioSampleRate, kNsPerSecond) - samples_taken_ >= needs_.sound_batch_samples) {
     audio_.clear();
     opl2_.takeSamples(now_, audio_);
     speaker_.mixInto(samples_taken_, audio_);
     samples_taken_ += static_cast<std::int64_t>(audio_.size());
-    if (front_end_.wantsAudio()) front_end_.playAudio(audio_);
+    if (needs_.audio) front_end_.playAudio(audio_);
   }
   // Input is taken after the hold, so a key that arrives while the front end
   // sleeps acts in the frame that follows rather than one frame later.
   front_end_.holdTime(now_);
   front_end_.pollInput(now_, *input_);
+  if (!heard_ && front_end_.shown()) handOverSound();
   frame_.number = frame_number;
   frame_.start = now_;
   frame_.dac_at_start = dac_.registers();
@@ -280,6 +300,8 @@ void Machine::writeStandardOutput(std::string_view bytes) { front_end_.standardO
 void Machine::terminate(int status) { throw ProgramExit{status}; }
 
 void Machine::programEnded(int status) {
+  if (ended_) return;
+  ended_ = true;
   Frame final_state;
   final_state.number = beamAt(now_).frame;
   final_state.start = now_;

@@ -55,12 +55,16 @@ class NullFrontEnd final : public FrontEnd {
   void pollInput(EmulatedTime, HostInput&) override {}
   void holdTime(EmulatedTime) override {}
   void standardOutput(std::string_view) override {}
+  void fileProgress(const std::optional<FileProgress>&) override {}
+  FrontEndNeeds needs() const override { return {}; }
+  bool shown() const override { return true; }
+  bool serveHost() override { return false; }
   void programEnded(const Frame&, int) override {}
 };
 
 // A front end that only listens: it keeps every sample the machine hands on,
 // for tests and benchmarks of the sound, taken in batches of `batch_samples`
-// or more (FrontEnd::soundBatchSamples).
+// or more (FrontEndNeeds::sound_batch_samples).
 class ListeningFrontEnd final : public FrontEnd {
  public:
   explicit ListeningFrontEnd(std::int64_t batch_samples = 0) : batch_samples_(batch_samples) {}
@@ -70,8 +74,10 @@ class ListeningFrontEnd final : public FrontEnd {
   void pollInput(EmulatedTime, HostInput&) override {}
   void holdTime(EmulatedTime) override {}
   void standardOutput(std::string_view) override {}
-  bool wantsAudio() const override { return true; }
-  std::int64_t soundBatchSamples() const override { return batch_samples_; }
+  void fileProgress(const std::optional<FileProgress>&) override {}
+  FrontEndNeeds needs() const override { return {true, batch_samples_}; }
+  bool shown() const override { return true; }
+  bool serveHost() override { return false; }
   void programEnded(const Frame&, int) override {}
 
  private:
@@ -139,8 +145,9 @@ class Machine {
   std::optional<FileProgress> fileProgress() const;
   void writeStandardOutput(std::string_view bytes);
   [[noreturn]] void terminate(int status);
-  // Called once by the program's entry after it has ended: hands the front
-  // end the final screen.
+  // Called by the program's entry after it has ended: hands the front end
+  // the final screen, the first time only (the door's programEnded is told
+  // once however often a caller says so).
   void programEnded(int status);
 
   // The AdLib card and the DAC, for front ends' tests and tools.
@@ -162,6 +169,8 @@ class Machine {
   void syncFrame(std::int64_t frame_number);
   void runTick();
   void checkClose();
+  // The sound from `now` on is made and heard again (FrontEnd::shown).
+  void handOverSound();
 
   SpeedModel speed_;
   FrontEnd& front_end_;
@@ -173,10 +182,12 @@ class Machine {
   VgaDac dac_;
   BiosKeyboard keyboard_;
   DosFiles dos_;
+  std::optional<FileProgress> progress_told_;  // what the front end was last told
   Opl2Ports opl2_;
   PcSpeaker speaker_;
-  std::int64_t samples_taken_ = 0;  // audio samples handed on so far
-  std::int64_t sound_batch_samples_;
+  FrontEndNeeds needs_;
+  std::int64_t samples_taken_ = 0;  // audio samples handed on (or passed over unheard) so far
+  bool heard_;                      // the front end was shown at the last sync point
 
   TickHook tick_hook_;
   std::int64_t next_tick_ = 1;  // the tick that falls due next, at next_tick_time_
@@ -193,6 +204,7 @@ class Machine {
 
   bool close_requested_ = false;
   bool close_delivered_ = false;
+  bool ended_ = false;
 };
 
 }  // namespace pc

@@ -36,6 +36,13 @@ class NukedOpl2 final : public Opl2Emulator {
   NukedOpl2() : chip_(static_cast<int>(kAudioSampleRate)) { chip_.init(); }
   void reset() override { chip_.init(); }
   void write(std::uint8_t reg, std::uint8_t value) override { chip_.write(reg, value); }
+  // The chip runs at its own 49,716 Hz, resampled with a step of
+  // (44,100 << 10) / 49,716 = 908 per 1,024: 227 output samples take 256
+  // of the chip's, its resampler back in phase. The envelopes and the
+  // vibrato follow the chip's 16-bit sample counter, 65,536 of its samples:
+  // 256 such stretches. (Tremolo's 13,440-sample cycle and the noise
+  // generator's 2^23 - 1, for the drums, are not followed.)
+  std::int64_t cycleSamples() const override { return 227 * 256; }
   void render(std::span<std::int16_t> out) override {
     while (!out.empty()) {
       const std::size_t frames = std::min(out.size(), kChunkFrames);
@@ -69,6 +76,7 @@ class MonoOpl2 final : public Opl2Emulator {
     if constexpr (requires { chip_.settype(Copl::TYPE_OPL2); }) chip_.settype(Copl::TYPE_OPL2);
   }
   void write(std::uint8_t reg, std::uint8_t value) override { chip_.write(reg, value); }
+  std::int64_t cycleSamples() const override { return 1; }
   void render(std::span<std::int16_t> out) override {
     constexpr std::size_t kChunk = 4096;
     for (std::size_t at = 0; at < out.size(); at += kChunk) {

@@ -21,6 +21,12 @@ class Opl2Emulator {
   virtual void write(std::uint8_t reg, std::uint8_t value) = 0;
   // Renders the next out.size() mono samples.
   virtual void render(std::span<std::int16_t> out) = 0;
+  // The samples after which the emulator's free-running state (its
+  // counters, a resampler's phase) stands again where reset left it, so
+  // that rendering (n modulo this) samples after a reset brings those
+  // counters to where n samples since a reset have them; 1 when they are
+  // not followed.
+  virtual std::int64_t cycleSamples() const = 0;
 };
 
 // AdPlug's emulators of the chip that may make the machine's sound (costs

@@ -128,6 +128,21 @@ class Opl2Ports {
   void takeSamples(EmulatedTime until, std::vector<std::int16_t>& out);
   bool hasSound() const { return emulator_ != nullptr; }
 
+  // Unheard: writes reach only the register image, the emulator is not run
+  // and no samples are made (takeSamples is not called meanwhile).
+  void silence();
+  // Heard again from `now` on: the emulator is reset and given the register
+  // image, key-on bits last, as though the program had written it all at
+  // `now`, after the emulator has rendered silence for as many samples as
+  // bring its free-running counters to where a run since the start has
+  // them (Opl2Emulator::cycleSamples). What the image cannot hold starts
+  // afresh there: each operator keyed on at `now` begins its attack from
+  // silence, its phase at 0, where an unbroken run's is part-way through
+  // its note; the samples equal such a run's once every channel has begun
+  // a new note and its envelope has come to the same point (the attack's
+  // end, or the release's), and not before.
+  void resumeAt(EmulatedTime now);
+
  private:
   std::unique_ptr<Opl2Emulator> emulator_;
   std::array<std::uint8_t, 256> registers_{};
@@ -138,6 +153,7 @@ class Opl2Ports {
   void catchUp(EmulatedTime until);
 
   bool batched_ = false;
+  bool silent_ = false;
   std::vector<Opl2Write> pending_;  // batched: written, not yet played into the emulator
   std::int64_t samples_rendered_ = 0;
   std::vector<std::int16_t> rendered_;  // rendered, not yet taken

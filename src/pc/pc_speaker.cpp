@@ -213,6 +213,16 @@ void PcSpeaker::stepUpTo(std::int64_t to) {
   stepped_to_ = to;
 }
 
+void PcSpeaker::passOverTo(std::int64_t first_sample) {
+  const std::int64_t to = first_sample * kUnitsPerSample;
+  std::size_t used = 0;
+  for (; used < changes_.size() && changes_[used].unit <= to; ++used) stepped_drive_ = changes_[used].drive;
+  changes_.erase(changes_.begin(), changes_.begin() + static_cast<std::ptrdiff_t>(used));
+  stepped_to_ = to;
+  steps_.clear();
+  settled_level_ = stepped_drive_.level(to);
+}
+
 void PcSpeaker::mixInto(std::int64_t first_sample, std::span<std::int16_t> samples) {
   const std::int64_t end = (first_sample + static_cast<std::int64_t>(samples.size())) * kUnitsPerSample;
   if (changes_.empty() && steps_.empty() && stepped_drive_.steady() &&

@@ -85,6 +85,12 @@ class PcSpeaker {
   // kAudioSampleRate numbered from `first_sample` on (rounded, saturating).
   // Calls follow each other: each starts where the last one ended.
   void mixInto(std::int64_t first_sample, std::span<std::int16_t> samples);
+  // The sound before sample `first_sample` is not made (unheard): the cone
+  // is taken to stand there as the drive the ports have set puts it, and the
+  // next mixInto starts at `first_sample`. A step made before it is not
+  // laid into the samples after it, so these equal an unbroken run's from
+  // the 2 * kSpeakerDelaySamples - 1st on (sample first_sample + 63).
+  void passOverTo(std::int64_t first_sample);
 
  private:
   // What drives the cone from a moment on, in time units of 1/44100 of an

@@ -18,6 +18,7 @@ struct SpeedModel {
   std::int64_t keyboard_call_ns;     // one BIOS keyboard check or key read
   std::int64_t console_char_ns;      // one character written through the console
   std::int64_t bios_call_ns;         // one video BIOS call (cursor, mode set)
+  friend bool operator==(const SpeedModel&, const SpeedModel&) = default;
 };
 
 // Calibrated so that with the bundled issue a section slide takes about a

@@ -1,5 +1,6 @@
 #include "tools/settings.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "output/message_text.h"
@@ -19,8 +20,12 @@ std::string wordList(std::span<const std::string_view> words) {
   return list;
 }
 
-SettingRow wholeNumber(std::string_view variable, int& target, int low, int high) {
-  return {variable, "a whole number from " + std::to_string(low) + " to " + std::to_string(high),
+SettingRow wholeNumber(std::string_view variable, int& target, int low, int high, std::string_view help) {
+  return {variable,
+          "a whole number from " + std::to_string(low) + " to " + std::to_string(high),
+          {std::to_string(low), std::to_string(high)},
+          "",
+          help,
           [&target, low, high](std::string_view value) {
             if (value.empty() || value.size() > 9) return false;
             int number = 0;
@@ -34,6 +39,26 @@ SettingRow wholeNumber(std::string_view variable, int& target, int low, int high
           }};
 }
 
+SettingRow filePath(std::string_view variable, std::string& target, std::string_view help) {
+  return {variable, "a file's path", {}, "", help, [&target](std::string_view value) {
+            target = value;
+            return true;
+          }};
+}
+
+std::string settingsHelp(std::span<const SettingRow> rows) {
+  constexpr std::size_t kHelpColumn = 18;
+  std::string help;
+  for (const SettingRow& row : rows) {
+    std::string first = "  " + std::string(row.variable);
+    first.resize(std::max(first.size() + 1, kHelpColumn), ' ');
+    first += row.takes;
+    if (!row.default_value.empty()) first += " (default " + row.default_value + ")";
+    help += first + "\n" + std::string(kHelpColumn, ' ') + std::string(row.help) + "\n";
+  }
+  return help;
+}
+
 void readSettings(std::span<const SettingRow> rows, const EnvironmentLookup& lookup) {
   for (const SettingRow& row : rows) {
     const char* set = lookup(std::string(row.variable).c_str());
@@ -44,13 +69,15 @@ void readSettings(std::span<const SettingRow> rows, const EnvironmentLookup& loo
 }
 
 SettingRow speedRow(MachineSettings& settings) {
-  return choice<pc::SpeedModel>("ZUV_SPEED", settings.speed, {{"pc486", pc::kPc486Speed}, {"host", pc::kHostSpeed}});
+  return choice<pc::SpeedModel>("ZUV_SPEED", settings.speed, {{"pc486", pc::kPc486Speed}, {"host", pc::kHostSpeed}},
+                                "the speed model: a 486-class PC's, or work that costs no time");
 }
 
 SettingRow fmEmulatorRow(MachineSettings& settings) {
   return choice<pc::FmEmulator>(
       "ZUV_OPL", settings.fm_emulator,
-      {{"nuked", pc::FmEmulator::nuked}, {"woody", pc::FmEmulator::woody}, {"mame", pc::FmEmulator::mame}});
+      {{"nuked", pc::FmEmulator::nuked}, {"woody", pc::FmEmulator::woody}, {"mame", pc::FmEmulator::mame}},
+      "the FM emulator (Nuked OPL3 is accurate, the others cheaper)");
 }
 
 MachineSettings readMachineSettings(const EnvironmentLookup& lookup) {

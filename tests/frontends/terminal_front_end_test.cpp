@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "driver/program.h"
+#include "frontends/places/reading_runs.h"
 #include "pc/machine.h"
 #include "pc/pc_keys.h"
 #include "run_viewer.h"
@@ -568,6 +569,71 @@ int floodingProgram(pc::Machine& machine) {
   } catch (const pc::ProgramExit& exit) {
     return exit.status;
   }
+}
+
+// A long reading run again unseen (ZUV_WATCH's replay, ten hours of it):
+// the terminal is still served meanwhile, so SIGTERM ends the viewer
+// within a second, part-way through the replay, with the status an end by
+// SIGTERM has.
+TEST(TerminalFrontEnd, AnEndSignalEndsAReplayUnderWay) {
+  int master = -1;
+  winsize size = kSize80x25;
+  const pid_t child = forkpty(&master, nullptr, nullptr, &size);
+  if (child == 0) {
+    setenv("TERM", "xterm-256color", 1);
+    std::string error;
+    auto front_end = TerminalFrontEnd::open(STDIN_FILENO, STDOUT_FILENO, {}, &error);
+    if (!front_end) _exit(100);
+    const pc::EmulatedTime place{10 * 3600 * pc::kNsPerSecond};
+    pc::EmulatedTime reached{};
+    const frontends::places::RunOnce busy = [](pc::FrontEnd& shown) {
+      pc::Machine machine({}, shown);
+      int status = 0;
+      try {
+        writeText(machine, 0, 0, "READY", '\x07');
+        for (;;) machine.wait(pc::kNsPerMs);
+      } catch (const pc::ProgramExit& exit) {
+        status = exit.status;
+      }
+      machine.programEnded(status);
+      return status;
+    };
+    const int status = frontends::places::runReading(
+                           *front_end, busy, {{{pc::EmulatedTime{pc::kNsPerSecond}, {{pc::kKeyDown}}}}, place, {}, {}},
+                           {{},
+                            [&reached](const frontends::places::PlaceFrontEnd& ended) {
+                              reached = ended.now();
+                              return frontends::places::NextRun::none;
+                            }})
+                           .status;
+    const int exit_status = front_end->exitStatus(status);
+    front_end.reset();
+    _exit(reached >= place ? 99 : exit_status);
+  }
+  std::string output;
+  readUntil(master, output, [&] { return output.find("\x1b[?1049h") != std::string::npos; });
+  usleep(100'000);
+  const std::int64_t signalled_ns = hostMonotonicNs();
+  kill(child, SIGTERM);
+  int status = 0;
+  bool ended = false;
+  while (!ended && hostMonotonicNs() - signalled_ns < 5 * pc::kNsPerSecond) {
+    readUntil(
+        master, output, [] { return true; }, 0);
+    ended = waitpid(child, &status, WNOHANG) == child;
+    if (!ended) usleep(5'000);
+  }
+  const std::int64_t took_ns = hostMonotonicNs() - signalled_ns;
+  if (!ended) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+  }
+  close(master);
+  ASSERT_TRUE(ended);
+  EXPECT_LT(took_ns, pc::kNsPerSecond);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 255);
+  EXPECT_EQ(output.find("READY"), std::string::npos) << "nothing of the replay is shown";
 }
 
 // A terminal that stops reading (a stalled remote session) while the

@@ -238,10 +238,31 @@ TEST_F(WindowFrontEndTest, WithoutAGpuOrASoundDeviceItDrawsInSoftwareAndWantsNoS
   auto window = open({Aspect::squarePixels, 1, false});
   ASSERT_NE(window, nullptr);
   EXPECT_TRUE(window->drawsInSoftware());
-  EXPECT_FALSE(window->wantsAudio());
+  EXPECT_FALSE(window->needs().audio);
 }
 
 SDL_Event keyDown(SDL_Keycode sym, SDL_Scancode scancode, Uint16 mod);
+
+// While a reading is replayed unseen the window is still served: its keys
+// are dropped, and closing it is taken, at once or at the next turn.
+TEST_F(WindowFrontEndTest, ServedUnseenItDropsKeysAndTakesTheClose) {
+  auto window = open({Aspect::squarePixels, 1, false});
+  ASSERT_NE(window, nullptr);
+  SDL_Event key = keyDown(SDLK_DOWN, SDL_SCANCODE_DOWN, 0);
+  SDL_PushEvent(&key);
+  EXPECT_FALSE(window->serveHost());
+  EXPECT_FALSE(SDL_HasEvent(SDL_KEYDOWN)) << "the key is read and dropped";
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  SDL_PushEvent(&quit);
+  bool closed = false;
+  for (int turn = 0; turn < 100 && !closed; ++turn) {
+    closed = window->serveHost();
+    SDL_Delay(5);
+  }
+  EXPECT_TRUE(closed);
+  EXPECT_TRUE(window->serveHost()) << "a close, once taken, stays";
+}
 
 SDL_Event windowEvent(SDL_WindowEventID id) {
   SDL_Event event{};

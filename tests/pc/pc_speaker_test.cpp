@@ -278,6 +278,41 @@ TEST(PcSpeaker, CallsGoOnWhereTheLastOneEnded) {
   EXPECT_GT(risingEdges(at_once).size(), 40u);
 }
 
+// A stretch passed over unheard (a place reached again) leaves the sound
+// after it as an unbroken run's from the 64th sample on: in the middle of
+// a tone, after its end, and for a wave above the band, heard as its mean.
+TEST(PcSpeaker, SoundPassedOverGoesOnAsAnUnbrokenRunsFromItsFilterLengthOn) {
+  struct Case {
+    const char* what;
+    std::uint16_t count;
+    std::int64_t passed_over;  // samples
+  };
+  const Case cases[] = {
+      {"mid-tone", kBeepCount, 1500},
+      {"just after a step", kBeepCount, 2117},
+      {"after the tone", kBeepCount, 3500},
+      {"above the band", 3, 1500},
+  };
+  for (const Case& c : cases) {
+    const auto play = [&c](PcSpeaker& speaker) {
+      startTone(speaker, c.count);
+      speaker.writePortB(EmulatedTime{kStart.ns + kNsPerSecond / 15}, 0);
+    };
+    PcSpeaker unbroken(true);
+    play(unbroken);
+    const std::vector<std::int16_t> heard = mixed(unbroken, 4410);
+    PcSpeaker passed(true);
+    play(passed);
+    passed.passOverTo(c.passed_over);
+    std::vector<std::int16_t> after(heard.size() - static_cast<std::size_t>(c.passed_over));
+    passed.mixInto(c.passed_over, after);
+    const auto from = static_cast<std::size_t>(2 * kSpeakerDelaySamples - 1);
+    EXPECT_TRUE(std::equal(after.begin() + static_cast<std::ptrdiff_t>(from), after.end(),
+                           heard.begin() + c.passed_over + static_cast<std::ptrdiff_t>(from)))
+        << c.what;
+  }
+}
+
 // A wave whose fundamental lies above half the sample rate is heard as its
 // mean: silence for a count of 2 (one clock high, one low), a third of the
 // amplitude for 3 (two high, one low), settled once its onset has passed.

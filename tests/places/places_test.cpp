@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -13,8 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "driver/program.h"
 #include "frontends/headless/capture_script.h"
 #include "frontends/places/place_front_end.h"
+#include "frontends/places/reading_runs.h"
+#include "pc/machine.h"
 #include "pc/pc_keys.h"
 #include "run_viewer.h"
 #include "virtual_terminal.h"
@@ -67,26 +71,200 @@ TEST(ReadingText, KeepsTheKeysAndTheirSyncPointsInAFewCharacters) {
   };
   const std::string text = readingAsText(reading);
   EXPECT_EQ(text, "39c~004d.wo~0050~0050.251m0~5110~b");
-  const auto read = readingFromText(text);
-  ASSERT_TRUE(read.has_value());
-  ASSERT_EQ(read->size(), reading.size());
+  const std::vector<headless::KeyEvent> read = readingFromText(text);
+  ASSERT_EQ(read.size(), reading.size());
   for (std::size_t i = 0; i < reading.size(); ++i) {
     // Cut to the millisecond: after the sync point before, at or before its own.
-    EXPECT_LE((*read)[i].time, reading[i].time);
-    EXPECT_GT((*read)[i].time.ns, reading[i].time.ns - pc::kNsPerMs);
-    ASSERT_EQ((*read)[i].keys.size(), reading[i].keys.size());
+    EXPECT_LE(read[i].time, reading[i].time);
+    EXPECT_GT(read[i].time.ns, reading[i].time.ns - pc::kNsPerMs);
+    ASSERT_EQ(read[i].keys.size(), reading[i].keys.size());
     for (std::size_t k = 0; k < reading[i].keys.size(); ++k) {
-      EXPECT_EQ((*read)[i].keys[k].keystroke, reading[i].keys[k].keystroke);
-      EXPECT_EQ((*read)[i].keys[k].is_break, reading[i].keys[k].is_break);
+      EXPECT_EQ(read[i].keys[k].keystroke, reading[i].keys[k].keystroke);
+      EXPECT_EQ(read[i].keys[k].is_break, reading[i].keys[k].is_break);
     }
   }
-  const auto nothing = readingFromText("");
-  ASSERT_TRUE(nothing.has_value());
-  EXPECT_TRUE(nothing->empty());
-  for (const char* broken :
-       {"39c", "39c~004", "39c~00g0", "~004d", "39c~004d.", "-1~004d", "39c~004dx", "zzzzzzzz~0050"}) {
-    EXPECT_FALSE(readingFromText(broken).has_value()) << broken;
+  EXPECT_TRUE(readingFromText("").empty());
+}
+
+// A text that is no reading, or holds more than a reading can, is refused
+// with a line the page can show, however large its numbers.
+TEST(ReadingText, RefusesBrokenTextsAndReadingsPastItsBounds) {
+  const std::string four_hours = [] {
+    char digits[16];
+    return std::string(digits, std::to_chars(digits, digits + sizeof digits, kMostReadingMs, 36).ptr);
+  }();
+  const std::string past_four_hours = [] {
+    char digits[16];
+    return std::string(digits, std::to_chars(digits, digits + sizeof digits, kMostReadingMs + 1, 36).ptr);
+  }();
+  std::string most_keys = "1";
+  for (std::size_t k = 0; k < kMostReadingKeys; ++k) most_keys += "~0050";
+  struct Case {
+    std::string text;
+    const char* refusal;  // empty: the reading is taken
+  };
+  const Case cases[] = {
+      {"39c", "broken at key event 1"},
+      {"39c~004", "broken at key event 1"},
+      {"39c~00g0", "broken at key event 1"},
+      {"~004d", "broken at key event 1"},
+      {"39c~004d.", "broken at key event 2"},
+      {"-1~004d", "broken at key event 1"},
+      {"39c~004dx", "broken at key event 1"},
+      {four_hours + "~0050", ""},
+      {past_four_hours + "~0050", "past 4 hours at key event 1"},
+      {"1~0050." + four_hours + "~0050", "past 4 hours at key event 2"},
+      {"zzzzzzzzzzzzzzzzzzzz~0050", "past 4 hours at key event 1"},  // more than 64 bits
+      {"gjdgxs~0050", "past 4 hours at key event 1"},                // 10^9 ms
+      {most_keys, ""},
+      {most_keys + "~0050", "more than 20000 keys"},
+  };
+  for (const Case& c : cases) {
+    const std::string shown = c.text.substr(0, 40);
+    if (*c.refusal == '\0') {
+      EXPECT_NO_THROW(readingFromText(c.text)) << shown;
+      continue;
+    }
+    try {
+      readingFromText(c.text);
+      ADD_FAILURE() << shown << " was taken";
+    } catch (const ReadingTextError& error) {
+      EXPECT_NE(std::string(error.what()).find(c.refusal), std::string::npos) << shown << ": " << error.what();
+    }
   }
+}
+
+// A shown front end that listens: it keeps every frame's screen and every
+// sample, presses its keys at the first sync point at or after their
+// times, and closes the program at `close_at`. Its needs are none of the
+// defaults, so that a front end standing before it that drops one shows.
+class Listener final : public pc::FrontEnd {
+ public:
+  struct Shown {
+    std::int64_t number;
+    pc::TextMemory text;
+    pc::DacRegisters dac;
+  };
+  Listener(std::vector<headless::KeyEvent> keys, pc::EmulatedTime close_at)
+      : keys_(std::move(keys)), close_at_(close_at) {}
+  static constexpr pc::FrontEndNeeds kNeeds{true, 256};
+
+  std::vector<Shown> frames;
+  std::vector<std::int16_t> samples;
+  int serves = 0;
+
+  pc::FrontEndNeeds needs() const override { return kNeeds; }
+  void presentFrame(const pc::Frame& frame) override { frames.push_back({frame.number, frame.text, frame.dacAtEnd()}); }
+  void playAudio(std::span<const std::int16_t> s) override { samples.insert(samples.end(), s.begin(), s.end()); }
+  void pollInput(pc::EmulatedTime now, pc::HostInput& input) override {
+    for (; next_ < keys_.size() && keys_[next_].time <= now; ++next_) {
+      for (const headless::ScriptKey& key : keys_[next_].keys) input.pressKey(key.keystroke);
+    }
+    if (now >= close_at_) input.requestClose();
+  }
+  void holdTime(pc::EmulatedTime) override {}
+  void standardOutput(std::string_view) override {}
+  void fileProgress(const std::optional<pc::FileProgress>&) override {}
+  bool shown() const override { return true; }
+  bool serveHost() override { return ++serves >= serves_before_close_; }
+  void programEnded(const pc::Frame&, int) override {}
+  void closeOnServe(int serve) { serves_before_close_ = serve; }
+
+ private:
+  std::vector<headless::KeyEvent> keys_;
+  std::size_t next_ = 0;
+  pc::EmulatedTime close_at_;
+  int serves_before_close_ = 1 << 30;
+};
+
+// Every part of the door a PlaceFrontEnd stands in: the needs reach the
+// machine whole (the shown front end's batch of samples included), the
+// shown front end is served while the reading is replayed unseen and its
+// answer ends the run, and the replay is unseen to the machine.
+TEST(PlaceFrontEnd, PassesOnEveryPartOfTheDoor) {
+  const std::vector<headless::KeyEvent> replay = {{pc::EmulatedTime{2 * pc::kNsPerSecond}, {{pc::kKeyDown}}}};
+  Listener shown({}, pc::EmulatedTime{60 * pc::kNsPerSecond});
+  PlaceFrontEnd place(shown, {replay, pc::EmulatedTime{3 * pc::kNsPerSecond}, {}, {}});
+  EXPECT_EQ(place.needs(), Listener::kNeeds);
+  EXPECT_FALSE(place.shown());
+  shown.closeOnServe(40);
+  pc::MachineConfig config;
+  config.current_directory = ZUV_ISSUE_DIR;
+  EXPECT_EQ(driver::runProgram(config, place, {}), 255);
+  EXPECT_EQ(shown.serves, 40);
+  EXPECT_TRUE(shown.frames.empty());
+  EXPECT_LT(place.now(), pc::EmulatedTime{2 * pc::kNsPerSecond});
+  // A replay that reaches its place hands over: shown from there on.
+  Listener reader({}, pc::EmulatedTime{4 * pc::kNsPerSecond});
+  PlaceFrontEnd handed(reader, {replay, pc::EmulatedTime{3 * pc::kNsPerSecond}, {}, {}});
+  driver::runProgram(config, handed, {});
+  EXPECT_TRUE(handed.shown());
+  ASSERT_FALSE(reader.frames.empty());
+  EXPECT_EQ(reader.frames.front().number, pc::beamAt(pc::EmulatedTime{3 * pc::kNsPerSecond}).frame + 1);
+}
+
+// A place reached again by a replay, with its sound made only from the
+// place on, against the same reading read unbroken: every screen after the
+// place is the same, and the samples are the same once the notes sounding
+// at the place have given way to new ones.
+TEST(PlaceReachedAgain, ShowsTheSameScreensAndPlaysTheSameSoundAsAnUnbrokenRun) {
+  std::vector<headless::KeyEvent> keys;
+  for (int n = 0; n < 12; ++n) {
+    keys.push_back({pc::EmulatedTime{(9'000 + n * 700) * pc::kNsPerMs}, {{n % 5 == 4 ? pc::kKeyRight : pc::kKeyDown}}});
+  }
+  const pc::EmulatedTime place{14 * pc::kNsPerSecond};
+  const pc::EmulatedTime end{26 * pc::kNsPerSecond};
+  pc::MachineConfig config;
+  config.current_directory = ZUV_ISSUE_DIR;
+  config.sound = true;
+  const RunOnce run = [&config](pc::FrontEnd& front_end) { return driver::runProgram(config, front_end, {}); };
+
+  Listener unbroken(keys, end);
+  std::vector<headless::KeyEvent> reading;
+  runReading(unbroken, run, {}, {{}, [&reading](const PlaceFrontEnd& ended) {
+                                   reading = ended.reading();
+                                   return NextRun::none;
+                                 }});
+  std::vector<headless::KeyEvent> before, after;
+  for (const headless::KeyEvent& event : reading) (event.time <= place ? before : after).push_back(event);
+  ASSERT_FALSE(before.empty());
+  ASSERT_FALSE(after.empty());
+
+  Listener replayed(after, end);
+  runReading(replayed, run, {before, place, {}, {}});
+  ASSERT_FALSE(replayed.frames.empty());
+  const std::int64_t first_frame = replayed.frames.front().number;
+  EXPECT_EQ(first_frame, pc::beamAt(place).frame + 1);
+  ASSERT_LT(static_cast<std::size_t>(first_frame), unbroken.frames.size());
+  std::size_t offset = 0;
+  while (unbroken.frames[offset].number != first_frame) ++offset;
+  ASSERT_EQ(replayed.frames.size(), unbroken.frames.size() - offset);
+  for (std::size_t i = 0; i < replayed.frames.size(); ++i) {
+    ASSERT_EQ(replayed.frames[i].text, unbroken.frames[offset + i].text) << "frame " << replayed.frames[i].number;
+    ASSERT_EQ(replayed.frames[i].dac, unbroken.frames[offset + i].dac) << "frame " << replayed.frames[i].number;
+  }
+
+  // The replayed run's samples start at the sync point that ends the frame
+  // before its first shown one: where the place was handed over.
+  const std::int64_t handed_over =
+      pc::countAtTime(pc::frameStartTime(first_frame).ns, pc::kAudioSampleRate, pc::kNsPerSecond);
+  ASSERT_EQ(replayed.samples.size() + static_cast<std::size_t>(handed_over), unbroken.samples.size());
+  const auto most_apart = [&](double from_s, double to_s) {
+    int most = 0;
+    for (auto k = static_cast<std::size_t>(from_s * pc::kAudioSampleRate);
+         k < static_cast<std::size_t>(to_s * pc::kAudioSampleRate) && k < replayed.samples.size(); ++k) {
+      most =
+          std::max(most, std::abs(replayed.samples[k] - unbroken.samples[static_cast<std::size_t>(handed_over) + k]));
+    }
+    return most;
+  };
+  // The notes sounding at the place start afresh there.
+  EXPECT_GT(most_apart(0, 1), 1000);
+  // From the speaker's first 63 samples on its share is the same; the FM
+  // chip's, once every channel has begun a new note, only by the tremolo's
+  // phase, which the emulator's warm-up does not follow: by a few steps in
+  // 32,767 (-54 dB below full scale at most).
+  EXPECT_LE(most_apart(2, 12), 64);
 }
 
 // zuv on a pseudo-terminal of 80x25 in a folder of the test's own, its

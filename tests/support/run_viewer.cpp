@@ -9,6 +9,7 @@
 #include "driver/program.h"
 #include "frontends/headless/capture_script.h"
 #include "frontends/headless/headless.h"
+#include "frontends/places/reading_runs.h"
 #include "pc/machine.h"
 
 namespace testing_support {
@@ -69,22 +70,25 @@ RunResult runViewer(const std::filesystem::path& directory, std::string_view scr
   config.speed = speed;
   config.current_directory = directory;
   config.sound = sound;
-  pc::Machine machine(config, front_end);
-  if (prepare) prepare(machine);
   RunResult result;
-  result.status = driver::runProgram(machine, args);
-  machine.programEnded(result.status);
+  const auto run = [&](pc::FrontEnd& shown) {
+    pc::Machine machine(config, shown);
+    if (prepare) prepare(machine);
+    const int status = driver::runProgram(machine, args);
+    result.final_text = machine.textMemory();
+    result.final_cursor = machine.cursor();
+    result.final_dac = machine.dac().registers();
+    result.end_time_ns = machine.now().ns;
+    result.keys_left = machine.keyboard().size();
+    return status;
+  };
+  result.status = frontends::places::runReading(front_end, run).status;
   result.timed_out = front_end.timedOut();
   result.standard_output = front_end.standardOutputText();
   result.output_errors = front_end.outputErrors();
   for (const auto& missed : front_end.missedOutputs()) {
     result.output_errors.push_back("line " + std::to_string(missed.line()) + ": " + missed.what());
   }
-  result.final_text = machine.textMemory();
-  result.final_cursor = machine.cursor();
-  result.final_dac = machine.dac().registers();
-  result.end_time_ns = machine.now().ns;
-  result.keys_left = machine.keyboard().size();
   return result;
 }
 

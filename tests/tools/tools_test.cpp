@@ -14,6 +14,9 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -61,6 +64,8 @@ TEST(ToolOptions, HelpAndVersionGoToStandardOutputWithStatus0) {
     EXPECT_THAT(help.output, StartsWith(std::string("usage: ") + tool.name + " "));
     EXPECT_THAT(help.output, HasSubstr("Exit status"));
     EXPECT_EQ(help.errors, "");
+    std::istringstream lines(help.output);
+    for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
     const ToolRun version = run(tool, {"--version"}, dir.path());
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.output, std::string(tool.name) + " " + ZUV_PROJECT_VERSION + "\n");
@@ -96,6 +101,33 @@ TEST(ToolOptions, AnUnknownOptionIsOneLinePointingToHelp) {
         runTool(kZuv.program, arguments, {.directory = dir.path(), .environment = {"ZUV_FRONTEND=terminal"}});
     EXPECT_EQ(viewer.status, 125);
     EXPECT_EQ(viewer.errors, "zuv: the terminal cannot be used: standard input and output are not a terminal\n");
+  }
+}
+
+// zuv's help lists the settings the README's settings table lists, no more,
+// no fewer, under either of its names.
+TEST(ToolOptions, TheViewersHelpListsTheReadmesSettings) {
+  const std::string readme = readFile(fs::path(ZUV_SOURCE_ROOT) / "README.md");
+  const std::size_t section = readme.find("\n## Settings\n");
+  ASSERT_NE(section, std::string::npos);
+  const std::string settings = readme.substr(section, readme.find("\n## ", section + 1) - section);
+  std::set<std::string> listed;
+  const std::regex readme_row(R"(\n\| `(ZUV_[A-Z0-9_]+)` \|)");
+  for (std::sregex_iterator row(settings.begin(), settings.end(), readme_row), end; row != end; ++row) {
+    listed.insert((*row)[1]);
+  }
+  ASSERT_FALSE(listed.empty());
+  TempDir dir;
+  for (const char* command : {"zuv", "zuv-05"}) {
+    SCOPED_TRACE(command);
+    const ToolRun help = runTool(kZuv.program, {"--help"},
+                                 {.directory = dir.path(), .environment = {std::string("ZUV_COMMAND=") + command}});
+    std::set<std::string> helped;
+    const std::regex help_row(R"((^|\n)  (ZUV_[A-Z0-9_]+) )");
+    for (std::sregex_iterator row(help.output.begin(), help.output.end(), help_row), end; row != end; ++row) {
+      helped.insert((*row)[2]);
+    }
+    EXPECT_EQ(helped, listed);
   }
 }
 

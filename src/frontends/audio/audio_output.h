@@ -37,8 +37,8 @@ namespace frontends::audio {
 class AudioOutput {
  public:
   static constexpr int kDeviceBufferSamples = 882;
-  // The fewest samples the front ends take at once (FrontEnd::
-  // soundBatchSamples): fewer than a frame's 630, so every frame's samples
+  // The fewest samples the front ends take at once (FrontEndNeeds::
+  // sound_batch_samples): fewer than a frame's 630, so every frame's samples
   // come as it is shown, the FM chip run over the frame's writes at once.
   static constexpr int kBatchSamples = 512;
 

@@ -4,8 +4,10 @@
 #include <array>
 #include <cctype>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <span>
 
 #include "output/message_text.h"
 #include "pc/pc_keys.h"
@@ -50,15 +52,6 @@ std::optional<pc::EmulatedTime> parseSeconds(std::string_view text) {
   std::int64_t ns = 0;
   for (std::size_t i = 0; i < 9; ++i) ns = ns * 10 + (i < fraction.size() ? fraction[i] - '0' : 0);
   return pc::EmulatedTime{seconds * pc::kNsPerSecond + ns};
-}
-
-std::optional<CaptureKind> parseCaptureKind(std::string_view word) {
-  const std::string w = lowerCase(word);
-  if (w == "screen") return CaptureKind::screen;
-  if (w == "cells") return CaptureKind::cells;
-  if (w == "dac") return CaptureKind::dac;
-  if (w == "png") return CaptureKind::png;
-  return std::nullopt;
 }
 
 std::optional<pc::Keystroke> parseFunctionKey(std::string_view name, pc::KeyModifier modifier) {
@@ -167,6 +160,8 @@ std::string readingScript(const std::vector<KeyEvent>& keys, pc::EmulatedTime un
 
 namespace {
 
+constexpr std::size_t kHelpMeaningColumn = 24;
+
 // An `at T video FILE` (a start, with its file) or an `at T stop`.
 struct StretchMark {
   pc::EmulatedTime time;
@@ -224,118 +219,231 @@ void refuseSharedStreamPaths(std::vector<NamedOutput> outputs) {
   }
 }
 
-}  // namespace
-
-CaptureScript parseCaptureScript(std::string_view text) {
+// A script as its lines have built it so far.
+struct ScriptParse {
   CaptureScript script;
   std::vector<CaptureEvent> end_captures;
   std::vector<StretchMark> stretch_marks;
   std::vector<NamedOutput> outputs;
   int until_line = 0;
   bool end_hold_given = false;
-  int line_number = 0;
-  while (!text.empty()) {
-    ++line_number;
-    const std::size_t newline = text.find('\n');
-    std::string_view line = text.substr(0, newline);
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    text = newline == std::string_view::npos ? std::string_view{} : text.substr(newline + 1);
-    if (const std::size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
-    const std::vector<std::string_view> words = splitWords(line);
-    if (words.empty()) continue;
-    const auto fail = [line_number](const std::string& message) { throw ScriptError(line_number, message); };
-    const auto seconds = [&fail](std::string_view word) {
-      const auto t = parseSeconds(word);
-      if (!t) fail("not a time in seconds: " + output::quoted(word));
-      return *t;
-    };
-    const std::string command = lowerCase(words[0]);
+};
 
-    if (command == "until") {
-      if (words.size() != 2) fail("usage: until T");
-      const pc::EmulatedTime t = seconds(words[1]);
-      if (until_line != 0) fail("until given twice");
-      until_line = line_number;
-      script.until = t;
-      script.until_text = std::string(words[1]);
-      continue;
-    }
-    if (command == "endscreen") {
-      if (words.size() != 2) fail("usage: endscreen T");
-      const pc::EmulatedTime t = seconds(words[1]);
-      if (end_hold_given) fail("endscreen given twice");
-      end_hold_given = true;
-      script.end_hold = t;
-      continue;
-    }
-    if (command == "wav") {
-      if (words.size() != 2) fail("usage: wav FILE");
-      if (script.wav_file) fail("wav given twice");
-      script.wav_file = std::string(words[1]);
-      outputs.push_back({*script.wav_file, line_number, true});
-      continue;
-    }
-    if (command == "video") {
-      if (words.size() != 2) fail("usage: video FILE");
-      script.videos.push_back(VideoStretch{pc::EmulatedTime{}, std::nullopt, std::string(words[1]), line_number});
-      outputs.push_back({script.videos.back().file, line_number, true});
-      continue;
-    }
-    if (command != "at") fail("unknown command " + output::quoted(words[0]) + " (at, wav, video, until, endscreen)");
-    if (words.size() < 3) fail("usage: at T key|type|screen|cells|dac|png|video|stop ...");
+struct Word;
 
-    const bool at_end = lowerCase(words[1]) == "end";
-    std::optional<pc::EmulatedTime> time;
-    if (!at_end) time = seconds(words[1]);
-    const std::string what = lowerCase(words[2]);
-    if (const auto kind = parseCaptureKind(what)) {
-      if (words.size() != 4) fail("usage: at T " + what + " FILE");
-      CaptureEvent capture{time, *kind, std::string(words[3]), line_number};
-      outputs.push_back({capture.file, line_number, false});
-      (at_end ? end_captures : script.captures).push_back(std::move(capture));
-      continue;
-    }
-    if (at_end) fail("only screen, cells, dac and png can be written at end");
-    if (what == "video" || what == "stop") {
-      const bool start = what == "video";
-      if (words.size() != (start ? 4u : 3u)) fail(start ? "usage: at T video FILE" : "usage: at T stop");
-      if (start) outputs.push_back({std::string(words[3]), line_number, true});
-      stretch_marks.push_back({*time, line_number, start ? std::optional<std::string>(words[3]) : std::nullopt});
-      continue;
-    }
-    if (what == "key") {
-      if (words.size() < 4) fail("usage: at T key K [K...]");
-      KeyEvent event{*time, {}};
-      for (std::size_t i = 3; i < words.size(); ++i) {
-        const auto key = parseKeyName(words[i]);
-        if (!key) fail("unknown key " + output::quoted(words[i]));
-        event.keys.push_back(*key);
-      }
-      script.key_events.push_back(std::move(event));
-      continue;
-    }
-    if (what == "type") {
-      // The text is the rest of the line after "type", spaces inside kept.
-      const std::size_t start = static_cast<std::size_t>(words[2].data() + words[2].size() - line.data()) + 1;
-      const std::string_view typed = start < line.size() ? line.substr(start) : std::string_view{};
-      if (typed.empty()) fail("usage: at T type TEXT");
-      pc::EmulatedTime t = *time;
-      for (char c : typed) {
-        const auto key = pc::printableKeystroke(c);
-        if (!key) fail("cannot type this character (code " + std::to_string(static_cast<unsigned char>(c)) + ")");
-        script.key_events.push_back(KeyEvent{t, {ScriptKey{*key}}});
-        t = t + kTypeIntervalNs;
-      }
-      continue;
-    }
-    fail("unknown action " + output::quoted(words[2]) + " (key, type, screen, cells, dac, png, video, stop)");
+// One line of the script: its text (comment removed), its words, where it is.
+struct ScriptLine {
+  std::string_view text;
+  std::vector<std::string_view> words;
+  int number = 0;
+  std::optional<pc::EmulatedTime> time;  // an `at` line's; none for `at end`
+  const Word* word = nullptr;            // the word being read
+
+  [[noreturn]] void fail(const std::string& message) const { throw ScriptError(number, message); }
+  [[noreturn]] void failUsage() const;
+  pc::EmulatedTime seconds(std::string_view text_of_time) const {
+    const auto t = parseSeconds(text_of_time);
+    if (!t) fail("not a time in seconds: " + output::quoted(text_of_time));
+    return *t;
   }
-  addStretches(std::move(stretch_marks), script.videos);
-  refuseSharedStreamPaths(std::move(outputs));
+};
+
+// A word of the language with how a line of it is read: the number of
+// words the line has (the usage message when it has not), then `read`.
+struct Word {
+  ScriptWord about;  // what the help and the man page say of it
+  std::size_t least_words;
+  std::size_t most_words;
+  void (*read)(const ScriptLine& line, ScriptParse& parse);
+};
+
+void ScriptLine::failUsage() const { fail("usage: " + std::string(word->about.usage)); }
+
+// The words of `words` (those an action takes `at end`, with `at_end_only`),
+// joined by `joint` and, before the last, `last_joint`.
+std::string wordsOf(std::span<const Word> words, std::string_view joint, std::string_view last_joint,
+                    bool at_end_only = false) {
+  std::vector<std::string_view> names;
+  for (const Word& word : words) {
+    if (!at_end_only || word.about.at_end) names.push_back(word.about.word);
+  }
+  std::string list;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) list += i + 1 == names.size() ? last_joint : joint;
+    list += names[i];
+  }
+  return list;
+}
+
+// The word `name` is, whatever its case; null if none.
+const Word* findWord(std::span<const Word> words, std::string_view name) {
+  const std::string lower = lowerCase(name);
+  for (const Word& word : words) {
+    if (word.about.word == lower) return &word;
+  }
+  return nullptr;
+}
+
+template <CaptureKind kind>
+void readCapture(const ScriptLine& line, ScriptParse& parse) {
+  CaptureEvent capture{line.time, kind, std::string(line.words[3]), line.number};
+  parse.outputs.push_back({capture.file, line.number, false});
+  (line.time ? parse.script.captures : parse.end_captures).push_back(std::move(capture));
+}
+
+void readVideoStart(const ScriptLine& line, ScriptParse& parse) {
+  parse.outputs.push_back({std::string(line.words[3]), line.number, true});
+  parse.stretch_marks.push_back({*line.time, line.number, std::string(line.words[3])});
+}
+
+void readVideoStop(const ScriptLine& line, ScriptParse& parse) {
+  parse.stretch_marks.push_back({*line.time, line.number, std::nullopt});
+}
+
+void readKeys(const ScriptLine& line, ScriptParse& parse) {
+  KeyEvent event{*line.time, {}};
+  for (std::size_t i = 3; i < line.words.size(); ++i) {
+    const auto key = parseKeyName(line.words[i]);
+    if (!key) line.fail("unknown key " + output::quoted(line.words[i]));
+    event.keys.push_back(*key);
+  }
+  parse.script.key_events.push_back(std::move(event));
+}
+
+void readTyped(const ScriptLine& line, ScriptParse& parse) {
+  // The text is the rest of the line after "type", spaces inside kept.
+  const std::string_view type = line.words[2];
+  const std::size_t start = static_cast<std::size_t>(type.data() + type.size() - line.text.data()) + 1;
+  const std::string_view typed = start < line.text.size() ? line.text.substr(start) : std::string_view{};
+  if (typed.empty()) line.failUsage();
+  pc::EmulatedTime t = *line.time;
+  for (char c : typed) {
+    const auto key = pc::printableKeystroke(c);
+    if (!key) line.fail("cannot type this character (code " + std::to_string(static_cast<unsigned char>(c)) + ")");
+    parse.script.key_events.push_back(KeyEvent{t, {ScriptKey{*key}}});
+    t = t + kTypeIntervalNs;
+  }
+}
+
+// A line of any number of words (at least the least).
+constexpr std::size_t kAnyCount = SIZE_MAX;
+
+// The actions after `at T`, in the order the messages list them.
+constexpr Word kActions[] = {
+    {{"key", "at T key K [K...]", "keys at once (Up PgDn Esc F1 Alt+F1 Break x ...)", false}, 4, kAnyCount, readKeys},
+    {{"type", "at T type TEXT", "the characters of TEXT, one every 0.1 s", false}, 3, kAnyCount, readTyped},
+    {{"screen", "at T screen FILE", "the last frame, 25 lines of text", true}, 4, 4, readCapture<CaptureKind::screen>},
+    {{"cells", "at T cells FILE", "the 4000 bytes of text memory", true}, 4, 4, readCapture<CaptureKind::cells>},
+    {{"dac", "at T dac FILE", "the 768 bytes of the 256 colour registers", true}, 4, 4, readCapture<CaptureKind::dac>},
+    {{"png", "at T png FILE", "the 720x400 picture the display shows", true}, 4, 4, readCapture<CaptureKind::png>},
+    {{"video", "at T video FILE", "a video from T on, to the next stop or the end", false}, 4, 4, readVideoStart},
+    {{"stop", "at T stop", "where that video ends", false}, 3, 3, readVideoStop},
+};
+
+void readUntil(const ScriptLine& line, ScriptParse& parse) {
+  const pc::EmulatedTime t = line.seconds(line.words[1]);
+  if (parse.until_line != 0) line.fail("until given twice");
+  parse.until_line = line.number;
+  parse.script.until = t;
+  parse.script.until_text = std::string(line.words[1]);
+}
+
+void readEndscreen(const ScriptLine& line, ScriptParse& parse) {
+  const pc::EmulatedTime t = line.seconds(line.words[1]);
+  if (parse.end_hold_given) line.fail("endscreen given twice");
+  parse.end_hold_given = true;
+  parse.script.end_hold = t;
+}
+
+void readWav(const ScriptLine& line, ScriptParse& parse) {
+  if (parse.script.wav_file) line.fail("wav given twice");
+  parse.script.wav_file = std::string(line.words[1]);
+  parse.outputs.push_back({*parse.script.wav_file, line.number, true});
+}
+
+void readVideo(const ScriptLine& line, ScriptParse& parse) {
+  parse.script.videos.push_back(
+      VideoStretch{pc::EmulatedTime{}, std::nullopt, std::string(line.words[1]), line.number});
+  parse.outputs.push_back({parse.script.videos.back().file, line.number, true});
+}
+
+// `at T ACTION ...`: the time, then the action's own reading.
+void readAt(const ScriptLine& line, ScriptParse& parse) {
+  ScriptLine action = line;
+  if (lowerCase(line.words[1]) != kAtEndWord) action.time = line.seconds(line.words[1]);
+  action.word = findWord(kActions, line.words[2]);
+  if (!action.time && (action.word == nullptr || !action.word->about.at_end)) {
+    line.fail("only " + wordsOf(kActions, ", ", " and ", true) + " can be written at " + std::string(kAtEndWord));
+  }
+  if (action.word == nullptr) {
+    line.fail("unknown action " + output::quoted(line.words[2]) + " (" + wordsOf(kActions, ", ", ", ") + ")");
+  }
+  const std::size_t count = line.words.size();
+  if (count < action.word->least_words || count > action.word->most_words) action.failUsage();
+  action.word->read(action, parse);
+}
+
+// The commands that start a line, in the order the messages list them. The
+// usage of `at` is made from its actions' words.
+std::vector<Word> makeCommands() {
+  static const std::string at_usage = "at T " + wordsOf(kActions, "|", "|") + " ...";
+  return {
+      {{"at", at_usage, "", false}, 3, kAnyCount, readAt},
+      {{"wav", "wav FILE", "all sound of the run", false}, 2, 2, readWav},
+      {{"video", "video FILE", "the whole run as video (.mp4 .webm .mkv .webp .apng)", false}, 2, 2, readVideo},
+      {{"until", "until T", "stop the run at T seconds (default 600)", false}, 2, 2, readUntil},
+      {{"endscreen", "endscreen T", "videos hold the end screen for T s (default 3)", false}, 2, 2, readEndscreen},
+  };
+}
+
+std::span<const Word> commandWords() {
+  static const std::vector<Word> commands = makeCommands();
+  return commands;
+}
+
+std::vector<ScriptWord> about(std::span<const Word> words) {
+  std::vector<ScriptWord> list;
+  for (const Word& word : words) list.push_back(word.about);
+  return list;
+}
+
+}  // namespace
+
+std::vector<ScriptWord> scriptCommands() { return about(commandWords()); }
+
+std::vector<ScriptWord> scriptActions() { return about(kActions); }
+
+std::string captureScriptHelp() {
+  std::string help;
+  const auto add = [&help](std::string usage, std::string_view meaning) {
+    std::string line = "  " + usage;
+    line.resize(std::max(line.size() + 1, kHelpMeaningColumn), ' ');
+    help += line + std::string(meaning) + "\n";
+  };
+  for (const Word& action : kActions) {
+    std::string usage(action.about.usage);
+    if (action.about.at_end) usage.insert(std::string_view("at T").size(), "|" + std::string(kAtEndWord));
+    add(usage, action.about.meaning);
+  }
+  // `at` is its actions, listed above.
+  for (const Word& command : commandWords()) {
+    if (command.read != readAt) add(std::string(command.about.usage), command.about.meaning);
+  }
+  return help;
+}
+
+namespace {
+
+// The script once every line is read: the checks across lines, and the
+// events in time order.
+CaptureScript finished(ScriptParse parse) {
+  CaptureScript& script = parse.script;
+  addStretches(std::move(parse.stretch_marks), script.videos);
+  refuseSharedStreamPaths(std::move(parse.outputs));
 
   // An output timed after `until` would never be written: the run stops first.
-  const std::string until_is = until_line != 0
-                                   ? "`until " + script.until_text + "` on line " + std::to_string(until_line)
+  const std::string until_is = parse.until_line != 0
+                                   ? "`until " + script.until_text + "` on line " + std::to_string(parse.until_line)
                                    : "the run's default end at " + script.until_text + " s";
   for (const CaptureEvent& capture : script.captures) {
     if (*capture.time > script.until) throw ScriptError(capture.line, "this capture's time is after " + until_is);
@@ -348,8 +456,34 @@ CaptureScript parseCaptureScript(std::string_view text) {
                    [](const KeyEvent& a, const KeyEvent& b) { return a.time < b.time; });
   std::stable_sort(script.captures.begin(), script.captures.end(),
                    [](const CaptureEvent& a, const CaptureEvent& b) { return *a.time < *b.time; });
-  script.captures.insert(script.captures.end(), end_captures.begin(), end_captures.end());
+  script.captures.insert(script.captures.end(), parse.end_captures.begin(), parse.end_captures.end());
   return script;
+}
+
+}  // namespace
+
+CaptureScript parseCaptureScript(std::string_view text) {
+  ScriptParse parse;
+  int line_number = 0;
+  while (!text.empty()) {
+    ++line_number;
+    const std::size_t newline = text.find('\n');
+    std::string_view line_text = text.substr(0, newline);
+    if (line_text.ends_with('\r')) line_text.remove_suffix(1);
+    text = newline == std::string_view::npos ? std::string_view{} : text.substr(newline + 1);
+    if (const std::size_t hash = line_text.find('#'); hash != std::string_view::npos) {
+      line_text = line_text.substr(0, hash);
+    }
+    ScriptLine line{line_text, splitWords(line_text), line_number, std::nullopt, nullptr};
+    if (line.words.empty()) continue;
+    line.word = findWord(commandWords(), line.words[0]);
+    if (line.word == nullptr) {
+      line.fail("unknown command " + output::quoted(line.words[0]) + " (" + wordsOf(commandWords(), ", ", ", ") + ")");
+    }
+    if (line.words.size() < line.word->least_words || line.words.size() > line.word->most_words) line.failUsage();
+    line.word->read(line, parse);
+  }
+  return finished(std::move(parse));
 }
 
 }  // namespace frontends::headless

@@ -1,18 +1,13 @@
 // The script of a headless run: keys to press and outputs to write at given
-// emulated times. One command a line, `#` starts a comment:
-//
-//   at T key K [K...]         keystrokes put into the keyboard buffer together
-//   at T type TEXT            the characters of TEXT, one every 0.1 s from T on
-//   at T screen|cells|dac|png FILE
-//   at end screen|cells|dac|png FILE
-//   wav FILE                  all sound of the run
-//   video FILE                the whole run as a video with its sound
-//   at T video FILE           a video from T on, to the next `at T stop` or
-//   at T stop                 the end of the run (video_file.h: formats)
-//   until T                   stop the run at T (default 600)
-//   endscreen T               videos go on showing the end screen for T
-//                             after the program ends (default 3; none
-//                             when `until` stops the run)
+// emulated times. One command a line, `#` starts a comment; `at T ACTION`
+// lines act at a time (`at end` for the captures of the end state), the
+// others set the run's whole-run outputs and its end. The words of the
+// language are one table in capture_script.cpp, each with its usage and
+// what it does: the parser reads lines by it, its "unknown ..." and
+// "usage: ..." messages list from it, `zuv-capture --help` prints it
+// (captureScriptHelp), and a test holds the man page's words against it.
+// A video stretch runs from its `at T video FILE` to the next `at T stop`
+// or the end of the run (video_file.h: formats).
 //
 // Refused before the run, with the lines involved: two outputs naming one
 // path where one of them is a stream (wav, video); an output timed after
@@ -89,6 +84,27 @@ class ScriptError : public std::runtime_error {
 
 // Throws ScriptError.
 CaptureScript parseCaptureScript(std::string_view text);
+
+// A word of the language as the help and the man page list it.
+struct ScriptWord {
+  std::string_view word;     // "until", lower case (a script's may be any case)
+  std::string_view usage;    // "until T", also the message "usage: until T"
+  std::string_view meaning;  // what it does, for the help
+  bool at_end = false;       // an action that `at end` takes too
+};
+
+// What `at` takes in place of a time: the state the program ends in.
+inline constexpr std::string_view kAtEndWord = "end";
+
+// The commands that start a line (at, wav, ...), and the actions after
+// `at T` (key, type, ...), in the order the messages list them.
+std::vector<ScriptWord> scriptCommands();
+std::vector<ScriptWord> scriptActions();
+
+// The language as `zuv-capture --help` lists it: a line a word, "  USAGE
+// MEANING", the actions (their usage "at T|end" where `at end` takes them)
+// and then the other commands.
+std::string captureScriptHelp();
 std::optional<ScriptKey> parseKeyName(std::string_view name);
 
 // The name parseKeyName reads back as `key`: Up, Esc, Alt+F5, a, ... or,

@@ -27,7 +27,12 @@ class HeadlessFrontEnd final : public pc::FrontEnd {
   void pollInput(pc::EmulatedTime now, pc::HostInput& input) override;
   void holdTime(pc::EmulatedTime) override {}
   void standardOutput(std::string_view bytes) override;
-  bool wantsAudio() const override { return script_.wav_file.has_value() || video_ != nullptr; }
+  // A capture shows what the program showed, no more.
+  void fileProgress(const std::optional<pc::FileProgress>&) override {}
+  pc::FrontEndNeeds needs() const override { return {script_.wav_file.has_value() || video_ != nullptr}; }
+  bool shown() const override { return true; }
+  // No host to serve: a headless run ends only by its script.
+  bool serveHost() override { return false; }
   void programEnded(const pc::Frame& final_state, int status) override;
 
   // Called with every frame as it is presented (for tests that look at

@@ -46,6 +46,7 @@ void PlaceFrontEnd::pollInput(pc::EmulatedTime now, pc::HostInput& input) {
       ++next_replayed_;
     }
     if (now >= options_.replay_until) replaying_ = false;
+    if (shown_.serveHost()) requestClose();
     return;
   }
   shown_.pollInput(now, *this);
@@ -58,7 +59,7 @@ void PlaceFrontEnd::pollInput(pc::EmulatedTime now, pc::HostInput& input) {
 void PlaceFrontEnd::keep(headless::ScriptKey key) {
   if (reading_.empty() || reading_.back().time != now_) reading_.push_back({now_, {}});
   reading_.back().keys.push_back(key);
-  if (!replaying_ && options_.reading_grew) options_.reading_grew();
+  if (!replaying_ && options_.reading_grew) options_.reading_grew(reading_);
 }
 
 void PlaceFrontEnd::pressKey(pc::Keystroke key) {
@@ -79,12 +80,6 @@ void PlaceFrontEnd::requestClose() {
 void PlaceFrontEnd::programEnded(const pc::Frame& final_state, int status) {
   ended_at_ = final_state.start;
   if (!restarting_) shown_.programEnded(final_state, status);
-}
-
-std::string PlaceFrontEnd::script() const {
-  // A reading the reader closed stops at the sync point where they closed
-  // it; one the program ended goes on to that end.
-  return headless::readingScript(reading_, closed_at_.value_or(ended_at_));
 }
 
 std::string readingAsText(const std::vector<headless::KeyEvent>& reading) {
@@ -113,23 +108,36 @@ std::string readingAsText(const std::vector<headless::KeyEvent>& reading) {
   return text;
 }
 
-std::optional<std::vector<headless::KeyEvent>> readingFromText(std::string_view text) {
+std::vector<headless::KeyEvent> readingFromText(std::string_view text) {
   std::vector<headless::KeyEvent> reading;
   std::int64_t ms = 0;
+  std::size_t keys = 0;
   bool more = !text.empty();
   while (more) {
+    const std::string number = std::to_string(reading.size() + 1);
     const std::size_t end = std::min(text.find('.'), text.size());
     std::string_view event = text.substr(0, end);
     more = end < text.size();
     text.remove_prefix(std::min(end + 1, text.size()));
+    const auto broken = [&number] {
+      return ReadingTextError("the address's reading is broken at key event " + number);
+    };
     std::int64_t delta = 0;
     const auto [after_delta, error] = std::from_chars(event.data(), event.data() + event.size(), delta, 36);
-    if (error != std::errc{} || delta < 0 || delta > 1'000'000'000) return std::nullopt;
+    if (error == std::errc::result_out_of_range || (error == std::errc{} && delta > kMostReadingMs - ms)) {
+      throw ReadingTextError("the address's reading goes on past " + std::to_string(kMostReadingMs / 3'600'000) +
+                             " hours at key event " + number + ", longer than a reading holds");
+    }
+    if (error != std::errc{} || delta < 0) throw broken();
     ms += delta;
     event.remove_prefix(static_cast<std::size_t>(after_delta - event.data()));
     headless::KeyEvent kept{pc::EmulatedTime{ms * pc::kNsPerMs}, {}};
     while (!event.empty()) {
-      if (event[0] != '~') return std::nullopt;
+      if (++keys > kMostReadingKeys) {
+        throw ReadingTextError("the address's reading has more than " + std::to_string(kMostReadingKeys) +
+                               " keys, more than a reading holds");
+      }
+      if (event[0] != '~') throw broken();
       event.remove_prefix(1);
       if (event.starts_with('b')) {
         kept.keys.push_back({pc::Keystroke{}, true});
@@ -137,13 +145,13 @@ std::optional<std::vector<headless::KeyEvent>> readingFromText(std::string_view 
         continue;
       }
       unsigned codes = 0;
-      if (event.size() < 4) return std::nullopt;
+      if (event.size() < 4) throw broken();
       const auto [after_codes, bad] = std::from_chars(event.data(), event.data() + 4, codes, 16);
-      if (bad != std::errc{} || after_codes != event.data() + 4) return std::nullopt;
+      if (bad != std::errc{} || after_codes != event.data() + 4) throw broken();
       kept.keys.push_back({pc::Keystroke{static_cast<std::uint8_t>(codes >> 8), static_cast<std::uint8_t>(codes)}});
       event.remove_prefix(4);
     }
-    if (kept.keys.empty()) return std::nullopt;
+    if (kept.keys.empty()) throw broken();
     reading.push_back(std::move(kept));
   }
   return reading;

@@ -7,9 +7,11 @@
 // sees. It keeps the reading (every key that reached the machine, and where
 // the reader closed the program), so that it can be written down as a
 // capture script. It can first run the keys of an earlier reading: up to
-// the place where that reading stood, nothing is shown or heard and time is
-// not held to real time, so the program gets there at host speed; from
-// there the reader goes on. And it can end a run for a new one when its
+// the place where that reading stood, nothing is shown or heard (the
+// machine makes no sound: pc::FrontEnd::shown) and time is not held to real
+// time, so the program gets there at host speed, the shown front end served
+// meanwhile (pc::FrontEnd::serveHost: a closed window or an ending signal
+// ends the run); from there the reader goes on. And it can end a run for a new one when its
 // owner says so (the article file has changed), without telling the shown
 // front end that the program ended.
 #pragma once
@@ -17,6 +19,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,7 +38,7 @@ struct PlaceOptions {
   // that a new one can take the reading on.
   std::function<bool()> restart_wanted;
   // Told each time the reader's keys have made the reading longer.
-  std::function<void()> reading_grew;
+  std::function<void(const std::vector<headless::KeyEvent>& reading)> reading_grew;
 };
 
 // A reading in a few characters, for a page's address: each key event as
@@ -45,8 +48,23 @@ struct PlaceOptions {
 // the millisecond still falls after the sync point before the key's, so the
 // key goes in at its own sync point again.
 std::string readingAsText(const std::vector<headless::KeyEvent>& reading);
-// The reading such a text holds; nothing when it is not one.
-std::optional<std::vector<headless::KeyEvent>> readingFromText(std::string_view text);
+
+// The most a reading in a page's address holds: four hours of reading and
+// 20,000 keys (one every 0.72 s all that time). A reading gets back
+// at host speed, but the page still runs it; these keep an address typed
+// or made by hand from holding the tab for long.
+inline constexpr std::int64_t kMostReadingMs = 4 * 60 * 60 * 1000;
+inline constexpr std::size_t kMostReadingKeys = 20'000;
+
+// A text that is not a reading, or one past those bounds; what() is a line
+// for the page ("the address's reading is broken at event 3").
+class ReadingTextError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The reading such a text holds; throws ReadingTextError.
+std::vector<headless::KeyEvent> readingFromText(std::string_view text);
 
 class PlaceFrontEnd final : public pc::FrontEnd, private pc::HostInput {
  public:
@@ -59,15 +77,23 @@ class PlaceFrontEnd final : public pc::FrontEnd, private pc::HostInput {
   // Whether the run ended because a new one was asked for; the shown front
   // end was not told of this run's end.
   bool restarting() const { return restarting_; }
-  // The reading as a capture script that ends where this run ended.
-  std::string script() const;
+  // Where the reading's capture script ends: a reading the reader closed
+  // stops at the sync point where they closed it; one the program ended
+  // goes on to that end.
+  pc::EmulatedTime scriptEnd() const { return closed_at_.value_or(ended_at_); }
 
   void presentFrame(const pc::Frame& frame) override;
   void playAudio(std::span<const std::int16_t> samples) override;
   void pollInput(pc::EmulatedTime now, pc::HostInput& input) override;
   void holdTime(pc::EmulatedTime now) override;
   void standardOutput(std::string_view bytes) override;
-  bool wantsAudio() const override { return shown_.wantsAudio(); }
+  // Told even while replaying: the progress of a long read goes on showing
+  // (the reading run again reads the article again), and a new run's
+  // front end is not left with the last run's.
+  void fileProgress(const std::optional<pc::FileProgress>& progress) override { shown_.fileProgress(progress); }
+  pc::FrontEndNeeds needs() const override { return shown_.needs(); }
+  bool shown() const override { return !replaying_ && shown_.shown(); }
+  bool serveHost() override { return shown_.serveHost(); }
   void programEnded(const pc::Frame& final_state, int status) override;
 
  private:

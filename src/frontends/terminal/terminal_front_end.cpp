@@ -329,6 +329,15 @@ void TerminalFrontEnd::pollInput(pc::EmulatedTime, pc::HostInput& input) {
   if (session_->endSignal() != 0 || endsTheProgram(shown_)) input.requestClose();
 }
 
+bool TerminalFrontEnd::serveHost() {
+  if (host_turns_.due()) {
+    takeInput();
+    suspendIfAsked();
+    keys_.clear();
+  }
+  return session_->endSignal() != 0 || endsTheProgram(shown_);
+}
+
 void TerminalFrontEnd::programEnded(const pc::Frame& final_state, int status) { finish(&final_state, status); }
 
 void TerminalFrontEnd::finish(const pc::Frame* final_state, int status) {

@@ -95,14 +95,18 @@ class TerminalFrontEnd final : public pc::FrontEnd {
   // that would take the machine more than two frames ahead of real time.
   void holdTime(pc::EmulatedTime now) override;
   void standardOutput(std::string_view bytes) override { standard_output_.append(bytes); }
-  bool wantsAudio() const override { return audio_->hasDevice(); }
-  // The FM chip runs over at least a device buffer's register writes at once.
-  std::int64_t soundBatchSamples() const override { return audio::AudioOutput::kBatchSamples; }
+  // The FM chip runs over a frame's register writes at once (kBatchSamples).
+  pc::FrontEndNeeds needs() const override { return {audio_->hasDevice(), audio::AudioOutput::kBatchSamples}; }
+  bool shown() const override { return true; }
+  // Reads the terminal every kHostTurnNs (the suspend key and SIGTSTP
+  // suspend as ever, other keys are dropped); an ending signal ends the run
+  // at the next sync point.
+  bool serveHost() override;
   void programEnded(const pc::Frame& final_state, int status) override;
   // While the program reads a long file from its start, how far it has got
   // (file_progress_line.h), on the line after the screen where the terminal
   // has one to spare, else in its title (the title it had put back after).
-  void fileProgress(const std::optional<pc::FileProgress>& progress);
+  void fileProgress(const std::optional<pc::FileProgress>& progress) override;
   // The process's exit status once the program has ended with
   // `program_status`: an end asked for by a host signal answers as a shell
   // expects (128 + the signal's number).
@@ -132,6 +136,7 @@ class TerminalFrontEnd final : public pc::FrontEnd {
   KeyDecoder decoder_;
   std::vector<HostKey> keys_;
   std::int64_t last_input_ns_ = 0;
+  HostTurns host_turns_{kHostTurnNs};
   Shown shown_ = Shown::unknown;
   std::optional<TerminalSize> size_;  // as last looked at
   bool break_typed_ = false;          // the break key has been typed

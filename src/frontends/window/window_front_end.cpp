@@ -127,7 +127,7 @@ WindowFrontEnd::WindowFrontEnd(const WindowSettings& settings, SDL_Window* windo
 
 void WindowFrontEnd::showTitle() {
   std::string title = settings_.title;
-  if (!wantsAudio()) title += " \u2014 no sound device";
+  if (!needs().audio) title += " \u2014 no sound device";
   if (!progress_line_.empty()) title += " \u2014 " + progress_line_;
   SDL_SetWindowTitle(window_, title.c_str());
 }
@@ -350,6 +350,16 @@ void WindowFrontEnd::pollInput(pc::EmulatedTime, pc::HostInput& input) {
     return;
   }
   if (needs_show_) show();
+}
+
+bool WindowFrontEnd::serveHost() {
+  if (!host_turns_.due()) return close_requested_;
+  SDL_Event event;
+  while (SDL_PollEvent(&event) != 0) {
+    if (closedBy(event)) close_requested_ = true;
+  }
+  if (display_watch_->lost()) close_requested_ = true;
+  return close_requested_;
 }
 
 // Each pump of SDL's events asks the X server's connection four times for

@@ -80,14 +80,19 @@ class WindowFrontEnd final : public pc::FrontEnd {
   // hold where the pacer lets the machine go on.
   void holdTime(pc::EmulatedTime now) override;
   void standardOutput(std::string_view bytes) override;
-  // Only sound that reaches a device is worth synthesising.
-  bool wantsAudio() const override { return audio_ != nullptr && audio_->hasDevice(); }
-  // The FM chip runs over at least a device buffer's register writes at once.
-  std::int64_t soundBatchSamples() const override { return audio::AudioOutput::kBatchSamples; }
+  // Only sound that reaches a device is worth synthesising; the FM chip
+  // runs over a frame's register writes at once (kBatchSamples).
+  pc::FrontEndNeeds needs() const override {
+    return {audio_ != nullptr && audio_->hasDevice(), audio::AudioOutput::kBatchSamples};
+  }
+  bool shown() const override { return true; }
+  // Reads the window's events every kHostTurnNs: closing the window (or
+  // losing the display) ends the run.
+  bool serveHost() override;
   void programEnded(const pc::Frame& final_state, int status) override;
   // While the program reads a long file from its start, how far it has got
   // (file_progress_line.h), in the title after the name.
-  void fileProgress(const std::optional<pc::FileProgress>& progress);
+  void fileProgress(const std::optional<pc::FileProgress>& progress) override;
 
   // What the window shows now, 0x00RRGGBB row by row, its size in pixels,
   // and its title.
@@ -142,6 +147,7 @@ class WindowFrontEnd final : public pc::FrontEnd {
   std::int64_t pumped_ns_ = 0;    // when SDL last pumped them, for the poll
   static constexpr std::int64_t kMostUnpumpedNs = pc::kNsPerSecond;
   std::string progress_line_;
+  HostTurns host_turns_{kHostTurnNs};
   std::int64_t frames_drawn_ = 0;
   std::int64_t rows_uploaded_ = 0;
   std::uint8_t text_scan_ = 0;  // scan code of the key whose text input comes next

@@ -117,18 +117,23 @@ std::vector<SettingRow> frontEndSettingRows(FrontEndSettings& settings) {
   return {
       choice<FrontEndKind>(
           "ZUV_FRONTEND", settings.kind,
-          {{"window", FrontEndKind::window}, {"terminal", FrontEndKind::terminal}, {"auto", FrontEndKind::automatic}}),
-      choice<Aspect>("ZUV_ASPECT", settings.window.aspect,
-                     {{"4:3", Aspect::vgaMonitor}, {"1:1", Aspect::squarePixels}}),
-      wholeNumber("ZUV_SCALE", settings.window.scale, 1, kLargestScale),
-      choice<bool>("ZUV_FULLSCREEN", settings.window.full_screen, {{"1", true}, {"0", false}}),
+          {{"window", FrontEndKind::window}, {"terminal", FrontEndKind::terminal}, {"auto", FrontEndKind::automatic}},
+          "where the screen is shown (auto: a window, else the terminal)"),
+      choice<Aspect>("ZUV_ASPECT", settings.window.aspect, {{"4:3", Aspect::vgaMonitor}, {"1:1", Aspect::squarePixels}},
+                     "the window's shape: a VGA monitor's, or square pixels"),
+      wholeNumber("ZUV_SCALE", settings.window.scale, 1, kLargestScale,
+                  "the window's size as a multiple (unset: the largest that fits)"),
+      choice<bool>("ZUV_FULLSCREEN", settings.window.full_screen, {{"1", true}, {"0", false}},
+                   "1 starts the window full screen (Alt+Enter switches)"),
       choice<RendererSetting>("ZUV_RENDERER", settings.window.renderer,
                               {{"auto", RendererSetting::automatic},
                                {"gpu", RendererSetting::gpu},
-                               {"software", RendererSetting::software}}),
+                               {"software", RendererSetting::software}},
+                              "what draws the window: the GPU, or SDL's software renderer"),
       choice<std::optional<ColourMode>, ColourMode>(
           "ZUV_COLOURS", settings.terminal.colour_mode,
-          {{"24bit", ColourMode::trueColour}, {"truecolor", ColourMode::trueColour}, {"256", ColourMode::palette256}}),
+          {{"24bit", ColourMode::trueColour}, {"truecolor", ColourMode::trueColour}, {"256", ColourMode::palette256}},
+          "the terminal's colours (unset: 24-bit when COLORTERM says so)"),
   };
 }
 

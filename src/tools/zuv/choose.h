@@ -1,19 +1,8 @@
 // Choosing the front end for an interactive run of zuv, from the settings
 // in the environment (the viewer itself reads no command-line arguments),
-// rows of the settings table (tools/settings.h):
-//
-//   ZUV_FRONTEND    window | terminal | auto (default): which front end
-//   ZUV_ASPECT      4:3 (default) | 1:1: the window shows the 720x400 frame
-//                   with the aspect of a VGA monitor (720x540 per multiple,
-//                   every line the same height) or with square pixels
-//   ZUV_SCALE       1..16: the window's first size as a whole multiple of
-//                   the frame (default: the largest that fits the desktop)
-//   ZUV_FULLSCREEN  1 | 0 (default): start the window full screen
-//   ZUV_RENDERER    auto (default) | gpu | software: what draws the window
-//                   (window/renderer_choice.h)
-//   ZUV_COLOURS     24bit (or truecolor) | 256: the terminal's colours
-//                   (default: 24-bit when COLORTERM is truecolor or 24bit,
-//                   else 256)
+// rows of the settings table (tools/settings.h), each with what it takes
+// and does: ZUV_FRONTEND, ZUV_ASPECT, ZUV_SCALE, ZUV_FULLSCREEN,
+// ZUV_RENDERER (window/renderer_choice.h), ZUV_COLOURS.
 //
 // Automatic choice: the window when SDL's video starts on a driver that
 // shows a window (never its offscreen or dummy drivers, which SDL falls back

@@ -21,54 +21,28 @@
 #include <filesystem>
 #include <iostream>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "article/article.h"
 #include "driver/program.h"
-#include "frontends/places/place_front_end.h"
+#include "frontends/places/reading_runs.h"
 #include "output/message_text.h"
 #include "output/output_file.h"
-#include "pc/machine.h"
 #include "tools/command_line.h"
 #include "tools/settings.h"
 #include "tools/zuv/choose.h"
+#include "tools/zuv/viewer_settings.h"
 
 namespace {
 
 constexpr int kStatusCannotStart = 125;
 // The DOS error number the program ends with when zuv-05.txt is not there.
 constexpr int kStatusFileNotFound = 2;
-
-enum class Command { zuv, launcher };
-
-constexpr tools::ToolText kZuv{"zuv",
-                               "usage: zuv [ARG...]\n"
-                               "Shows the issue in zuv-05.txt of the current directory: in a window, or in the\n"
-                               "terminal where there is no display. ARG... is the DOS program's command line,\n"
-                               "passed on as it is (/# included); only a first argument that is -h or starts\n"
-                               "with -- is zuv's own: --help, --version, or -- before a command line that\n"
-                               "starts with --. Settings come from the environment: ZUV_SPEED, ZUV_FRONTEND\n"
-                               "and the others the README lists.\n"
-                               "Exit status: 0 after the closing sequence, the DOS error number after an\n"
-                               "article-file error, 255 after Ctrl-Break or when the window is closed, 125 for\n"
-                               "a wrong command line or setting, or when no front end can be used.\n",
-                               kStatusCannotStart};
-
-constexpr tools::ToolText kLauncher{"zuv-05",
-                                    "usage: zuv-05 [ARG...]\n"
-                                    "Shows the installed issue #5 of ZUV: in a window, or in the terminal where\n"
-                                    "there is no display. ARG... is the DOS program's command line, passed on as\n"
-                                    "it is (/# included); only a first argument that is -h or starts with -- is\n"
-                                    "zuv-05's own: --help, --version, or -- before a command line that starts\n"
-                                    "with --. Settings come from the environment: ZUV_SPEED, ZUV_FRONTEND and the\n"
-                                    "others the README lists.\n"
-                                    "Exit status: 0 after the closing sequence, the DOS error number after an\n"
-                                    "article-file error, 255 after Ctrl-Break or when the window is closed, 125 for\n"
-                                    "a wrong command line or setting, or when no front end can be used.\n",
-                                    kStatusCannotStart};
 
 // Where an installed zuv finds the installed issue, from its own folder.
 std::filesystem::path installedIssueFolder() {
@@ -113,34 +87,20 @@ ArticleVersion articleVersion() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  // Every ZUV_* setting the viewer reads, one row each.
-  tools::MachineSettings machine;
-  tools::zuv::FrontEndSettings front_end_settings;
-  Command command = Command::zuv;
-  bool watch = false;
-  std::string record_path;
-  std::vector<tools::SettingRow> rows = {
-      tools::speedRow(machine),
-      tools::fmEmulatorRow(machine),
-      tools::choice<Command>("ZUV_COMMAND", command, {{"zuv", Command::zuv}, {"zuv-05", Command::launcher}}),
-      tools::choice<bool>("ZUV_WATCH", watch, {{"0", false}, {"1", true}}),
-      {"ZUV_RECORD", "a file's path",
-       [&record_path](std::string_view value) {
-         record_path = value;
-         return true;
-       }},
-  };
-  for (tools::SettingRow& row : tools::zuv::frontEndSettingRows(front_end_settings)) rows.push_back(std::move(row));
-  std::string setting_error;
-  try {
-    tools::readSettings(rows, tools::processEnvironment());
-  } catch (const tools::SettingError& error) {
-    setting_error = error.what();
-  }
-  const tools::ToolText& tool = command == Command::launcher ? kLauncher : kZuv;
+namespace {
 
-  std::vector<std::string> args(argv + 1, argv + argc);
+// The viewer's run from its command line to its exit status, with
+// `settings` read through `rows` (viewerSettingRows); throws SettingError,
+// NoFrontEnd and OutputError (of the ZUV_RECORD file), which main turns into
+// their message, naming the command `settings` holds by then.
+int runViewer(std::vector<std::string> args, tools::zuv::ViewerSettings& settings,
+              std::span<const tools::SettingRow> rows) {
+  // The command's name first (the first row), for the help and every
+  // message; the other settings after the help and the version, which a
+  // wrong one does not keep from the reader.
+  tools::readSettings(rows.first(1), tools::processEnvironment());
+  const std::string help = tools::zuv::viewerHelp(*settings.command, rows);
+  const tools::ToolText tool{settings.command->name, help, kStatusCannotStart};
   if (!args.empty() && (args[0] == "-h" || args[0].starts_with("--"))) {
     if (args[0] == "-h" || args[0] == "--help") {
       std::fwrite(tool.help.data(), 1, tool.help.size(), stdout);
@@ -153,10 +113,7 @@ int main(int argc, char** argv) {
     if (args[0] != "--") return tools::usageError(tool, "unknown option " + output::quoted(args[0]));
     args.erase(args.begin());
   }
-  if (!setting_error.empty()) {
-    std::cerr << tool.name << ": " << setting_error << "\n";
-    return kStatusCannotStart;
-  }
+  tools::readSettings(rows, tools::processEnvironment());
   // The program's standard output may be a pipe its reader has closed: the
   // write then fails and the run ends as the program does, not by SIGPIPE.
   // (The terminal front end sets its own handler: there SIGPIPE only comes
@@ -165,61 +122,57 @@ int main(int argc, char** argv) {
   // The reading's file is opened before the reading, so that a path that
   // cannot be written is said before the reader has read anything.
   std::optional<output::OutputFile> record;
-  try {
-    if (!record_path.empty()) record.emplace(record_path);
-  } catch (const output::OutputError& failure) {
-    std::cerr << tool.name << ": ZUV_RECORD: " << failure.what() << "\n";
-    return kStatusCannotStart;
-  }
+  if (!settings.record_path.empty()) record.emplace(settings.record_path);
   int status = 0;
   bool silent = false;
-  bool record_failed = false;
+  std::string script;
   {
-    tools::zuv::InteractiveFrontEnd chosen;
-    try {
-      chosen = tools::zuv::chooseFrontEnd(front_end_settings);
-    } catch (const tools::zuv::NoFrontEnd& error) {
-      std::cerr << tool.name << ": " << error.what() << "\n";
-      return kStatusCannotStart;
-    }
+    const tools::zuv::InteractiveFrontEnd chosen = tools::zuv::chooseFrontEnd(settings.front_end);
     pc::MachineConfig config;
-    config.speed = machine.speed;
+    config.speed = settings.machine.speed;
     // Without a sound device, the FM chip's sound is not synthesised at all.
     pc::FrontEnd& front_end = tools::zuv::machineSide(chosen);
-    silent = !front_end.wantsAudio();
+    silent = !front_end.needs().audio;
     config.sound = !silent;
-    config.fm_emulator = machine.fm_emulator;
+    config.fm_emulator = settings.machine.fm_emulator;
     // Each run reads the article afresh; a watched article that changes
     // ends the run, and the next one runs the reading so far again on the
     // new text up to where it stood, then goes on.
-    frontends::places::PlaceOptions place;
-    for (;;) {
-      const ArticleVersion version = articleVersion();
-      if (watch) place.restart_wanted = [version] { return articleVersion() != version; };
-      frontends::places::PlaceFrontEnd reading(front_end, std::move(place));
-      {
-        pc::Machine machine_of_run(config, reading);
-        status = driver::runProgram(machine_of_run, args);
-        machine_of_run.programEnded(status);
-      }
-      if (!reading.restarting()) {
-        if (record) {
-          try {
-            record->write(reading.script());
-            record->commit();
-          } catch (const output::OutputError& failure) {
-            std::cerr << tool.name << ": ZUV_RECORD: " << failure.what() << "\n";
-            record_failed = true;
-          }
-        }
-        break;
-      }
-      place = {reading.reading(), reading.now(), {}, {}};
+    const auto run = [&config, &args](pc::FrontEnd& reading) { return driver::runProgram(config, reading, args); };
+    frontends::places::ReadingOwner owner;
+    if (settings.watch) {
+      owner.before_run = [](frontends::places::PlaceOptions& options) {
+        options.restart_wanted = [version = articleVersion()] { return articleVersion() != version; };
+      };
     }
-    status = record_failed ? kStatusCannotStart : tools::zuv::processStatus(chosen, status);
+    const frontends::places::ReadingEnd reading = frontends::places::runReading(front_end, run, {}, owner);
+    status = tools::zuv::processStatus(chosen, reading.status);
+    script = reading.script();
   }
   // Said once the terminal is itself again, where the reader will see it.
-  if (status == kStatusFileNotFound && command == Command::zuv) pointToTheInstalledIssue();
+  if (status == kStatusFileNotFound && settings.command == &tools::zuv::kZuvCommand) pointToTheInstalledIssue();
   if (silent) std::cerr << tool.name << ": no sound device; the music is silent\n";
+  if (record) {
+    record->write(script);
+    record->commit();
+  }
   return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Every ZUV_* setting the viewer reads, one row each (viewer_settings.h).
+  tools::zuv::ViewerSettings settings;
+  const std::vector<tools::SettingRow> rows = tools::zuv::viewerSettingRows(settings);
+  try {
+    return runViewer({argv + 1, argv + argc}, settings, rows);
+  } catch (const tools::SettingError& error) {
+    std::cerr << settings.command->name << ": " << error.what() << "\n";
+  } catch (const tools::zuv::NoFrontEnd& error) {
+    std::cerr << settings.command->name << ": " << error.what() << "\n";
+  } catch (const output::OutputError& error) {
+    std::cerr << settings.command->name << ": ZUV_RECORD: " << error.what() << "\n";
+  }
+  return kStatusCannotStart;
 }

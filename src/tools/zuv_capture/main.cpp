@@ -22,9 +22,10 @@
 #include "frontends/headless/capture_script.h"
 #include "frontends/headless/headless.h"
 #include "frontends/headless/video_recorder.h"
+#include "frontends/places/reading_runs.h"
 #include "output/message_text.h"
 #include "output/output_file.h"
-#include "pc/machine.h"
+#include "output/video_file.h"
 #include "tools/command_line.h"
 #include "tools/input_file.h"
 #include "tools/settings.h"
@@ -49,37 +50,35 @@ constexpr int kStatusTimedOut = 124;
 constexpr int kStatusUsage = 125;
 constexpr std::size_t kMostScriptBytes = 1024 * 1024;
 
-constexpr tools::ToolText kTool{
-    "zuv-capture",
-    "usage: zuv-capture [--fps N] [--scale N] [--aspect 4:3] SCRIPT [-- ARG...]\n"
-    "Runs the viewer in the current directory on a headless machine, on emulated\n"
-    "time, with ARG... as its command line; SCRIPT says which keys to press and what\n"
-    "to write when:\n"
-    "  at T key K [K...]         keystrokes (Up Down PgUp Home Esc Enter F1 Alt+F1 Break x ...)\n"
-    "  at T type TEXT            the characters of TEXT, one every 0.1 s\n"
-    "  at T|end screen|cells|dac|png FILE\n"
-    "  wav FILE                  all sound of the run\n"
-    "  video FILE                the whole run as video (.mp4, .webm, .mkv, .webp, .apng)\n"
-    "  at T video FILE / at T stop   one stretch of it\n"
-    "  until T                   stop the run at T seconds (default 600)\n"
-    "  endscreen T               videos hold the end screen T s after the end (default 3)\n"
-    "FILE - is standard output. Options:\n"
-    "      --fps N        video frames a second (default: the VGA's 70.086 Hz)\n"
-    "      --scale N      video pixels a dot, a whole factor\n"
-    "      --aspect 4:3   video shown at a VGA monitor's shape\n"
-    "  -h, --help     this text\n"
-    "      --version  the version\n"
-    "Exit status: the viewer's; 124 when `until` stopped the run; 125 for a script\n"
-    "or command line that is wrong, a capture the program never reached, or an\n"
-    "output that could not be written.\n",
-    kStatusUsage};
+// The usage text: the script's words come from the language's own table.
+std::string helpText() {
+  return "usage: zuv-capture [--fps N] [--scale N] [--aspect 4:3] SCRIPT [-- ARG...]\n"
+         "Runs the viewer in the current directory on a headless machine, on emulated\n"
+         "time, with ARG... as its command line; SCRIPT says which keys to press and what\n"
+         "to write when, one command a line (T in seconds):\n" +
+         frontends::headless::captureScriptHelp() +
+         "FILE - is standard output. Options:\n"
+         "      --fps N        video frames a second (default: the VGA's 70.086 Hz)\n"
+         "      --scale N      video pixels a dot, a whole factor\n"
+         "      --aspect 4:3   video shown at a VGA monitor's shape\n"
+         "  -h, --help     this text\n"
+         "      --version  the version\n"
+         "Exit status: the viewer's; 124 when `until` stopped the run; 125 for a script\n"
+         "or command line that is wrong, a capture the program never reached, or an\n"
+         "output that could not be written.\n";
+}
 
-}  // namespace
+void sayScriptError(const std::string& script_path, const frontends::headless::ScriptError& error) {
+  std::cerr << output::escaped(script_path) << ":" << error.line() << ": " << error.what() << "\n";
+}
 
-int main(int argc, char** argv) {
-#ifdef __EMSCRIPTEN__
-  ::umask(static_cast<mode_t>(hostUmask()));
-#endif
+// The capture from the command line to the exit status; throws InputError,
+// ScriptError, SettingError, VideoError and OutputError (of a video opened
+// before the run), which main turns into their message. `script_path` is
+// the script's, once known.
+int runCapture(int argc, char** argv, std::string& script_path) {
+  const std::string help = helpText();
+  const tools::ToolText tool{"zuv-capture", help, kStatusUsage};
   // The program's standard output may be a pipe its reader has closed: the
   // write then fails and the run ends as the program does, not by SIGPIPE.
   std::signal(SIGPIPE, SIG_IGN);
@@ -96,51 +95,31 @@ int main(int argc, char** argv) {
   const std::array<tools::ValueOption, 3> value_options = {video_option("fps"), video_option("scale"),
                                                            video_option("aspect")};
   int first_operand = 0;
-  if (const auto status = tools::readCommonOptions(argc, argv, kTool, first_operand, value_options)) return *status;
+  if (const auto status = tools::readCommonOptions(argc, argv, tool, first_operand, value_options)) return *status;
   const std::vector<std::string> args(argv + first_operand, argv + argc);
-  if (args.empty()) return tools::usageError(kTool, "no script given");
-  const std::string script_path = args[0];
+  if (args.empty()) return tools::usageError(tool, "no script given");
+  script_path = args[0];
   std::vector<std::string> program_args;
   if (args.size() > 1) {
     if (args[1] != "--") {
       return tools::usageError(
-          kTool, "unexpected argument " + output::quoted(args[1]) + " (the program's arguments follow --)");
+          tool, "unexpected argument " + output::quoted(args[1]) + " (the program's arguments follow --)");
     }
     program_args.assign(args.begin() + 2, args.end());
   }
 
-  std::vector<std::uint8_t> text;
-  try {
-    text = tools::readInputFile(script_path, kMostScriptBytes,
-                                "a capture script is at most " + tools::withThousands(kMostScriptBytes) + " bytes");
-  } catch (const tools::InputError& error) {
-    std::cerr << "zuv-capture: " << error.what() << "\n";
-    return kStatusUsage;
-  }
+  const std::vector<std::uint8_t> text =
+      tools::readInputFile(script_path, kMostScriptBytes,
+                           "a capture script is at most " + tools::withThousands(kMostScriptBytes) + " bytes");
   if (text.empty()) {
     std::cerr << "zuv-capture: " << output::escaped(script_path) << ": the script is empty\n";
     return kStatusUsage;
   }
-  const auto script_error = [&script_path](const frontends::headless::ScriptError& error) {
-    std::cerr << output::escaped(script_path) << ":" << error.line() << ": " << error.what() << "\n";
-  };
-  frontends::headless::CaptureScript script;
-  try {
-    script = frontends::headless::parseCaptureScript(
-        std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
-  } catch (const frontends::headless::ScriptError& error) {
-    script_error(error);
-    return kStatusUsage;
-  }
+  frontends::headless::CaptureScript script = frontends::headless::parseCaptureScript(
+      std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
   const std::string until_seconds = script.until_text;
 
-  tools::MachineSettings settings;
-  try {
-    settings = tools::readMachineSettings();
-  } catch (const tools::SettingError& error) {
-    std::cerr << "zuv-capture: " << error.what() << "\n";
-    return kStatusUsage;
-  }
+  const tools::MachineSettings settings = tools::readMachineSettings();
 
   pc::MachineConfig config;
   config.speed = settings.speed;
@@ -149,25 +128,43 @@ int main(int argc, char** argv) {
   // Every video file is opened before the run, so a bad name fails at once.
   std::unique_ptr<frontends::headless::VideoRecorder> recorder;
   if (!script.videos.empty()) {
-    try {
-      recorder = std::make_unique<frontends::headless::VideoRecorder>(script.videos, video_options);
-    } catch (const std::exception& error) {
-      std::cerr << "zuv-capture: " << error.what() << "\n";
-      return kStatusUsage;
-    }
+    recorder = std::make_unique<frontends::headless::VideoRecorder>(script.videos, video_options);
   }
   frontends::headless::HeadlessFrontEnd front_end(std::move(script), true);
   if (recorder) front_end.recordVideo(std::move(recorder));
-  pc::Machine machine(config, front_end);
-  const int status = driver::runProgram(machine, program_args);
-  machine.programEnded(status);
+  const int status = frontends::places::runReading(front_end, [&config, &program_args](pc::FrontEnd& shown) {
+                       return driver::runProgram(config, shown, program_args);
+                     }).status;
 
   for (const std::string& error : front_end.outputErrors()) std::cerr << "zuv-capture: " << error << "\n";
-  for (const frontends::headless::ScriptError& missed : front_end.missedOutputs()) script_error(missed);
+  for (const frontends::headless::ScriptError& missed : front_end.missedOutputs()) sayScriptError(script_path, missed);
   if (front_end.timedOut()) {
     std::cerr << "zuv-capture: the program was still running at " << until_seconds << " s of emulated time; stopped\n";
   }
   // An output lost weighs more than a run stopped by its script.
   if (!front_end.outputErrors().empty() || !front_end.missedOutputs().empty()) return kStatusUsage;
   return front_end.timedOut() ? kStatusTimedOut : status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+#ifdef __EMSCRIPTEN__
+  ::umask(static_cast<mode_t>(hostUmask()));
+#endif
+  std::string script_path;
+  try {
+    return runCapture(argc, argv, script_path);
+  } catch (const frontends::headless::ScriptError& error) {
+    sayScriptError(script_path, error);
+  } catch (const tools::InputError& error) {
+    std::cerr << "zuv-capture: " << error.what() << "\n";
+  } catch (const tools::SettingError& error) {
+    std::cerr << "zuv-capture: " << error.what() << "\n";
+  } catch (const output::VideoError& error) {
+    std::cerr << "zuv-capture: " << error.what() << "\n";
+  } catch (const output::OutputError& error) {
+    std::cerr << "zuv-capture: " << error.what() << "\n";
+  }
+  return kStatusUsage;
 }

@@ -52,22 +52,21 @@ namespace {
 constexpr int kStatusUsage = 1;
 constexpr int kStatusUnreadable = 2;
 
-constexpr tools::ToolText kTool{
-    "zuv-music",
-    "usage: zuv-music COMMAND ...\n"
-    "The viewer's module player run from the command line:\n"
-    "  regs FILE N              register image after the start and each of N ticks\n"
-    "  writes FILE N            every register write of the start and N ticks\n"
-    "  wav FILE SECONDS OUT     the sound, 44100 Hz mono 16-bit (RF64 past 4 GB)\n"
-    "  play FILE [SECONDS]      through the sound device, until a key or the time is up\n"
-    "  info FILE                patterns, order list, instruments used, length of one loop\n"
-    "  export OUT               the program's own tune as an .hsc file\n"
-    "FILE - or builtin is the program's own tune; OUT - is standard output. Options:\n"
-    "  -h, --help     this text\n"
-    "      --version  the version\n"
-    "Exit status: 0; 1 for a wrong command line or an output that cannot be written;\n"
-    "2 for a FILE that cannot be read or is not an HSC module.\n",
-    kStatusUsage};
+constexpr tools::ToolText kTool{"zuv-music",
+                                "usage: zuv-music COMMAND ...\n"
+                                "The viewer's module player run from the command line:\n"
+                                "  regs FILE N              register image after the start and each of N ticks\n"
+                                "  writes FILE N            every register write of the start and N ticks\n"
+                                "  wav FILE SECONDS OUT     the sound, 44100 Hz mono 16-bit (RF64 past 4 GB)\n"
+                                "  play FILE [SECONDS]      through the sound device, until a key or SECONDS pass\n"
+                                "  info FILE                patterns, order list, instruments, length of one loop\n"
+                                "  export OUT               the program's own tune as an .hsc file\n"
+                                "FILE - or builtin is the program's own tune; OUT - is standard output. Options:\n"
+                                "  -h, --help     this text\n"
+                                "      --version  the version\n"
+                                "Exit status: 0; 1 for a wrong command line or an output that cannot be written;\n"
+                                "2 for a FILE that cannot be read or is not an HSC module.\n",
+                                kStatusUsage};
 
 // A module is at most 59,188 bytes; anything past 64 KB is refused unread.
 constexpr std::size_t kMostModuleBytes = 64 * 1024;

@@ -1,0 +1,46 @@
+// The one loop that runs a reading: the program run through a PlaceFrontEnd
+// before the shown front end, and, while the owner asks, run again at the
+// reading so far (a watched article that changed) or from the start (a new
+// article). zuv, the page, zuv-capture, the tests and the benchmarks all run
+// the program through it, so every run takes the same path to the machine.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "frontends/places/place_front_end.h"
+#include "pc/front_end.h"
+
+namespace frontends::places {
+
+// What follows a run, as its owner says.
+enum class NextRun { none, fromStart, atPlace };
+
+// One run of the program to its end on the front end it is handed (the
+// program's entry on a machine made for it); the exit status.
+using RunOnce = std::function<int(pc::FrontEnd& front_end)>;
+
+// The hooks of a reading's owner; without them the reading is one run.
+struct ReadingOwner {
+  // Before each run: the owner puts its hooks for the run into its options
+  // (restart_wanted, reading_grew). May be empty.
+  std::function<void(PlaceOptions& options)> before_run;
+  // After each run: what follows it. Empty: a run ended for a new one
+  // (PlaceFrontEnd::restarting) is followed by one at its place, any other
+  // end ends the reading.
+  std::function<NextRun(const PlaceFrontEnd& ended)> after_run;
+};
+
+struct ReadingEnd {
+  int status = 0;  // the last run's exit status
+  std::vector<headless::KeyEvent> reading;
+  pc::EmulatedTime script_end;  // PlaceFrontEnd::scriptEnd
+  // The whole reading as a capture script.
+  std::string script() const { return headless::readingScript(reading, script_end); }
+};
+
+// Runs the reading on `shown`, the first run taking `first`.
+ReadingEnd runReading(pc::FrontEnd& shown, const RunOnce& run, PlaceOptions first = {}, const ReadingOwner& owner = {});
+
+}  // namespace frontends::places

@@ -1,0 +1,60 @@
+#include "tools/zuv/viewer_settings.h"
+
+namespace tools::zuv {
+
+namespace {
+
+constexpr std::size_t kHelpWidth = 80;
+
+// `text` broken at spaces into lines of at most kHelpWidth columns.
+std::string wrapped(std::string_view text) {
+  std::string out;
+  std::size_t line_start = 0;
+  while (!text.empty()) {
+    const std::size_t space = text.find(' ');
+    const std::string_view word = text.substr(0, space);
+    text = space == std::string_view::npos ? std::string_view{} : text.substr(space + 1);
+    if (out.size() > line_start && out.size() - line_start + 1 + word.size() > kHelpWidth) {
+      out += '\n';
+      line_start = out.size();
+    } else if (out.size() > line_start) {
+      out += ' ';
+    }
+    out += word;
+  }
+  return out + "\n";
+}
+
+}  // namespace
+
+std::vector<SettingRow> viewerSettingRows(ViewerSettings& settings) {
+  std::vector<SettingRow> rows = {
+      choice<const CommandName*>("ZUV_COMMAND", settings.command,
+                                 {{kZuvCommand.name, &kZuvCommand}, {kLauncherCommand.name, &kLauncherCommand}},
+                                 "the name the help and messages give (the zuv-05 launcher's)"),
+      speedRow(settings.machine),
+      fmEmulatorRow(settings.machine),
+      choice<bool>("ZUV_WATCH", settings.watch, {{"0", false}, {"1", true}},
+                   "1 runs the reading again to its place when zuv-05.txt changes"),
+      filePath("ZUV_RECORD", settings.record_path, "keeps the reading in the file as a capture script"),
+  };
+  for (SettingRow& row : frontEndSettingRows(settings.front_end)) rows.push_back(std::move(row));
+  return rows;
+}
+
+std::string viewerHelp(const CommandName& command, std::span<const SettingRow> rows) {
+  const std::string name(command.name);
+  return "usage: " + name + " [ARG...]\n" +
+         wrapped("Shows " + std::string(command.shows) +
+                 ": in a window, or in the terminal where there is no display. ARG... is the DOS program's "
+                 "command line, passed on as it is (/# included); only a first argument that is -h or starts "
+                 "with -- is " +
+                 name + "'s own: --help, --version, or -- before a command line that starts with --.") +
+         "Settings, from the environment (unset or empty: the default):\n" + settingsHelp(rows) +
+         wrapped(
+             "Exit status: 0 after the closing sequence, the DOS error number after an article-file error, "
+             "255 after Ctrl-Break or when the window is closed, 125 for a wrong command line or setting, "
+             "or when no front end can be used.");
+}
+
+}  // namespace tools::zuv
