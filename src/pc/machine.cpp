@@ -114,14 +114,21 @@ void Machine::runTick() {
   tick_hook_();
 }
 
+// A function of its own, so that the value it makes is gone before the
+// hold: alive across it, its destructor would have the page's build call
+// the hold through an exception-handling wrapper, through which the page's
+// program cannot sleep.
+void Machine::tellFileProgress() {
+  std::optional<FileProgress> progress = fileProgress();
+  if (progress == progress_told_) return;
+  front_end_.fileProgress(progress);
+  progress_told_ = std::move(progress);
+}
+
 void Machine::syncFrame(std::int64_t frame_number) {
   frame_.text = text_;
   frame_.cursor = cursor_;
-  std::optional<FileProgress> progress = fileProgress();
-  if (progress != progress_told_) {
-    front_end_.fileProgress(progress);
-    progress_told_ = std::move(progress);
-  }
+  tellFileProgress();
   front_end_.presentFrame(frame_);
   if (heard_ && opl2_.hasSound() &&
       countAtTime(now_.ns, kAudioSampleRate, kNsPerSecond) - samples_taken_ >= needs_.sound_batch_samples) {

@@ -166,6 +166,9 @@ class Machine {
 
   void charge(std::int64_t cost_ns);
   void advanceTo(EmulatedTime target);
+  // Tells the front end how far the file being read from its start has got,
+  // where that has changed.
+  void tellFileProgress();
   void syncFrame(std::int64_t frame_number);
   void runTick();
   void checkClose();
