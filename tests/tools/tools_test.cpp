@@ -199,8 +199,9 @@ TEST(ToolOptions, ZuvSaysHowFarItHasReadALongArticle) {
     ::execl(kZuv.program, kZuv.program, static_cast<char*>(nullptr));
     ::_exit(127);
   }
-  // Row 28 of 30, the screen's 25 rows centred from row 3; column 11.
-  const std::string line_start = "\x1b[28;11Hreading zuv-05.txt: ";
+  // Row 28 of 30, below the screen's 25 rows centred from row 3, cleared
+  // and written.
+  const std::string line_start = "\x1b[0m\x1b[2Kreading zuv-05.txt: ";
   std::string output;
   const auto deadline = start + std::chrono::seconds(20);
   while (output.find(line_start) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
@@ -220,6 +221,8 @@ TEST(ToolOptions, ZuvSaysHowFarItHasReadALongArticle) {
   ::waitpid(child, &status, 0);
   const std::size_t at = output.find(line_start);
   ASSERT_NE(at, std::string::npos) << "no progress line in " << seconds << " s";
+  EXPECT_NE(output.rfind("\x1b[28;", at), std::string::npos);
+  EXPECT_LT(at - output.rfind("\x1b[28;", at), 10u);
   EXPECT_EQ(output.substr(at + line_start.size(), 13), "0 % of 16.0 M");
   EXPECT_LT(seconds, 15.0) << "3.7 s on emulated time";
 }
@@ -433,6 +436,7 @@ TEST(ToolOutputs, AFailedOutputEndsWithItsStatusAndLeavesThePathAsItWas) {
       {&kCapture, {"script"}, "wav OUT\nuntil 0.5\n"},
       {&kMusic, {"wav", "builtin", "1", "OUT"}, nullptr},
       {&kMusic, {"export", "OUT"}, nullptr},
+      {&kMusic, {"vgm", "builtin", "OUT"}, nullptr},
       {&kMusic, {"regs", "builtin", "100"}, nullptr, true},
       {&kMusic, {"writes", "builtin", "100"}, nullptr, true},
       {&kMusic, {"info", "builtin"}, nullptr, true},
@@ -511,7 +515,7 @@ TEST(ToolOutputs, AnEndingSignalLeavesNoHiddenFileAndKeepsTheOldOutputs) {
   };
   const Case cases[] = {
       {&kCapture, {"script"}, "wav out.wav\nvideo out.mkv\nvideo out.webm\n", {"out.wav", "out.mkv", "out.webm"}},
-      {&kMusic, {"wav", "builtin", "86400", "out.wav"}, nullptr, {"out.wav"}},
+      {&kMusic, {"wav", "builtin", "--loops", "1000", "out.wav"}, nullptr, {"out.wav"}},
   };
   for (const Case& c : cases) {
     for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
@@ -602,7 +606,7 @@ TEST(ToolMemory, LongOutputsTakeTheMemoryOfShortOnes) {
   const long regs_short = peak(kMusic, {"regs", "builtin", "10000"});
   const long regs_long = peak(kMusic, {"regs", "builtin", "100000"});
   const long wav_short = peak(kMusic, {"wav", "builtin", "6", "short.wav"});
-  const long wav_long = peak(kMusic, {"wav", "builtin", "300", "long.wav"});
+  const long wav_long = peak(kMusic, {"wav", "builtin", "--loops", "4", "300", "long.wav"});
   writeFile(dir / "short", "wav capture.wav\nuntil 6\n");
   writeFile(dir / "long", "wav capture.wav\nuntil 60\n");
   const long capture_short = peak(kCapture, {"short"});

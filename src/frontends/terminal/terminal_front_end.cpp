@@ -23,6 +23,24 @@ constexpr std::string_view kClearScreen = "\x1b[0m\x1b[2J";
 
 std::string number(int value) { return std::to_string(value); }
 
+// Where the 80x25 screen sits, centred, on a terminal of `size` (0-based).
+int screenTop(TerminalSize size) { return std::max(size.rows - pc::kTextRows, 0) / 2; }
+int screenLeft(TerminalSize size) { return std::max(size.columns - pc::kTextColumns, 0) / 2; }
+
+// A note as the terminal may be given it: control bytes as '?', cut to
+// `columns` characters of UTF-8.
+std::string noteText(std::string_view note, int columns) {
+  std::string out;
+  int characters = 0;
+  for (const char c : note) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool continues = (byte & 0xC0) == 0x80;
+    if (!continues && characters++ == columns) break;
+    out += byte < 0x20 || byte == 0x7F ? '?' : c;
+  }
+  return out;
+}
+
 // `cut`: a word wider than the terminal is cut to fit (for a screen with
 // autowrap off); else it has a line of its own.
 std::vector<std::string> tooSmallMessageLines(TerminalSize size, bool cut) {
@@ -179,12 +197,9 @@ void TerminalFrontEnd::lookAtSize(bool ask_again) {
   std::string bytes(kClearScreen);
   if (!fits) bytes += tooSmallScreen(*size_);
   session_->write(bytes);
-  if (size_) {
-    painter_.setOrigin(std::max(size_->rows - pc::kTextRows, 0) / 2,
-                       std::max(size_->columns - pc::kTextColumns, 0) / 2);
-  }
+  if (size_) painter_.setOrigin(screenTop(*size_), screenLeft(*size_));
   painter_.invalidate();
-  if (!progress_line_.empty()) drawProgress();
+  note_drawn_.clear();
 }
 
 void TerminalFrontEnd::takeInput() {
@@ -248,12 +263,51 @@ void TerminalFrontEnd::presentFrame(const pc::Frame& frame) {
   lookAtSize();
   if (shown_ == Shown::tooSmall) waitToGrow();
   if (!paintsFrames(shown_)) return;
+  drawNote();
   if (shown_ != Shown::cleared && last_frame_ && showsSamePicture(frame, *last_frame_)) {
     shown_ = nextShown(shown_, ScreenEvent::unchanged);
     return;
   }
   paint(frame);
   last_frame_ = frame;
+}
+
+void TerminalFrontEnd::showNote(std::string note) { note_.show(std::move(note), hostMonotonicNs()); }
+
+// A note while it is shown, else a long read's progress. Where the terminal
+// has no row to spare the progress goes into its title, xterm's title stack
+// keeping the title it had.
+void TerminalFrontEnd::drawNote() {
+  const bool row_free = size_ && size_->rows > pc::kTextRows;
+  if (progress_in_title_ && (row_free || progress_line_.empty())) {
+    session_->write("\x1b[23;2t");
+    progress_in_title_ = false;
+    note_drawn_.clear();
+  }
+  if (!row_free) {
+    if (progress_line_.empty() || progress_line_ == note_drawn_) return;
+    session_->write((progress_in_title_ ? "" : "\x1b[22;2t") + std::string("\x1b]2;") + progress_line_ + "\x07");
+    progress_in_title_ = true;
+    note_drawn_ = progress_line_;
+    return;
+  }
+  std::string_view wanted = note_.at(hostMonotonicNs());
+  if (wanted.empty()) wanted = progress_line_;
+  if (wanted == note_drawn_) return;
+  // Under the screen, centred where it fits, from column 1 and cut where it
+  // does not. The painter's cursor and pen are saved round it (DECSC,
+  // DECRC), so its idea of the terminal holds.
+  const std::string text = noteText(wanted, size_->columns);
+  const auto width =
+      static_cast<int>(std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+  const int column = std::max((size_->columns - width) / 2, 0) + 1;
+  session_->write(
+      "\x1b"
+      "7\x1b[" +
+      number(screenTop(*size_) + pc::kTextRows + 1) + ";" + number(column) + "H\x1b[0m\x1b[2K" + text +
+      "\x1b"
+      "8");
+  note_drawn_ = wanted;
 }
 
 void TerminalFrontEnd::paint(const pc::Frame& frame) {
@@ -268,35 +322,7 @@ void TerminalFrontEnd::paint(const pc::Frame& frame) {
 void TerminalFrontEnd::playAudio(std::span<const std::int16_t> samples) { audio_->push(samples); }
 
 void TerminalFrontEnd::fileProgress(const std::optional<pc::FileProgress>& progress) {
-  std::string line = fileProgressLine(progress);
-  if (line == progress_line_) return;
-  progress_line_ = std::move(line);
-  drawProgress();
-}
-
-// The line goes where the painter never writes, its cursor and pen saved
-// and put back around it (DECSC, DECRC), so that the painter's idea of the
-// terminal holds. xterm's title stack keeps the title the terminal had.
-void TerminalFrontEnd::drawProgress() {
-  if (!paintsFrames(shown_)) return;
-  const bool row_free = size_ && size_->rows > pc::kTextRows;
-  if (progress_in_title_ && (row_free || progress_line_.empty())) {
-    session_->write("\x1b[23;2t");
-    progress_in_title_ = false;
-  }
-  if (row_free) {
-    const int row = (size_->rows - pc::kTextRows) / 2 + pc::kTextRows + 1;
-    const int column = std::max(size_->columns - pc::kTextColumns, 0) / 2 + 1;
-    session_->write(
-        "\x1b"
-        "7\x1b[0m\x1b[" +
-        number(row) + ";1H\x1b[2K\x1b[" + number(row) + ";" + number(column) + "H" + progress_line_ +
-        "\x1b"
-        "8");
-  } else if (!progress_line_.empty()) {
-    session_->write((progress_in_title_ ? "" : "\x1b[22;2t") + std::string("\x1b]2;") + progress_line_ + "\x07");
-    progress_in_title_ = true;
-  }
+  progress_line_ = fileProgressLine(progress);
 }
 
 void TerminalFrontEnd::holdTime(pc::EmulatedTime now) {

@@ -19,6 +19,9 @@
 // not run through. What the front end shows and when it paints follow one
 // state machine (screen_state.h).
 //
+// A note for the reader (showNote) shows on the row below the screen, on a
+// terminal taller than 25 rows, for a few seconds.
+//
 // At the end the terminal is restored. After the program's own ends (status
 // 0, and Ctrl+Break) the final screen is printed on the normal screen, with
 // the cursor where the program left it, so the shell's prompt follows on the
@@ -104,13 +107,17 @@ class TerminalFrontEnd final : public pc::FrontEnd {
   bool serveHost() override;
   void programEnded(const pc::Frame& final_state, int status) override;
   // While the program reads a long file from its start, how far it has got
-  // (file_progress_line.h), on the line after the screen where the terminal
-  // has one to spare, else in its title (the title it had put back after).
+  // (file_progress_line.h), on the row below the screen where the terminal
+  // has one and no note shows there, else in its title (the title it had
+  // put back after).
   void fileProgress(const std::optional<pc::FileProgress>& progress) override;
   // The process's exit status once the program has ended with
   // `program_status`: an end asked for by a host signal answers as a shell
   // expects (128 + the signal's number).
   int exitStatus(int program_status) const;
+  // Shows `note` on the row below the screen for ReaderNote::kShownNs, where
+  // the terminal has that row; a later note takes its place.
+  void showNote(std::string note);
 
  private:
   TerminalFrontEnd(std::unique_ptr<TerminalSession> session, const TerminalSettings& settings,
@@ -126,8 +133,9 @@ class TerminalFrontEnd final : public pc::FrontEnd {
   // terminal over again and repaints it.
   void suspendIfAsked();
   void paint(const pc::Frame& frame);
-  // Writes the progress line where it goes, or takes it away.
-  void drawProgress();
+  // Brings the row below the screen up to the note: written, or cleared once
+  // its time is up.
+  void drawNote();
   void finish(const pc::Frame* final_state, int status);
 
   std::unique_ptr<TerminalSession> session_;
@@ -141,10 +149,12 @@ class TerminalFrontEnd final : public pc::FrontEnd {
   std::optional<TerminalSize> size_;  // as last looked at
   bool break_typed_ = false;          // the break key has been typed
   bool nothing_to_read_ = false;      // the last hold waited its time out with no input
+  ReaderNote note_;
+  std::string note_drawn_;  // what the row below the screen shows
   std::string standard_output_;
   std::string frame_bytes_;
   std::optional<pc::Frame> last_frame_;  // the last frame painted
-  std::string progress_line_;            // the progress line to show; empty: none
+  std::string progress_line_;            // a long read's progress to show; empty: none
   bool progress_in_title_ = false;       // the terminal's title holds it
   RealTimePacer pacer_;
   std::unique_ptr<audio::AudioOutput> audio_;

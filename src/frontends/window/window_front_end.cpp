@@ -122,20 +122,26 @@ WindowFrontEnd::WindowFrontEnd(const WindowSettings& settings, SDL_Window* windo
   // Black, as the blank frame `last_frame_` starts as renders.
   image_->pixels.fill(0);
   last_frame_.dac_writes.reserve(4096);
+  base_title_ = settings_.title + (needs().audio ? "" : " \u2014 no sound device");
+  showTitle();
+}
+
+void WindowFrontEnd::showNote(std::string note) {
+  note_.show(std::move(note), hostMonotonicNs());
   showTitle();
 }
 
 void WindowFrontEnd::showTitle() {
-  std::string title = settings_.title;
-  if (!needs().audio) title += " \u2014 no sound device";
+  const std::string_view note = note_.at(hostMonotonicNs());
+  std::string title = note.empty() ? base_title_ : std::string(note) + " \u2014 " + base_title_;
   if (!progress_line_.empty()) title += " \u2014 " + progress_line_;
+  if (title == title_shown_) return;
   SDL_SetWindowTitle(window_, title.c_str());
+  title_shown_ = std::move(title);
 }
 
 void WindowFrontEnd::fileProgress(const std::optional<pc::FileProgress>& progress) {
-  std::string line = fileProgressLine(progress);
-  if (line == progress_line_) return;
-  progress_line_ = std::move(line);
+  progress_line_ = fileProgressLine(progress);
   showTitle();
 }
 
@@ -370,6 +376,7 @@ bool WindowFrontEnd::serveHost() {
 // pumps at least once a second all the same: its pump also keeps the
 // screen saver away while the program runs.
 void WindowFrontEnd::holdTime(pc::EmulatedTime now) {
+  showTitle();
   const PacingStep step = pacer_.step(now);
   // As the terminal does: a frame that left the window as it was is not
   // late if the next one is emulated at once, so the window goes on without

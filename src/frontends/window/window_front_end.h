@@ -22,7 +22,8 @@
 // always saw. Closing the window, or losing its display (x11_display.h),
 // asks the machine to end the program at its next operation. Sound goes to
 // the audio device, when there is one; the title names the issue, and says
-// from the start when there is no sound device. Emulated time is held to
+// from the start when there is no sound device; a note for the reader
+// (showNote) stands before it for a few seconds. Emulated time is held to
 // real time. Standard output goes to the process's standard output as it
 // comes.
 //
@@ -99,6 +100,9 @@ class WindowFrontEnd final : public pc::FrontEnd {
   std::vector<std::uint32_t> shownPixels(PixelSize* size) const;
   PixelSize outputSize() const;
   std::string title() const { return SDL_GetWindowTitle(window_); }
+  // Puts `note` before the title for ReaderNote::kShownNs; a later note
+  // takes its place.
+  void showNote(std::string note);
   // How many frames were drawn (rendered and shown), and how many rows of
   // pixels went to the texture, for the checks of work saved.
   std::int64_t framesDrawn() const { return frames_drawn_; }
@@ -119,15 +123,18 @@ class WindowFrontEnd final : public pc::FrontEnd {
   void drawChangedRows(const render::ChangedLines& changed, bool window_shows_last);
   void copyScreenText() const;
   void toggleFullScreen();
+  // Sets the title the window should have now, the note before it while the
+  // note is shown, a long read's progress after it.
+  void showTitle();
   // Handles the events that concern the window itself; true when the event
   // asks it to close.
   bool closedBy(const SDL_Event& event);
   void holdEndScreen(const pc::Frame& final_state);
-  // The issue's name, what the reader should know of the sound, and the
-  // progress line, if any.
-  void showTitle();
 
   WindowSettings settings_;
+  std::string base_title_;  // the issue's name, and that there is no sound device
+  ReaderNote note_;
+  std::string title_shown_;
   SDL_Window* window_;
   SDL_Renderer* renderer_;
   SDL_Texture* texture_ = nullptr;

@@ -166,6 +166,10 @@ pc::FrontEnd& machineSide(const InteractiveFrontEnd& front_end) {
   return std::visit([](const auto& chosen) -> pc::FrontEnd& { return *chosen; }, front_end);
 }
 
+void showNote(const InteractiveFrontEnd& front_end, std::string note) {
+  std::visit([&note](const auto& chosen) { chosen->showNote(std::move(note)); }, front_end);
+}
+
 int processStatus(const InteractiveFrontEnd& front_end, int program_status) {
   const auto* terminal = std::get_if<std::unique_ptr<frontends::terminal::TerminalFrontEnd>>(&front_end);
   return terminal ? (*terminal)->exitStatus(program_status) : program_status;

@@ -62,6 +62,10 @@ InteractiveFrontEnd chooseFrontEnd(const FrontEndSettings& settings);
 // The machine's view of the chosen front end.
 pc::FrontEnd& machineSide(const InteractiveFrontEnd& front_end);
 
+// Shows `note` where the reader looks for a few seconds: before the
+// window's title, on the terminal's row below the screen.
+void showNote(const InteractiveFrontEnd& front_end, std::string note);
+
 // The process's exit status once the program has ended with
 // `program_status`: a terminal ended by a host signal answers as a shell
 // expects (128 + the signal's number).

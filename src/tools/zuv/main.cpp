@@ -6,7 +6,8 @@
 // The settings of the machine and the front ends come from the environment
 // (see the README); ZUV_COMMAND=zuv-05, set by the launcher, makes the
 // messages name the launcher. ZUV_WATCH=1 runs the reading again on the
-// article whenever it changes, at the same place; ZUV_RECORD=FILE keeps the
+// article whenever it changes, at the same place, and says for a few seconds
+// what a save moved of where sections start; ZUV_RECORD=FILE keeps the
 // reading as a capture script.
 // Exit status: 0 after the closing sequence, the DOS error number after an
 // article-file error, 255 after Ctrl-Break or when the window is closed,
@@ -36,6 +37,7 @@
 #include "tools/command_line.h"
 #include "tools/settings.h"
 #include "tools/zuv/choose.h"
+#include "tools/zuv/section_notes.h"
 #include "tools/zuv/viewer_settings.h"
 
 namespace {
@@ -138,11 +140,15 @@ int runViewer(std::vector<std::string> args, tools::zuv::ViewerSettings& setting
     // Each run reads the article afresh; a watched article that changes
     // ends the run, and the next one runs the reading so far again on the
     // new text up to where it stood, then goes on.
-    const auto run = [&config, &args](pc::FrontEnd& reading) { return driver::runProgram(config, reading, args); };
+    tools::zuv::SectionNotes notes;
+    const auto run = [&config, &args, &notes, watch = settings.watch](pc::FrontEnd& reading) {
+      return driver::runProgram(config, reading, args, watch ? &notes : nullptr);
+    };
     frontends::places::ReadingOwner owner;
     if (settings.watch) {
-      owner.before_run = [](frontends::places::PlaceOptions& options) {
+      owner.before_run = [&chosen, &notes](frontends::places::PlaceOptions& options) {
         options.restart_wanted = [version = articleVersion()] { return articleVersion() != version; };
+        if (std::string note = notes.afterSave(); !note.empty()) tools::zuv::showNote(chosen, std::move(note));
       };
     }
     const frontends::places::ReadingEnd reading = frontends::places::runReading(front_end, run, {}, owner);

@@ -77,6 +77,7 @@ std::string PageNarration::lineWords(int line) const {
 }
 
 void PageNarration::sectionShown(int section, int top_line) {
+  section_ = section;
   tell_({Told::Kind::sectionShown, top_line, sectionWords(section)});
 }
 

@@ -43,6 +43,8 @@ class PageNarration final : public driver::ProgramWatcher {
   // The line's shown characters, blanks run together, as UTF-8; "A blank
   // line." for one without any.
   std::string lineWords(int line) const;
+  // The section last shown: 1 before the first.
+  int section() const { return section_; }
 
  private:
   std::string_view shownLine(int line) const;
@@ -50,6 +52,7 @@ class PageNarration final : public driver::ProgramWatcher {
   std::vector<std::string_view> lines_;  // line n at lines_[n - 1]
   std::vector<std::uint8_t> article_;
   std::function<void(const Told&)> tell_;
+  int section_ = 1;
 };
 
 }  // namespace tools::zuv_web

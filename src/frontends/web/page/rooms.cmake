@@ -12,9 +12,11 @@ set(ZUV_PAGE_ROOMS
   touch.js        # gestures, the on-screen keys, the device's keyboard
   audio.js        # the samples to the worklet
   audio.worklet.js
+  issue.js        # the issue the page carries, from its data block
   article.js      # the reader's own article, its drop, its watch and its check
   places.js       # the reading in the page's address
   progress.js     # a long article's reading, on the line under the canvas
   run.js          # the start screen, the line under the canvas, the end
+  tune.js         # the issue's tune to take away: the module, its VGM, its WAV
 )
 list(TRANSFORM ZUV_PAGE_ROOMS PREPEND ${CMAKE_CURRENT_LIST_DIR}/)
