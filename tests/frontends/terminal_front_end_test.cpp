@@ -997,12 +997,13 @@ TEST(TerminalFrontEnd, AKeyEndsTheHoldButNeverRunsTheMachineFarAhead) {
   PtyFrontEnd pty;
   ASSERT_NE(pty.front_end, nullptr) << pty.error;
   TerminalFrontEnd* const front_end = pty.front_end.get();
+  // Timed from before the base is taken: the hold ends no earlier after it.
+  std::int64_t start = hostMonotonicNs();
   front_end->holdTime(pc::EmulatedTime{});  // the pacer's base
   std::thread typist([&] {
     usleep(200'000);
     type(pty.master, "q");
   });
-  std::int64_t start = hostMonotonicNs();
   front_end->holdTime(pc::EmulatedTime{pc::kNsPerSecond});  // a second ahead of real time
   const std::int64_t far_ahead_ns = hostMonotonicNs() - start;
   typist.join();
@@ -1012,7 +1013,7 @@ TEST(TerminalFrontEnd, AKeyEndsTheHoldButNeverRunsTheMachineFarAhead) {
   front_end->pollInput({}, input);
   EXPECT_EQ(input.keys, (std::vector<pc::Keystroke>{{'q', 0x10}}));
 
-  // Now a frame ahead: a key ends the hold at once.
+  // Now two frames ahead: a key ends the hold at once.
   type(pty.master, "w");
   usleep(1'000);
   start = hostMonotonicNs();

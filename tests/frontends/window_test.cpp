@@ -398,17 +398,18 @@ TEST_F(WindowFrontEndTest, AKeyEndsTheHoldButNeverRunsTheMachineFarAhead) {
   auto window = open({Aspect::squarePixels, 1, false});
   ASSERT_NE(window, nullptr);
   SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  // Timed from before the base is taken: the hold ends no earlier after it.
+  std::int64_t start = hostMonotonicNs();
   window->holdTime(pc::EmulatedTime{});  // the pacer's base
   SDL_Event down = keyDown(SDLK_DOWN, SDL_SCANCODE_DOWN, KMOD_NONE);
   SDL_PushEvent(&down);
-  std::int64_t start = hostMonotonicNs();
   window->holdTime(pc::EmulatedTime{pc::kNsPerSecond});  // a second ahead of real time
   EXPECT_GE(hostMonotonicNs() - start, pc::kNsPerSecond + kFrameNs - kMaxInputLeadNs);
   RecordingInput input;
   window->pollInput({}, input);
   EXPECT_EQ(input.keys, std::vector<pc::Keystroke>{pc::kKeyDown});
 
-  // Now a frame ahead: the key ends the hold at once.
+  // Now two frames ahead: the key ends the hold at once.
   SDL_PushEvent(&down);
   start = hostMonotonicNs();
   window->holdTime(pc::EmulatedTime{pc::kNsPerSecond});
