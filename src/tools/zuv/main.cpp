@@ -35,6 +35,8 @@
 #include "output/message_text.h"
 #include "output/output_file.h"
 #include "tools/command_line.h"
+#include "tools/input_file.h"
+#include "tools/reading_watch.h"
 #include "tools/settings.h"
 #include "tools/zuv/choose.h"
 #include "tools/zuv/section_notes.h"
@@ -87,6 +89,20 @@ ArticleVersion articleVersion() {
   return {true, status.st_dev, status.st_ino, status.st_size, status.st_mtim};
 }
 
+// Far larger than any article the viewer can show all of (1,048 lines of at
+// most 255 characters).
+constexpr std::size_t kMostToldBytes = 4 * 1024 * 1024;
+
+// The article as the reading's news tells it; none where it cannot be read
+// (the program itself then ends with its runtime error).
+std::vector<std::uint8_t> articleToTell() {
+  try {
+    return tools::readInputFile(article::kArticleFileName, kMostToldBytes, "the reading is told from up to 4 MB");
+  } catch (const tools::InputError&) {
+    return {};
+  }
+}
+
 }  // namespace
 
 namespace {
@@ -129,7 +145,9 @@ int runViewer(std::vector<std::string> args, tools::zuv::ViewerSettings& setting
   bool silent = false;
   std::string script;
   {
-    const tools::zuv::InteractiveFrontEnd chosen = tools::zuv::chooseFrontEnd(settings.front_end);
+    // What the viewer shows, told in words for the text front end.
+    tools::ReadingWatch watch(articleToTell);
+    const tools::zuv::InteractiveFrontEnd chosen = tools::zuv::chooseFrontEnd(settings.front_end, watch);
     pc::MachineConfig config;
     config.speed = settings.machine.speed;
     // Without a sound device, the FM chip's sound is not synthesised at all.
@@ -141,14 +159,16 @@ int runViewer(std::vector<std::string> args, tools::zuv::ViewerSettings& setting
     // ends the run, and the next one runs the reading so far again on the
     // new text up to where it stood, then goes on.
     tools::zuv::SectionNotes notes;
-    const auto run = [&config, &args, &notes, watch = settings.watch](pc::FrontEnd& reading) {
-      return driver::runProgram(config, reading, args, watch ? &notes : nullptr);
+    const auto run = [&config, &args, &watch](pc::FrontEnd& reading) {
+      return driver::runProgram(config, reading, args, &watch);
     };
     frontends::places::ReadingOwner owner;
     if (settings.watch) {
-      owner.before_run = [&chosen, &notes](frontends::places::PlaceOptions& options) {
+      owner.before_run = [&chosen, &notes, &watch](frontends::places::PlaceOptions& options) {
         options.restart_wanted = [version = articleVersion()] { return articleVersion() != version; };
-        if (std::string note = notes.afterSave(); !note.empty()) tools::zuv::showNote(chosen, std::move(note));
+        if (std::string note = notes.afterSave(watch.section()); !note.empty()) {
+          tools::zuv::showNote(chosen, std::move(note));
+        }
       };
     }
     const frontends::places::ReadingEnd reading = frontends::places::runReading(front_end, run, {}, owner);

@@ -25,9 +25,10 @@
 #include "output/output_file.h"
 #include "pc/machine.h"
 #include "tools/input_file.h"
+#include "tools/reading_watch.h"
 #include "tools/zuv_check/article_check.h"
 #include "tools/zuv_check/cp437_conversion.h"
-#include "tools/zuv_web/page_narration.h"
+#include "tools/zuv_check/issue_text.h"
 
 namespace {
 
@@ -44,10 +45,6 @@ char* zuv_page_place();
 // The address held a reading the page cannot run again, and why: the page
 // says so and takes it out of the address.
 void zuv_page_place_refused(const char* why);
-// What the live region is told (page_narration.h): the kind (0 a section
-// shown, 1 a line scrolled in), the line, the words, and whether the reader
-// saw it (not while a reading is run again up to its place).
-void zuv_page_told(int kind, int line, const char* words, int seen);
 // The reading so far, for the page's address.
 void zuv_page_reading_changed(const char* reading);
 // The name the reader's article came with (a dropped file's), or
@@ -192,6 +189,22 @@ std::vector<frontends::headless::KeyEvent> readingInAddress() {
 
 }  // namespace
 
+// "Save the issue as text" (page/save_text.js): the whole issue in the
+// article the run reads, as the reader reads it, made by the function that
+// makes `zuv-check --export text` (tools/zuv_check/issue_text.h); "" when
+// the article cannot be read. The text holds until the next call.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* zuv_issue_as_text() {
+  static std::string text;
+  try {
+    const std::vector<std::uint8_t> article =
+        tools::readInputFile(article::kArticleFileName, kMostCheckedBytes, "the page saves up to 4 MB");
+    text = tools::zuv_check::issueAsText(tools::zuv_check::mapLines(article));
+  } catch (const tools::InputError&) {
+    text.clear();
+  }
+  return text.c_str();
+}
+
 int main() {
   frontends::web::WebFrontEnd front_end;
   page_front_end = &front_end;
@@ -200,27 +213,17 @@ int main() {
   frontends::places::PlaceOptions first;
   first.replay = readingInAddress();
   if (!first.replay.empty()) first.replay_until = first.replay.back().time;
-  // The live region is told what the viewer shows from the first frame the
-  // reader sees. Of a reading run again unseen up to its place, only the
-  // sections shown reach the page, marked unseen: it names the last one once
-  // the place is on the screen.
-  std::unique_ptr<tools::zuv_web::PageNarration> narration;
-  const pc::FrontEnd* reading_now = nullptr;
-  const auto tell = [&reading_now](const tools::zuv_web::Told& told) {
-    const bool seen = reading_now->shown();
-    if (seen || told.kind == tools::zuv_web::Told::Kind::sectionShown) {
-      zuv_page_told(static_cast<int>(told.kind), told.line, told.words.c_str(), seen ? 1 : 0);
-    }
-  };
-  const auto run = [&config, &narration, &reading_now](pc::FrontEnd& reading) {
-    reading_now = &reading;
-    return driver::runProgram(config, reading, {}, narration.get());
-  };
+  // The narration is told the reading's news (tools/reading_watch.h) at
+  // each frame the reader sees: of a reading run again unseen up to its
+  // place, where it stands once the place is on the screen.
+  std::vector<std::uint8_t> article;
+  tools::ReadingWatch watch([&article] { return article; });
+  front_end.tellNewsFrom(&watch);
+  const auto run = [&config, &watch](pc::FrontEnd& reading) { return driver::runProgram(config, reading, {}, &watch); };
   frontends::places::ReadingOwner owner;
-  owner.before_run = [&front_end, &narration, &tell](frontends::places::PlaceOptions& options) {
+  owner.before_run = [&front_end, &article, &watch](frontends::places::PlaceOptions& options) {
     zuv_page_prepare_run();
-    const int reading = narration ? narration->section() : 1;
-    narration = std::make_unique<tools::zuv_web::PageNarration>(checkArticle(reading), tell);
+    article = checkArticle(watch.section());
     front_end.startRun();
     options.reading_grew = [](const std::vector<frontends::headless::KeyEvent>& reading) {
       zuv_page_reading_changed(frontends::places::readingAsText(reading).c_str());
