@@ -6,16 +6,22 @@ namespace frontends {
 
 std::string fileProgressLine(const std::optional<pc::FileProgress>& progress) {
   if (!progress || progress->read_ns < kProgressShownAfterNs) return {};
-  constexpr std::uint64_t kKiB = 1024;
-  constexpr std::uint64_t kMiB = 1024 * kKiB;
-  const std::uint64_t percent = progress->size == 0 ? 100 : progress->position * 100 / progress->size;
-  char size[32];
-  if (progress->size >= kMiB) {
-    std::snprintf(size, sizeof size, "%.1f MiB", static_cast<double>(progress->size) / kMiB);
+  constexpr unsigned long long kKiB = 1024;
+  constexpr unsigned long long kMiB = 1024 * kKiB;
+  const unsigned long long size = progress->size;
+  const unsigned long long percent = size == 0 ? 100 : progress->position * 100 / size;
+  // One whole-number format, the size rounded to a tenth of a MiB: the
+  // page's program carries no floating-point formatting for this line.
+  const unsigned long long tenths = (size * 10 + kMiB / 2) / kMiB;
+  char line[160];
+  if (size >= kMiB) {
+    std::snprintf(line, sizeof line, "reading %.100s: %llu %% of %llu.%llu MiB", progress->name.c_str(), percent,
+                  tenths / 10, tenths % 10);
   } else {
-    std::snprintf(size, sizeof size, "%llu KiB", static_cast<unsigned long long>(progress->size / kKiB));
+    std::snprintf(line, sizeof line, "reading %.100s: %llu %% of %llu KiB", progress->name.c_str(), percent,
+                  size / kKiB);
   }
-  return "reading " + progress->name + ": " + std::to_string(percent) + " % of " + size;
+  return line;
 }
 
 }  // namespace frontends
