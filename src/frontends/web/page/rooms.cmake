@@ -17,6 +17,7 @@ set(ZUV_PAGE_ROOMS
   issue.js        # the issue the page carries, from its data block
   article.js      # the reader's own article, its drop, its watch and its check
   places.js       # the reading in the page's address
+  progress.js     # a long article's reading, on the line under the canvas
   save_text.js    # "Save the issue as text"
   run.js          # the start screen, the line under the canvas, the end
   tune.js         # the issue's tune to take away: the module, its VGM, its WAV
