@@ -1,12 +1,27 @@
 // Moves the page's program into its program block: emscripten's SINGLE_FILE
 // link leaves the wasm in the script as a data URL, base64 of the raw module
 // (a third more than the module, and base64 gzips poorly); the block holds it
-// gzipped (level 9) in base64, and the data URL is left empty.
+// gzipped in base64, and the data URL is left empty. Debian's zopfli writes
+// the gzip stream, 5 % smaller than zlib's level 9 (some 9 KB of the page).
 // program_loader.js unpacks and instantiates the block.
 // usage: node program_block.js PAGE_HTML
 'use strict';
+const childProcess = require('child_process');
 const fs = require('fs');
-const zlib = require('zlib');
+const os = require('os');
+const path = require('path');
+
+// The module gzipped by zopfli, which reads it from a file.
+function gzipped(module) {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'zuv-program-'));
+  try {
+    const file = path.join(folder, 'zuv-05.wasm');
+    fs.writeFileSync(file, module);
+    return childProcess.execFileSync('zopfli', ['--gzip', '-c', file], { maxBuffer: 64 << 20 });
+  } finally {
+    fs.rmSync(folder, { recursive: true, force: true });
+  }
+}
 
 const page = process.argv[2];
 const html = fs.readFileSync(page, 'utf8');
@@ -20,7 +35,7 @@ if (urls.length !== 1 || end !== at + block.length || at > urls[0].index) {
   process.exit(1);
 }
 const url = urls[0];
-const packed = zlib.gzipSync(Buffer.from(url[1], 'base64'), { level: 9 }).toString('base64');
+const packed = gzipped(Buffer.from(url[1], 'base64')).toString('base64');
 const withBlock = html.slice(0, at + block.length) + packed + html.slice(end);
 // The block comes before the script: the data URL has moved by the packed length.
 const urlAt = url.index + packed.length;
