@@ -11,12 +11,15 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 
-// The module gzipped by zopfli, which reads it from a file.
+// The module optimised once more for size and gzipped by zopfli: wasm-opt's
+// -Oz over the module the link wrote (Asyncify's instrumentation in it)
+// takes 8 KB more off it, 2 KB once gzipped. Both tools read a file.
 function gzipped(module) {
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'zuv-program-'));
   try {
     const file = path.join(folder, 'zuv-05.wasm');
     fs.writeFileSync(file, module);
+    childProcess.execFileSync('wasm-opt', ['-Oz', '--converge', file, '-o', file], { stdio: 'inherit' });
     return childProcess.execFileSync('zopfli', ['--gzip', '-c', file], { maxBuffer: 64 << 20 });
   } finally {
     fs.rmSync(folder, { recursive: true, force: true });
