@@ -16,6 +16,7 @@ set(ZUV_PAGE_ROOMS
   article.js      # the reader's own article, its drop, its watch and its check
   places.js       # the reading in the page's address
   save_text.js    # "Save the issue as text"
+  text_view.js    # the section as text at the reader's size, following the reading
   run.js          # the start screen, the line under the canvas, the end
   tune.js         # the issue's tune to take away: the module, its VGM, its WAV
 )
