@@ -1,8 +1,9 @@
 // The text view (#text-view): the section being read as text that reflows
 // at the reader's size, beside the screen, switched to and from it by
-// #view-text or F2. The program reads no function key, and the page takes
-// F2 before the keyboard room passes keys to the PC, so F2 never reaches
-// it. The section comes from the program (zuv_section_as_lines): its
+// #view-text or F2. The program acts on no function key (its extended keys
+// are the cursor block's), and the page takes F2 before the keyboard room
+// passes keys to the PC, so F2 never reaches it, not even to be dropped
+// with the keys waiting behind it. The section comes from the program (zuv_section_as_lines): its
 // heading, and each line with what its text makes it (tools/zuv_check's
 // lineKind, the rule the export uses): runs of prose lines are a
 // paragraph, each line in it a span that reflows; art and tables are
@@ -134,9 +135,9 @@ page.on('news', function (item) {
   keepInView();
 });
 
-// "Read from here": the chosen line at the window's top. A key pressed
-// while the window still moves for the one before is lost, as on the PC,
-// so each key waits until the lines it brought in have stopped coming
+// "Read from here": the chosen line at the window's top. The program drops
+// every key waiting once it has acted on one, so a key pressed while the
+// window still moves for the one before is lost; each key waits until the lines it brought in have stopped coming
 // (kSettledMs after the last); a key that brings none ends the reading.
 var kSettledMs = 80, kNoMoveMs = 1000;
 var keysToPress = [], pacer = 0;
