@@ -4,7 +4,8 @@
 // after Right, Right, Down x5 the lines it marks are the native screen's
 // window; "read from here" on a line 20 lines down brings the canvas to the
 // native frame of that place; on its side the screen's box is larger than
-// upright, and full screen keeps the on-screen keys.
+// upright with the on-screen keys still on the glass, and full screen keeps
+// them.
 // usage: node page_text_view_test.js CHROMIUM ZUV_05_HTML NATIVE_ZUV_CAPTURE ISSUE_TXT
 // Exit 77 (skipped) when the web build is not there.
 'use strict';
@@ -32,7 +33,8 @@ const measure = `(() => {
            sideways: document.documentElement.scrollWidth > document.documentElement.clientWidth,
            paragraphWider: paragraph.scrollWidth > paragraph.clientWidth,
            paragraphHeight: paragraph.getBoundingClientRect().height,
-           glassWidth: parseFloat(glass.style.width), glassHeight: parseFloat(glass.style.height) };
+           glassWidth: parseFloat(glass.style.width), glassHeight: parseFloat(glass.style.height),
+           keysOnGlass: document.getElementById('touch-keys').getBoundingClientRect().bottom <= innerHeight };
 })()`;
 
 runPageTest(chromium, 'zuv-page-text-view-', finish, async (browser, work) => {
@@ -78,7 +80,7 @@ runPageTest(chromium, 'zuv-page-text-view-', finish, async (browser, work) => {
     `the marked lines are the native screen's window after Right, Right, Down x5 (${marked.length} lines)`);
   const heading = await page.evaluate("document.querySelector('#text-view h2').textContent");
   check(/^Section 3 of 8/.test(heading), `the heading says the section (${heading})`);
-  const alt = await page.evaluate("document.querySelector('#text-view img').alt");
+  const alt = await page.evaluate("document.querySelector('#text-view canvas[role=img]').getAttribute('aria-label')");
   check(alt.includes(heading), `the header picture's text alternative names it (${alt})`);
 
   for (const size of kSizes) {
@@ -116,8 +118,8 @@ runPageTest(chromium, 'zuv-page-text-view-', finish, async (browser, work) => {
   await page.send('Emulation.setDeviceMetricsOverride', { width: 844, height: 390, deviceScaleFactor: 3, mobile: true });
   await sleep(300);
   const landscape = await page.evaluate(measure);
-  check(landscape.glassHeight > portrait.glassHeight && landscape.glassWidth > portrait.glassWidth,
-    `on its side the box is larger (${landscape.glassWidth}x${landscape.glassHeight}) than upright (${portrait.glassWidth}x${portrait.glassHeight})`);
+  check(landscape.glassHeight > portrait.glassHeight && landscape.glassWidth > portrait.glassWidth && landscape.keysOnGlass,
+    `on its side the box is larger (${landscape.glassWidth}x${landscape.glassHeight}) than upright (${portrait.glassWidth}x${portrait.glassHeight}), the keys under it on the glass`);
   await page.send('Runtime.evaluate', { expression: "document.getElementById('full-screen').click()", userGesture: true });
   await sleep(800);
   const full = await page.evaluate(`(() => {

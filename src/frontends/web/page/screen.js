@@ -17,15 +17,16 @@ page.box = { width: frameWidth, height: frameHeight, multiple: 1 };
 // screen) has room for one, else below 1x so that all 80 columns fit the
 // viewport's width. Upright, the lines under the screen keep their room; on
 // glass wider than it is tall (a phone on its side) the page scrolls to
-// them anyway, so the screen takes the glass's height; in full screen it
-// leaves room for the on-screen keys.
+// them anyway, so the screen takes the glass's height but for the on-screen
+// keys' bar under it, as in full screen.
 function layout() {
   var box = page.box;
   var shownHeight = aspect.checked ? frameWidth * 3 / 4 : frameHeight;
   var keys = document.getElementById('touch-keys').offsetHeight;
-  var room = document.fullscreenElement ? { width: window.innerWidth, height: window.innerHeight - (keys && keys + 6) }
+  var keysRoom = keys && keys + 6;
+  var room = document.fullscreenElement ? { width: window.innerWidth, height: window.innerHeight - keysRoom }
     : { width: document.documentElement.clientWidth - 16,
-        height: window.innerHeight - (window.innerWidth > window.innerHeight ? 16 : 120) };
+        height: window.innerHeight - (window.innerWidth > window.innerHeight ? 8 + keysRoom : 120) };
   var fit = Math.min(room.width / frameWidth, Math.max(room.height, 200) / shownHeight);
   var scale = fit >= 1 ? Math.floor(fit) : Math.max(fit, 0.1);
   if (room.width / frameWidth < scale) scale = room.width / frameWidth;

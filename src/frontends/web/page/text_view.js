@@ -22,7 +22,8 @@ var view = document.getElementById('text-view');
 var stageBox = document.getElementById('stage');
 var canvas = document.getElementById('screen');
 var body = document.createElement('div');
-var picture = document.createElement('img');
+var picture = document.createElement('canvas');
+picture.setAttribute('role', 'img');
 var heading = document.createElement('h2');
 var sizeIndex = 2;
 // The section shown and its window: lines top..last of the article, out of
@@ -78,7 +79,7 @@ function showSection(number) {
   headerRows = sizes[2];
   top = last = 0;
   heading.textContent = text[1];
-  picture.alt = 'The header picture of ' + text[1];
+  picture.setAttribute('aria-label', 'The header picture of ' + text[1]);
   body.textContent = '';
   elements = [];
   var block = null, kind = '';
@@ -101,11 +102,9 @@ function showSection(number) {
 }
 function copyPicture() {
   var height = headerRows * page.frameHeight / page.rows;
-  var copy = document.createElement('canvas');
-  copy.width = canvas.width;
-  copy.height = height;
-  if (height) copy.getContext('2d').drawImage(canvas, 0, 0, canvas.width, height, 0, 0, canvas.width, height);
-  picture.src = copy.toDataURL();
+  picture.width = canvas.width;
+  picture.height = height;
+  if (height) picture.getContext('2d').drawImage(canvas, 0, 0, canvas.width, height, 0, 0, canvas.width, height);
   picture.hidden = !height;
 }
 
