@@ -3,19 +3,20 @@
 // #view-text or F2. The program acts on no function key (its extended keys
 // are the cursor block's), and the page takes F2 before the keyboard room
 // passes keys to the PC, so F2 never reaches it, not even to be dropped
-// with the keys waiting behind it. The section comes from the program (zuv_section_as_lines): its
-// heading, and each line with what its text makes it (tools/zuv_check's
-// lineKind, the rule the issue's export uses): runs of prose lines are a
-// paragraph, each line in it a span that reflows; art and tables are
-// preformatted blocks, art hidden from screen readers; the header picture
-// is the screen's own header rows, copied when the section is shown, with
-// the section's heading as its text alternative.
+// with the keys waiting behind it. The section comes from the program
+// (zuv_section_as_lines): its heading, and each line with what its text
+// makes it (tools/zuv_check's lineKind, the rule the issue's export uses):
+// runs of prose lines are a paragraph, each line in it a span that reflows;
+// art and tables are preformatted blocks, art hidden from screen readers;
+// the header picture is the screen's own header rows, copied when the
+// section is shown, with the section's heading as its text alternative.
 //
 // The view follows the reading's news (`news`, each line with its number):
 // the lines in the window carry data-shown and are kept in view. Choosing a
 // line reads from there by the keys a reader presses, sent through the
 // on-screen keys one after another: Page Down or Page Up while a page or
-// more away, then Down or Up. The view's section buttons are Left and Right the same way.
+// more away, then Down or Up. The section buttons are Left and Right, sent
+// the same way.
 var kSizes = [0.875, 1, 1.125, 1.25, 1.5, 1.75, 2, 2.5, 3];  // rem of the view's body text
 var viewButton = document.getElementById('view-text');
 var view = document.getElementById('text-view');
@@ -158,7 +159,9 @@ body.addEventListener('click', function (event) {
   if (!line || !top || !page.running()) return;
   var away = line - top, step = rows - 1;
   keysToPress = [];
-  for (; Math.abs(away) >= step && step > 0; away += away > 0 ? -step : step) keysToPress.push(away > 0 ? 'PageDown' : 'PageUp');
+  for (; Math.abs(away) >= step && step > 0; away += away > 0 ? -step : step) {
+    keysToPress.push(away > 0 ? 'PageDown' : 'PageUp');
+  }
   for (; away; away += away > 0 ? -1 : 1) keysToPress.push(away > 0 ? 'ArrowDown' : 'ArrowUp');
   pressNext();
 });
