@@ -15,6 +15,14 @@ struct HostKey {
     breakKey,          // Ctrl+Break: the program's stop
     toggleFullScreen,  // the window's Alt+Enter
     suspendKey,        // the terminal's Ctrl+Z: the shell's job control
+    // The reader's controls beside the program (reader_controls.h): keys
+    // for which the program's BIOS call stores no keystroke, or the PC's
+    // Pause, which never reaches a program.
+    pauseKey,
+    muteKey,
+    volumeUp,
+    volumeDown,
+    screenshotKey,  // the window's Ctrl+F5
   };
   Kind kind = Kind::nothing;
   pc::Keystroke keystroke;

@@ -29,6 +29,7 @@
 #include <string_view>
 #include <vector>
 
+#include "frontends/calm_view.h"
 #include "pc/bios_keyboard.h"
 #include "pc/emulated_time.h"
 
@@ -70,6 +71,8 @@ struct CaptureScript {
   std::string until_text = "600";  // as the script wrote it, for messages
   // How long a video goes on showing the end screen after the program ends.
   pc::EmulatedTime end_hold{3 * pc::kNsPerSecond};
+  // The picture the run is shown in (calm_view.h); none: as ZUV_MOTION says.
+  std::optional<Motion> motion;
 };
 
 // what(): the message without the line, e.g. "until given twice".
@@ -118,5 +121,8 @@ std::string secondsText(pc::EmulatedTime time, int most_decimals = 9);
 // A script that presses `keys` at their times and stops the run at `until`:
 // a reading kept, which zuv-capture replays to the same frames.
 std::string readingScript(const std::vector<KeyEvent>& keys, pc::EmulatedTime until);
+
+// The script's line that says the picture a reading was read in.
+std::string motionLine(Motion motion);
 
 }  // namespace frontends::headless

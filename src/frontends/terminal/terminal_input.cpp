@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "frontends/reader_controls.h"
+
 namespace frontends::terminal {
 
 namespace {
@@ -35,13 +37,10 @@ bool TerminalInput::takeSuspendKey() {
 }
 
 void TerminalInput::pressInto(pc::HostInput& input) {
-  for (const HostKey& key : keys_) {
-    if (key.kind == HostKey::Kind::breakKey) {
-      input.pressBreak();
-    } else {
-      input.pressKey(key.keystroke);
-    }
-  }
+  // Keystrokes and the break key; the reader's controls, which only the
+  // screen's front end acts on, go nowhere.
+  KeysForTheProgram program_keys;
+  for (const HostKey& key : keys_) program_keys.pass(key, &input);
   keys_.clear();
 }
 

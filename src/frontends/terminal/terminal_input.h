@@ -26,6 +26,9 @@ class TerminalInput {
   bool takeSuspendKey();
   // Hands the keys waiting to the machine and forgets them.
   void pressInto(pc::HostInput& input);
+  // The keys waiting, for a front end that acts on some itself (the
+  // reader's controls); dropKeys forgets them once taken.
+  const std::vector<HostKey>& waiting() const { return keys_; }
   // Forgets the keys waiting: while a reading is run again unseen, the
   // reader's keys are dropped.
   void dropKeys() { keys_.clear(); }

@@ -37,6 +37,7 @@ std::vector<SettingRow> viewerSettingRows(ViewerSettings& settings) {
       choice<bool>("ZUV_WATCH", settings.watch, {{"0", false}, {"1", true}},
                    "1 rereads zuv-05.txt when saved, at its place; says what moved"),
       filePath("ZUV_RECORD", settings.record_path, "keeps the reading in the file as a capture script"),
+      motionRow(settings.motion),
   };
   for (SettingRow& row : frontEndSettingRows(settings.front_end)) rows.push_back(std::move(row));
   return rows;

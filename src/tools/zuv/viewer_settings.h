@@ -29,6 +29,7 @@ struct ViewerSettings {
   const CommandName* command = &kZuvCommand;
   bool watch = false;
   std::string record_path;  // empty: the reading is not kept
+  frontends::Motion motion = frontends::Motion::faithful;
 };
 
 // The rows, each setting its part of `settings`, in the order they are

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "driver/program.h"
+#include "frontends/calm_view.h"
 #include "frontends/headless/capture_script.h"
 #include "frontends/headless/headless.h"
 #include "frontends/headless/video_recorder.h"
@@ -119,7 +120,13 @@ int runCapture(int argc, char** argv, std::string& script_path) {
       std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
   const std::string until_seconds = script.until_text;
 
-  const tools::MachineSettings settings = tools::readMachineSettings();
+  tools::MachineSettings settings;
+  frontends::Motion motion = frontends::Motion::faithful;
+  const tools::SettingRow rows[] = {tools::speedRow(settings), tools::fmEmulatorRow(settings),
+                                    tools::motionRow(motion)};
+  tools::readSettings(rows, tools::processEnvironment());
+  // A script that says its picture (a kept reading) is shown in it.
+  motion = script.motion.value_or(motion);
 
   pc::MachineConfig config;
   config.speed = settings.speed;
@@ -132,8 +139,10 @@ int runCapture(int argc, char** argv, std::string& script_path) {
   }
   frontends::headless::HeadlessFrontEnd front_end(std::move(script), true);
   if (recorder) front_end.recordVideo(std::move(recorder));
-  const int status = frontends::places::runReading(front_end, [&config, &program_args](pc::FrontEnd& shown) {
-                       return driver::runProgram(config, shown, program_args);
+  frontends::CalmView calm_view(front_end);
+  pc::FrontEnd& shown = motion == frontends::Motion::calm ? static_cast<pc::FrontEnd&>(calm_view) : front_end;
+  const int status = frontends::places::runReading(shown, [&config, &program_args](pc::FrontEnd& reading) {
+                       return driver::runProgram(config, reading, program_args);
                      }).status;
 
   for (const std::string& error : front_end.outputErrors()) std::cerr << "zuv-capture: " << error << "\n";
