@@ -34,7 +34,7 @@ const measure = `(() => {
            paragraphWider: paragraph.scrollWidth > paragraph.clientWidth,
            paragraphHeight: paragraph.getBoundingClientRect().height,
            glassWidth: parseFloat(glass.style.width), glassHeight: parseFloat(glass.style.height),
-           keysOnGlass: document.getElementById('touch-keys').getBoundingClientRect().bottom <= innerHeight };
+           keysOnGlass: ((r) => r.bottom > r.top && r.bottom <= innerHeight)(document.getElementById('touch-keys').getBoundingClientRect()) };
 })()`;
 
 runPageTest(chromium, 'zuv-page-text-view-', finish, async (browser, work) => {
@@ -90,12 +90,12 @@ runPageTest(chromium, 'zuv-page-text-view-', finish, async (browser, work) => {
     const name = `${size.width}x${size.height}`;
     check(at.fontPx >= 16, `at ${name} the body text is ${at.fontPx} CSS px`);
     check(!at.sideways && !at.paragraphWider, `at ${name} prose reflows with no sideways scroll`);
-    await page.evaluate("document.querySelector('#text-view .text-bar button:nth-child(4)').click()");
+    await page.evaluate("document.querySelector('#text-view .text-bar button:nth-child(5)').click()");
     await sleep(100);
     const larger = await page.evaluate(measure);
     check(larger.fontPx > at.fontPx && larger.paragraphHeight > at.paragraphHeight && !larger.sideways,
       `at ${name} Larger makes ${larger.fontPx} px text that reflows (${at.paragraphHeight} to ${larger.paragraphHeight} px tall)`);
-    await page.evaluate("document.querySelector('#text-view .text-bar button:nth-child(3)').click()");
+    await page.evaluate("document.querySelector('#text-view .text-bar button:nth-child(4)').click()");
   }
 
   // Back upright: read from 20 lines below the window's top.
@@ -117,11 +117,20 @@ runPageTest(chromium, 'zuv-page-text-view-', finish, async (browser, work) => {
   const portrait = await page.evaluate(measure);
   await page.send('Emulation.setDeviceMetricsOverride', { width: 844, height: 390, deviceScaleFactor: 3, mobile: true });
   await sleep(300);
+  // A tap on the screen shows the keys, which step aside while reading.
+  const tap = async () => {
+    const at = await page.evaluate("(() => { const r = document.getElementById('glass').getBoundingClientRect(); return { x: (r.left + r.right) / 2, y: (r.top + r.bottom) / 2 }; })()");
+    await page.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [at] });
+    await page.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    await sleep(300);
+  };
+  await tap();
   const landscape = await page.evaluate(measure);
   check(landscape.glassHeight > portrait.glassHeight && landscape.glassWidth > portrait.glassWidth && landscape.keysOnGlass,
     `on its side the box is larger (${landscape.glassWidth}x${landscape.glassHeight}) than upright (${portrait.glassWidth}x${portrait.glassHeight}), the keys under it on the glass`);
   await page.send('Runtime.evaluate', { expression: "document.getElementById('full-screen').click()", userGesture: true });
   await sleep(800);
+  await tap();
   const full = await page.evaluate(`(() => {
     const keys = document.getElementById('touch-keys').getBoundingClientRect();
     return { full: !!document.fullscreenElement, keysTop: keys.top, keysBottom: keys.bottom, height: innerHeight };

@@ -18,12 +18,13 @@ page.box = { width: frameWidth, height: frameHeight, multiple: 1 };
 // viewport's width. Upright, the lines under the screen keep their room; on
 // glass wider than it is tall (a phone on its side) the page scrolls to
 // them anyway, so the screen takes the glass's height but for the on-screen
-// keys' bar under it, as in full screen.
+// keys' bar under it (one row of 44-px keys and its margin, kept while the
+// keys have stepped aside, so that a tap that shows them moves nothing), as
+// in full screen.
 function layout() {
   var box = page.box;
   var shownHeight = aspect.checked ? frameWidth * 3 / 4 : frameHeight;
-  var keys = document.getElementById('touch-keys').offsetHeight;
-  var keysRoom = keys && keys + 6;
+  var keysRoom = window.matchMedia && window.matchMedia('(pointer: coarse)').matches ? 50 : 0;
   var room = document.fullscreenElement ? { width: window.innerWidth, height: window.innerHeight - keysRoom }
     : { width: document.documentElement.clientWidth - 16,
         height: window.innerHeight - (window.innerWidth > window.innerHeight ? 8 + keysRoom : 120) };

@@ -48,7 +48,8 @@ function setSize(index) {
 
 var bar = document.createElement('div');
 bar.className = 'text-bar';
-bar.append(button('Previous section', 'Left: the section before', function () { press('ArrowLeft'); }),
+bar.append(button('Screen view', 'Back to the screen (F2)', function () { open(false); }),
+           button('Previous section', 'Left: the section before', function () { press('ArrowLeft'); }),
            button('Next section', 'Right: the next section', function () { press('ArrowRight'); }),
            button('Smaller', 'Smaller text', function () { setSize(sizeIndex - 1); }),
            button('Larger', 'Larger text', function () { setSize(sizeIndex + 1); }));
