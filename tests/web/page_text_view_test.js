@@ -3,9 +3,9 @@
 // 16 CSS px and reflows with no sideways scroll, and again when made larger;
 // after Right, Right, Down x5 the lines it marks are the native screen's
 // window; "read from here" on a line 20 lines down brings the canvas to the
-// native frame of that place; on its side the screen's box is larger than
-// upright with the on-screen keys still on the glass, and full screen keeps
-// them.
+// native frame of that place, and its "Next section" is the reading's; on
+// its side the screen's box is larger than upright with the on-screen keys
+// still on the glass, and full screen keeps them.
 // usage: node page_text_view_test.js CHROMIUM ZUV_05_HTML NATIVE_ZUV_CAPTURE ISSUE_TXT
 // Exit 77 (skipped) when the web build is not there.
 'use strict';
@@ -111,6 +111,14 @@ runPageTest(chromium, 'zuv-page-text-view-', finish, async (browser, work) => {
     if (differing === 0) break;
   }
   check(differing === 0, `"read from here" 20 lines down shows the native frame of that place (${differing} pixels differ)`);
+
+  // Next section in the text view is Right in the reading.
+  await page.evaluate("document.querySelector('#text-view .text-bar button:nth-child(3)').click()");
+  let next = '';
+  for (const end = Date.now() + 6000; Date.now() < end && !/^Section 4 of 8/.test(next); await sleep(100)) {
+    next = await page.evaluate("document.querySelector('#text-view h2').textContent");
+  }
+  check(/^Section 4 of 8/.test(next), `"Next section" takes the reading to section 4 (${next})`);
 
   // The screen's box on its side and upright; full screen with the keys.
   await page.evaluate("document.getElementById('view-text').click()");
