@@ -12,6 +12,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "driver/program.h"
@@ -309,6 +310,7 @@ class ViewerOnPty {
       const ssize_t got = read(master_, buffer, sizeof buffer);
       if (got <= 0) return done();
       terminal_.feed({buffer, static_cast<std::size_t>(got)});
+      output_.append(buffer, static_cast<std::size_t>(got));
     }
     return true;
   }
@@ -326,6 +328,8 @@ class ViewerOnPty {
     });
   }
   bool shows(std::string_view text) const { return screen().find(text) != std::string::npos; }
+  // Whether the terminal has been sent `bytes` (a title, say).
+  bool sent(std::string_view bytes) const { return output_.find(bytes) != std::string::npos; }
   // The 25 rows, trailing blanks dropped, a line each.
   std::string screen() const {
     std::string rows;
@@ -344,6 +348,7 @@ class ViewerOnPty {
   pid_t child_ = -1;
   bool exited_ = false;
   frontends::testing::VirtualTerminal terminal_{25, 80};
+  std::string output_;
 };
 
 // A capture's screen text with each row's trailing blanks dropped.
@@ -432,6 +437,44 @@ TEST(WatchingViewer, ShowsTheChangedArticleAtTheSamePlaceAndReadsOn) {
   ASSERT_TRUE(viewer.readUntil([&] { return viewer.screen() != expected; }, 3'000));
   viewer.type("\x1b");
   EXPECT_EQ(viewer.waitForExit(), 0);
+}
+
+// An editor's save that removes the article and writes it again later: the
+// viewer waits, the reader told in the title, reading on in the text it had;
+// once the article is back it goes on at the same rows, and the record
+// holds every key.
+TEST(WatchingViewer, WaitsForAGoneArticleAndKeepsEveryKey) {
+  TempDir dir;
+  const std::filesystem::path issue = std::filesystem::path(ZUV_ISSUE_DIR) / "zuv-05.txt";
+  std::filesystem::copy_file(issue, dir / "zuv-05.txt");
+  ViewerOnPty viewer(dir.path(), {"ZUV_WATCH=1", "ZUV_RECORD=" + (dir / "reading.zuv").string()});
+  ASSERT_TRUE(viewer.readUntil([&] { return viewer.shows("Hello again"); }));
+  viewer.settle();
+  scrollDown(viewer, 5);
+
+  std::filesystem::remove(dir / "zuv-05.txt");
+  ASSERT_TRUE(viewer.readUntil([&] { return viewer.sent("zuv-05.txt is gone: waiting for it"); }, 3'000));
+  scrollDown(viewer, 1);
+  const std::string gone = viewer.screen();
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  std::filesystem::copy_file(issue, dir / "zuv-05.txt");
+  // The title given back once the article is seen again.
+  ASSERT_TRUE(viewer.readUntil([&] { return viewer.sent("\x1b[23;2t"); }, 3'000));
+  viewer.settle();
+  EXPECT_EQ(viewer.screen(), gone);
+
+  scrollDown(viewer, 1);
+  EXPECT_NE(viewer.screen(), gone);
+  viewer.type("\x1b");
+  ASSERT_EQ(viewer.waitForExit(), 0);
+  const headless::CaptureScript record = headless::parseCaptureScript(readFile(dir / "reading.zuv"));
+  std::vector<std::string> keys;
+  for (const headless::KeyEvent& event : record.key_events) {
+    for (const headless::ScriptKey& key : event.keys) keys.push_back(headless::keyName(key));
+  }
+  std::vector<std::string> typed(7, headless::keyName({pc::kKeyDown}));
+  typed.push_back(headless::keyName({pc::kKeyEscape}));
+  EXPECT_EQ(keys, typed);
 }
 
 }  // namespace

@@ -304,12 +304,31 @@ bool TerminalFrontEnd::serveHost() {
   return session_->endSignal() != 0 || endsTheProgram(shown_);
 }
 
+void TerminalFrontEnd::sayInTitle(std::string_view line) {
+  // xterm's title stack (CSI 22 t, CSI 23 t) keeps the title the terminal
+  // had; a terminal without one ignores both. A control byte in the line
+  // would end the title's sequence early: it is left out.
+  std::string bytes;
+  if (!title_said_ && !line.empty()) bytes += "\x1b[22;2t";
+  if (!line.empty()) {
+    bytes += "\x1b]2;";
+    for (const char c : line) {
+      if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) bytes += c;
+    }
+    bytes += '\x07';
+  }
+  if (title_said_ && line.empty()) bytes += "\x1b[23;2t";
+  title_said_ = !line.empty();
+  session_->write(bytes);
+}
+
 void TerminalFrontEnd::programEnded(const pc::Frame& final_state, int status) { finish(&final_state, status); }
 
 void TerminalFrontEnd::finish(const pc::Frame* final_state, int status) {
   if (shown_ == Shown::finished) return;
   const Shown before = shown_;
   shown_ = nextShown(shown_, ScreenEvent::finish);
+  if (title_said_) sayInTitle("");
   session_->restore();
   std::string after;
   if (before == Shown::gaveUp && size_) after += tooSmallMessage(*size_) + "\r\n";

@@ -102,6 +102,11 @@ class TerminalFrontEnd final : public pc::FrontEnd {
   // at the next sync point.
   bool serveHost() override;
   void programEnded(const pc::Frame& final_state, int status) override;
+
+  // A line for the reader in the terminal's title while the program runs
+  // (the watching viewer's word that the article is gone), the title it had
+  // kept on the terminal's title stack; empty gives that title back.
+  void sayInTitle(std::string_view line);
   // The process's exit status once the program has ended with
   // `program_status`: an end asked for by a host signal answers as a shell
   // expects (128 + the signal's number).
@@ -132,6 +137,7 @@ class TerminalFrontEnd final : public pc::FrontEnd {
   HostTurns host_turns_{kHostTurnNs};
   Shown shown_ = Shown::unknown;
   std::optional<TerminalSize> size_;  // as last looked at
+  bool title_said_ = false;           // sayInTitle's line is in the title
   bool break_typed_ = false;          // the break key has been typed
   bool nothing_to_read_ = false;      // the last hold waited its time out with no input
   std::string standard_output_;

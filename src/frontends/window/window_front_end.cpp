@@ -120,8 +120,14 @@ WindowFrontEnd::WindowFrontEnd(const WindowSettings& settings, SDL_Window* windo
   // Black, as the blank frame `last_frame_` starts as renders.
   image_->pixels.fill(0);
   last_frame_.dac_writes.reserve(4096);
-  const std::string note = needs().audio ? "" : " \u2014 no sound device";
-  SDL_SetWindowTitle(window_, (settings_.title + note).c_str());
+  sayInTitle("");
+}
+
+void WindowFrontEnd::sayInTitle(std::string_view line) {
+  std::string title = settings_.title;
+  if (!needs().audio) title += " \u2014 no sound device";
+  if (!line.empty()) title += " \u2014 " + std::string(line);
+  SDL_SetWindowTitle(window_, title.c_str());
 }
 
 WindowFrontEnd::~WindowFrontEnd() {

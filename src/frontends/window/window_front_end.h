@@ -38,6 +38,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "frontends/audio/audio_output.h"
@@ -91,6 +92,10 @@ class WindowFrontEnd final : public pc::FrontEnd {
   std::vector<std::uint32_t> shownPixels(PixelSize* size) const;
   PixelSize outputSize() const;
   std::string title() const { return SDL_GetWindowTitle(window_); }
+  // A line for the reader in the title after the name, while the
+  // program runs (the watching viewer's word that the article is gone);
+  // empty takes it away.
+  void sayInTitle(std::string_view line);
   // How many frames were drawn (rendered and shown), and how many rows of
   // pixels went to the texture, for the checks of work saved.
   std::int64_t framesDrawn() const { return frames_drawn_; }

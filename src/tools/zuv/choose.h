@@ -15,6 +15,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -61,6 +62,10 @@ InteractiveFrontEnd chooseFrontEnd(const FrontEndSettings& settings);
 
 // The machine's view of the chosen front end.
 pc::FrontEnd& machineSide(const InteractiveFrontEnd& front_end);
+
+// Says `line` to the reader where they look while the program runs: in the
+// window's title, or the terminal's; empty takes the line away.
+void sayWhileReading(const InteractiveFrontEnd& front_end, std::string_view line);
 
 // The process's exit status once the program has ended with
 // `program_status`: a terminal ended by a host signal answers as a shell

@@ -6,14 +6,13 @@
 // The settings of the machine and the front ends come from the environment
 // (see the README); ZUV_COMMAND=zuv-05, set by the launcher, makes the
 // messages name the launcher. ZUV_WATCH=1 runs the reading again on the
-// article whenever it changes, at the same place; ZUV_RECORD=FILE keeps the
-// reading as a capture script.
+// article whenever it changes, at the same place, and waits for it while it
+// is gone; ZUV_RECORD=FILE keeps the reading as a capture script.
 // Exit status: 0 after the closing sequence, the DOS error number after an
 // article-file error, 255 after Ctrl-Break or when the window is closed,
 // 125 for a wrong command line, a wrong setting or no front end to use;
 // 128 + the signal's number when a signal other than SIGINT, SIGTERM or
 // SIGHUP ended it.
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -37,6 +36,7 @@
 #include "tools/settings.h"
 #include "tools/zuv/choose.h"
 #include "tools/zuv/viewer_settings.h"
+#include "tools/zuv/watched_article.h"
 
 namespace {
 
@@ -63,26 +63,6 @@ void pointToTheInstalledIssue() {
   } else {
     std::cerr << "zuv: there is no zuv-05.txt in the current directory, where zuv reads the issue from\n";
   }
-}
-
-// What tells one version of the article file from the next: a save in
-// place changes its time or size, a save by rename its inode.
-struct ArticleVersion {
-  bool exists = false;
-  dev_t device = 0;
-  ino_t inode = 0;
-  off_t size = 0;
-  timespec modified{};
-  friend bool operator==(const ArticleVersion& a, const ArticleVersion& b) {
-    return a.exists == b.exists && a.device == b.device && a.inode == b.inode && a.size == b.size &&
-           a.modified.tv_sec == b.modified.tv_sec && a.modified.tv_nsec == b.modified.tv_nsec;
-  }
-};
-
-ArticleVersion articleVersion() {
-  struct stat status {};
-  if (stat(article::kArticleFileName, &status) != 0) return {};
-  return {true, status.st_dev, status.st_ino, status.st_size, status.st_mtim};
 }
 
 }  // namespace
@@ -140,9 +120,13 @@ int runViewer(std::vector<std::string> args, tools::zuv::ViewerSettings& setting
     // new text up to where it stood, then goes on.
     const auto run = [&config, &args](pc::FrontEnd& reading) { return driver::runProgram(config, reading, args); };
     frontends::places::ReadingOwner owner;
+    tools::zuv::WatchedArticle watched(article::kArticleFileName, [&chosen](std::string_view line) {
+      tools::zuv::sayWhileReading(chosen, line);
+    });
     if (settings.watch) {
-      owner.before_run = [](frontends::places::PlaceOptions& options) {
-        options.restart_wanted = [version = articleVersion()] { return articleVersion() != version; };
+      owner.before_run = [&watched](frontends::places::PlaceOptions& options) {
+        watched.runStarts();
+        options.restart_wanted = [&watched] { return watched.changed(); };
       };
     }
     const frontends::places::ReadingEnd reading = frontends::places::runReading(front_end, run, {}, owner);
