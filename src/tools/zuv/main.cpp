@@ -1,8 +1,9 @@
 // zuv: the viewer. Reads the issue from zuv-05.txt in the current directory
 // and shows it in a window, or in the terminal where there is no display.
 // Its command line is the DOS program's, passed on whole, except a first
-// argument that is -h or starts with --: --help, --version, -- (what follows
-// is the program's, whatever it looks like), or an unknown option, refused.
+// argument that is -h or starts with --: --help, --version, --place PLACE
+// (the reading starts there: tools/place_text.h), -- (what follows is the
+// program's, whatever it looks like), or an unknown option, refused.
 // The settings of the machine and the front ends come from the environment
 // (see the README); ZUV_COMMAND=zuv-05, set by the launcher, makes the
 // messages name the launcher. ZUV_WATCH=1 runs the reading again on the
@@ -33,6 +34,7 @@
 #include "output/message_text.h"
 #include "output/output_file.h"
 #include "tools/command_line.h"
+#include "tools/place_text.h"
 #include "tools/settings.h"
 #include "tools/zuv/choose.h"
 #include "tools/zuv/viewer_settings.h"
@@ -81,6 +83,7 @@ int runViewer(std::vector<std::string> args, tools::zuv::ViewerSettings& setting
   tools::readSettings(rows.first(1), tools::processEnvironment());
   const std::string help = tools::zuv::viewerHelp(*settings.command, rows);
   const tools::ToolText tool{settings.command->name, help, kStatusCannotStart};
+  std::optional<std::string> place;  // --place's
   if (!args.empty() && (args[0] == "-h" || args[0].starts_with("--"))) {
     if (args[0] == "-h" || args[0] == "--help") {
       std::fwrite(tool.help.data(), 1, tool.help.size(), stdout);
@@ -90,10 +93,29 @@ int runViewer(std::vector<std::string> args, tools::zuv::ViewerSettings& setting
       tools::printVersion(tool.name);
       return 0;
     }
-    if (args[0] != "--") return tools::usageError(tool, "unknown option " + output::quoted(args[0]));
-    args.erase(args.begin());
+    if (args[0] == "--place" || args[0].starts_with("--place=")) {
+      if (args[0] == "--place" && args.size() < 2) return tools::usageError(tool, "--place takes a place");
+      place = args[0] == "--place" ? args[1] : args[0].substr(std::string_view("--place=").size());
+      args.erase(args.begin(), args.begin() + (args[0] == "--place" ? 2 : 1));
+      if (!args.empty() && args[0] == "--") args.erase(args.begin());
+    } else if (args[0] != "--") {
+      return tools::usageError(tool, "unknown option " + output::quoted(args[0]));
+    } else {
+      args.erase(args.begin());
+    }
   }
   tools::readSettings(rows, tools::processEnvironment());
+  // The place is checked against the article before anything is shown.
+  frontends::places::PlaceOptions first;
+  if (place) {
+    try {
+      tools::PlaceKeys keys = tools::keysToPlaceIn(*place, article::kArticleFileName);
+      first.replay = std::move(keys.keys);
+      first.replay_until = keys.reached;
+    } catch (const tools::PlaceError& error) {
+      return tools::usageError(tool, std::string("--place: ") + error.what());
+    }
+  }
   // The program's standard output may be a pipe its reader has closed: the
   // write then fails and the run ends as the program does, not by SIGPIPE.
   // (The terminal front end sets its own handler: there SIGPIPE only comes
@@ -129,7 +151,7 @@ int runViewer(std::vector<std::string> args, tools::zuv::ViewerSettings& setting
         options.restart_wanted = [&watched] { return watched.changed(); };
       };
     }
-    const frontends::places::ReadingEnd reading = frontends::places::runReading(front_end, run, {}, owner);
+    const frontends::places::ReadingEnd reading = frontends::places::runReading(front_end, run, std::move(first), owner);
     status = tools::zuv::processStatus(chosen, reading.status);
     script = reading.script();
   }

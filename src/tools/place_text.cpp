@@ -1,0 +1,179 @@
+#include "tools/place_text.h"
+
+#include <algorithm>
+#include <charconv>
+#include <optional>
+#include <utility>
+
+#include "article/layout.h"
+#include "frontends/places/place_front_end.h"
+#include "output/message_text.h"
+#include "pc/pc_keys.h"
+#include "tools/input_file.h"
+
+namespace tools {
+
+namespace {
+
+using frontends::headless::KeyEvent;
+
+// When the short form's keys are pressed. The program reads its first key
+// when its main loop starts, after the intro (about 5.4 s in on the 486's
+// speed, sooner at host speed); a key pressed earlier waits in the keyboard
+// buffer, so the first goes in then. Each later key waits for the one before
+// to have acted, with room to spare: a section's slide and text fade take
+// about 1.1 s, a page about 50 ms (the page's lines read from the file a
+// byte at a time), a line a few ms.
+constexpr pc::EmulatedTime kFirstKeyAt{6 * pc::kNsPerSecond};
+constexpr std::int64_t kAfterSectionNs = 1'500 * pc::kNsPerMs;
+constexpr std::int64_t kAfterPageNs = 150 * pc::kNsPerMs;
+constexpr std::int64_t kAfterLineNs = 30 * pc::kNsPerMs;
+
+// Far more than an article the program can show (every shown line starts in
+// its first 64 KB), so that no file makes the fingerprint read without end.
+constexpr std::size_t kMostFingerprintedBytes = 16 * 1024 * 1024;
+
+std::optional<int> number(std::string_view text) {
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc{} || end != text.data() + text.size() || text.empty()) return std::nullopt;
+  return value;
+}
+
+bool isFingerprint(std::string_view text) {
+  if (text.size() != 8) return false;
+  for (const char c : text) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string articleFingerprint(std::span<const std::uint8_t> article) {
+  std::uint32_t hash = 2166136261u;
+  for (const std::uint8_t byte : article) hash = (hash ^ byte) * 16777619u;
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string text(8, '0');
+  for (int i = 7; i >= 0; --i, hash >>= 4) text[static_cast<std::size_t>(i)] = kHex[hash & 0xF];
+  return text;
+}
+
+Place placeFromText(std::string_view text) {
+  Place place;
+  std::optional<int> section, line;
+  std::optional<std::string_view> reading;
+  const auto broken = [](const std::string& why) { return PlaceError("the place is broken: " + why); };
+  if (text.starts_with('#')) text.remove_prefix(1);
+  if (text.empty()) throw broken("it is empty");
+  std::vector<std::pair<std::string_view, std::string_view>> parts;
+  while (!text.empty()) {
+    const std::size_t end = std::min(text.find('&'), text.size());
+    const std::string_view part = text.substr(0, end);
+    text.remove_prefix(std::min(end + 1, text.size()));
+    const std::size_t equals = part.find('=');
+    if (equals == std::string_view::npos) throw broken(output::quoted(part) + " is not NAME=VALUE");
+    parts.emplace_back(part.substr(0, equals), part.substr(equals + 1));
+  }
+  // The format first: a later one may mean anything by its parts, so it is
+  // refused before they are looked at.
+  for (const auto& [name, value] : parts) {
+    if (name != "v") continue;
+    const std::optional<int> format = number(value);
+    if (!format || *format < 1) throw broken("v=" + output::escaped(value) + " is no format");
+    place.format = *format;
+  }
+  if (place.format > kPlaceFormat) {
+    throw PlaceError("the place is of a later format (v=" + std::to_string(place.format) + ") than this zuv reads (v=" +
+                     std::to_string(kPlaceFormat) + ")");
+  }
+  for (const auto& [name, value] : parts) {
+    if (name == "v") continue;
+    if (name == "a") {
+      if (!isFingerprint(value)) throw broken("a=" + output::escaped(value) + " is not 8 hex digits");
+      place.fingerprint = value;
+    } else if (name == "s") {
+      section = number(value);
+      if (!section || *section < 1 || *section > article::kSectionCount) {
+        throw broken("s=" + output::escaped(value) + " is no section (1 to " +
+                     std::to_string(article::kSectionCount) + ")");
+      }
+    } else if (name == "l") {
+      line = number(value);
+      if (!line || *line < 1) throw broken("l=" + output::escaped(value) + " is no line (1 or more)");
+    } else if (name == "r") {
+      reading = value;
+    } else {
+      throw broken(output::quoted(name) + " is not a part of a place (v, a, s, l or r)");
+    }
+  }
+  if (reading) {
+    if (section || line) throw broken("it gives both a reading (r) and a section and line (s, l)");
+    try {
+      place.reading = frontends::places::readingFromText(*reading);
+    } catch (const frontends::places::ReadingTextError& error) {
+      throw broken(error.what());
+    }
+    return place;
+  }
+  if (!section) throw broken("it gives no section (s) and no reading (r)");
+  place.section = *section;
+  place.line = line.value_or(1);
+  return place;
+}
+
+void checkPlaceArticle(const Place& place, std::string_view fingerprint) {
+  if (!place.fingerprint.empty() && place.fingerprint != fingerprint) {
+    throw PlaceError("the place was made on another article (a=" + place.fingerprint + "; zuv-05.txt here is a=" +
+                     std::string(fingerprint) + ")");
+  }
+}
+
+std::string shortPlaceText(std::string_view fingerprint, int section, int line) {
+  return "v=" + std::to_string(kPlaceFormat) + "&a=" + std::string(fingerprint) + "&s=" + std::to_string(section) +
+         "&l=" + std::to_string(line);
+}
+
+std::string exactPlaceText(std::string_view fingerprint, const std::vector<KeyEvent>& reading) {
+  return "v=" + std::to_string(kPlaceFormat) + "&a=" + std::string(fingerprint) +
+         "&r=" + frontends::places::readingAsText(reading);
+}
+
+PlaceKeys keysToPlace(const Place& place) {
+  if (place.section == 0) {
+    return {place.reading, place.reading.empty() ? pc::EmulatedTime{} : place.reading.back().time};
+  }
+  PlaceKeys out;
+  pc::EmulatedTime at = kFirstKeyAt;
+  const auto press = [&out, &at](pc::Keystroke key, std::int64_t then_ns) {
+    out.keys.push_back({at, {{key}}});
+    out.reached = at;
+    at = pc::EmulatedTime{at.ns + then_ns};
+  };
+  for (int section = 1; section < place.section; ++section) press(pc::kKeyRight, kAfterSectionNs);
+  const article::Section shown = article::kSectionTable.section(place.section);
+  const int last_top = article::highestTopLine(shown);
+  const int top = shown.startLine + std::min(place.line - 1, last_top - shown.startLine);
+  int lines = top - shown.startLine;
+  for (; lines >= article::pageStep(shown); lines -= article::pageStep(shown)) press(pc::kKeyPageDown, kAfterPageNs);
+  for (; lines > 0; --lines) press(pc::kKeyDown, kAfterLineNs);
+  return out;
+}
+
+std::string articleFileFingerprint(const std::string& path) {
+  try {
+    return articleFingerprint(readInputFile(path, kMostFingerprintedBytes, "a place's article is at most 16 MB"));
+  } catch (const InputError&) {
+    return {};
+  }
+}
+
+PlaceKeys keysToPlaceIn(std::string_view text, const std::string& article_path) {
+  const Place place = placeFromText(text);
+  if (const std::string fingerprint = articleFileFingerprint(article_path); !fingerprint.empty()) {
+    checkPlaceArticle(place, fingerprint);
+  }
+  return keysToPlace(place);
+}
+
+}  // namespace tools
