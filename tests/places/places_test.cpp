@@ -87,6 +87,26 @@ TEST(ReadingText, KeepsTheKeysAndTheirSyncPointsInAFewCharacters) {
   EXPECT_TRUE(readingFromText("").empty());
 }
 
+// Grown as the reading grows (a key at a new sync point, or one more at the
+// last one's), the text is the one made from the whole reading at once.
+TEST(ReadingText, GrownKeyByKeyIsTheWholeReadingsText) {
+  const std::vector<headless::KeyEvent> whole = {
+      {pc::EmulatedTime{4'224'567'891}, {{pc::kKeyRight}}},
+      {pc::EmulatedTime{5'400'000'000}, {{pc::kKeyDown}, {pc::kKeyDown}, {pc::Keystroke{}, true}}},
+      {pc::EmulatedTime{3'600'000'000'000}, {{pc::Keystroke{'Q', 0x10}}}},
+  };
+  ReadingText grown;
+  std::vector<headless::KeyEvent> reading;
+  for (const headless::KeyEvent& event : whole) {
+    reading.push_back({event.time, {}});
+    for (const headless::ScriptKey& key : event.keys) {
+      reading.back().keys.push_back(key);
+      grown.grow(reading);
+      EXPECT_EQ(grown.text(), readingAsText(reading));
+    }
+  }
+}
+
 // A text that is no reading, or holds more than a reading can, is refused
 // with a line the page can show, however large its numbers.
 TEST(ReadingText, RefusesBrokenTextsAndReadingsPastItsBounds) {
