@@ -84,8 +84,8 @@ Place placeFromText(std::string_view text) {
     place.format = *format;
   }
   if (place.format > kPlaceFormat) {
-    throw PlaceError("the place is of a later format (v=" + std::to_string(place.format) + ") than this zuv reads (v=" +
-                     std::to_string(kPlaceFormat) + ")");
+    throw PlaceError("the place is of a later format (v=" + std::to_string(place.format) +
+                     ") than this zuv reads (v=" + std::to_string(kPlaceFormat) + ")");
   }
   for (const auto& [name, value] : parts) {
     if (name == "v") continue;
@@ -95,8 +95,8 @@ Place placeFromText(std::string_view text) {
     } else if (name == "s") {
       section = number(value);
       if (!section || *section < 1 || *section > article::kSectionCount) {
-        throw broken("s=" + output::escaped(value) + " is no section (1 to " +
-                     std::to_string(article::kSectionCount) + ")");
+        throw broken("s=" + output::escaped(value) + " is no section (1 to " + std::to_string(article::kSectionCount) +
+                     ")");
       }
     } else if (name == "l") {
       line = number(value);
@@ -124,8 +124,8 @@ Place placeFromText(std::string_view text) {
 
 void checkPlaceArticle(const Place& place, std::string_view fingerprint) {
   if (!place.fingerprint.empty() && place.fingerprint != fingerprint) {
-    throw PlaceError("the place was made on another article (a=" + place.fingerprint + "; zuv-05.txt here is a=" +
-                     std::string(fingerprint) + ")");
+    throw PlaceError("the place was made on another article (a=" + place.fingerprint +
+                     "; zuv-05.txt here is a=" + std::string(fingerprint) + ")");
   }
 }
 

@@ -96,8 +96,8 @@ TEST(PlaceText, ShortFormReachesItsLineInItsSectionAtEitherSpeed) {
   } cases[] = {{1, 1}, {1, 10}, {4, 120}, {2, 3}, {8, 5000}, {6, 17}};
   for (const char* speed : {"pc486", "host"}) {
     for (const auto& c : cases) {
-      const Place place = placeFromText(shortPlaceText(articleFileFingerprint((dir / "zuv-05.txt").string()),
-                                                       c.section, c.line));
+      const Place place =
+          placeFromText(shortPlaceText(articleFileFingerprint((dir / "zuv-05.txt").string()), c.section, c.line));
       const PlaceKeys keys = keysToPlace(place);
       const double shot_s = static_cast<double>(keys.reached.ns) / pc::kNsPerSecond + 8;
       writeFile(dir / "place.zuv", "place " + shortPlaceText(place.fingerprint, c.section, c.line) + "\nat " +
@@ -113,8 +113,7 @@ TEST(PlaceText, ShortFormReachesItsLineInItsSectionAtEitherSpeed) {
       for (int r = 0; r <= shown.headerRows; ++r) std::getline(shot, row);
       // The window's first row: the scroll marker in column 1, then the line.
       const std::string& expected = lines[static_cast<std::size_t>(top)];
-      EXPECT_NE(row.find(expected.substr(1, 60)), std::string::npos)
-          << speed << " s=" << c.section << " l=" << c.line;
+      EXPECT_NE(row.find(expected.substr(1, 60)), std::string::npos) << speed << " s=" << c.section << " l=" << c.line;
     }
   }
 }
@@ -134,8 +133,8 @@ TEST(PlaceText, APlaceOnAnotherArticleIsRefusedBeforeTheRun) {
   EXPECT_EQ(WEXITSTATUS(std::system(command.c_str())), 125);
   EXPECT_NE(readFile(dir / "said.txt").find("place.zuv:1: the place was made on another article"), std::string::npos)
       << readFile(dir / "said.txt");
-  const std::string zuv = "cd '" + dir.path().string() + "' && '" + ZUV_PROGRAM + "' --place '" + place +
-                          "' 2>said.txt >/dev/null";
+  const std::string zuv =
+      "cd '" + dir.path().string() + "' && '" + ZUV_PROGRAM + "' --place '" + place + "' 2>said.txt >/dev/null";
   EXPECT_EQ(WEXITSTATUS(std::system(zuv.c_str())), 125);
   EXPECT_NE(readFile(dir / "said.txt").find("zuv: --place: the place was made on another article"), std::string::npos)
       << readFile(dir / "said.txt");

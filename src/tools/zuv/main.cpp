@@ -142,16 +142,16 @@ int runViewer(std::vector<std::string> args, tools::zuv::ViewerSettings& setting
     // new text up to where it stood, then goes on.
     const auto run = [&config, &args](pc::FrontEnd& reading) { return driver::runProgram(config, reading, args); };
     frontends::places::ReadingOwner owner;
-    tools::zuv::WatchedArticle watched(article::kArticleFileName, [&chosen](std::string_view line) {
-      tools::zuv::sayWhileReading(chosen, line);
-    });
+    tools::zuv::WatchedArticle watched(article::kArticleFileName,
+                                       [&chosen](std::string_view line) { tools::zuv::sayWhileReading(chosen, line); });
     if (settings.watch) {
       owner.before_run = [&watched](frontends::places::PlaceOptions& options) {
         watched.runStarts();
         options.restart_wanted = [&watched] { return watched.changed(); };
       };
     }
-    const frontends::places::ReadingEnd reading = frontends::places::runReading(front_end, run, std::move(first), owner);
+    const frontends::places::ReadingEnd reading =
+        frontends::places::runReading(front_end, run, std::move(first), owner);
     status = tools::zuv::processStatus(chosen, reading.status);
     script = reading.script();
   }

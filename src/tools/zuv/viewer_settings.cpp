@@ -49,9 +49,10 @@ std::string viewerHelp(const CommandName& command, std::span<const SettingRow> r
                  ": in a window, or in the terminal where there is no display. ARG... is the DOS program's "
                  "command line, passed on as it is (/# included); only a first argument that is -h or starts "
                  "with -- is " +
-                 name + "'s own: --help, --version, --place PLACE (start the reading at a place: 's=4&l=120', "
-                        "section 4 with its line 120 at the top, or a link's v=1&a=...), or -- before a command "
-                        "line that starts with --.") +
+                 name +
+                 "'s own: --help, --version, --place PLACE (start the reading at a place: 's=4&l=120', "
+                 "section 4 with its line 120 at the top, or a link's v=1&a=...), or -- before a command "
+                 "line that starts with --.") +
          "Settings, from the environment (unset or empty: the default):\n" + settingsHelp(rows) +
          wrapped(
              "Exit status: 0 after the closing sequence, the DOS error number after an article-file error, "

@@ -77,13 +77,14 @@ void sayScriptError(const std::string& script_path, const frontends::headless::S
 // A script that starts at a place and has a key, a capture or a video at or
 // before the place is reached, where it would be lost unseen.
 void refuseBeforePlace(const frontends::headless::CaptureScript& script, pc::EmulatedTime reached) {
-  const bool before = (!script.key_events.empty() && script.key_events.front().time <= reached) ||
-                      (!script.captures.empty() && script.captures.front().time && *script.captures.front().time <= reached) ||
-                      (!script.videos.empty() && script.videos.front().start <= reached);
+  const bool before =
+      (!script.key_events.empty() && script.key_events.front().time <= reached) ||
+      (!script.captures.empty() && script.captures.front().time && *script.captures.front().time <= reached) ||
+      (!script.videos.empty() && script.videos.front().start <= reached);
   if (before) {
-    throw frontends::headless::ScriptError(
-        script.place_line, "the place is reached at " + std::to_string(reached.ns / pc::kNsPerMs) +
-                               " ms; the script's keys, captures and videos come after it");
+    throw frontends::headless::ScriptError(script.place_line,
+                                           "the place is reached at " + std::to_string(reached.ns / pc::kNsPerMs) +
+                                               " ms; the script's keys, captures and videos come after it");
   }
 }
 
@@ -159,13 +160,12 @@ int runCapture(int argc, char** argv, std::string& script_path) {
   }
   frontends::headless::HeadlessFrontEnd front_end(std::move(script), true);
   if (recorder) front_end.recordVideo(std::move(recorder));
-  const int status = frontends::places::runReading(
-                         front_end,
-                         [&config, &program_args](pc::FrontEnd& shown) {
-                           return driver::runProgram(config, shown, program_args);
-                         },
-                         std::move(first))
-                         .status;
+  const int status =
+      frontends::places::runReading(
+          front_end,
+          [&config, &program_args](pc::FrontEnd& shown) { return driver::runProgram(config, shown, program_args); },
+          std::move(first))
+          .status;
 
   for (const std::string& error : front_end.outputErrors()) std::cerr << "zuv-capture: " << error << "\n";
   for (const frontends::headless::ScriptError& missed : front_end.missedOutputs()) sayScriptError(script_path, missed);
