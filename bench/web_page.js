@@ -7,6 +7,12 @@
 // while the music plays, and with the raster bar lit (section 4, QUILT) the
 // main thread's CPU and the pixels put on the canvas a second (a changed
 // frame puts only its changed lines).
+//   node bench/web_page.js --place [ZUV_05_HTML] [MINUTES]
+// Opens the page on an address holding a reading of MINUTES (20 unless
+// told) with a key every 10 s, and reports the time from the start key to
+// the first frame at the place (the replay shows none before it), and the
+// page's longest task meanwhile (the browser's long tasks, those over 50 ms),
+// the start key's own task (the browser's audio context) apart.
 //   node bench/web_page.js --driven [ZUV_05_HTML]
 // Lets bench/reader_cost.py drive the page as a reader would, one command a
 // line on standard input, one answer a line on standard output:
@@ -25,8 +31,9 @@ const zlib = require('zlib');
 const { Browser, sleep } = require('../tests/web/cdp');
 
 const root = path.resolve(__dirname, '..');
-const driven = process.argv[2] === '--driven';
-const args = process.argv.slice(driven ? 3 : 2);
+const mode = /^--(driven|place)$/.test(process.argv[2] || '') ? process.argv[2].slice(2) : 'report';
+const driven = mode === 'driven';
+const args = process.argv.slice(mode === 'report' ? 2 : 3);
 const pagePath = path.resolve(args[0] || path.join(root, 'build/web/zuv-05.html'));
 const idleSeconds = Number(args[1] || 20);
 const audioSeconds = Number(args[2] || 60);
@@ -43,15 +50,15 @@ const keyNamed = (name) => keys[name] ||
 
 // Loads the page, waits for its runtime, presses the start key and waits for
 // the first frame: the page's stats then.
-async function openPage(page) {
+async function openPage(page, fragment = '', waitSeconds = 2) {
   await page.send('Page.enable');
   const loaded = new Promise((resolve) => page.onEvent(({ method }) => { if (method === 'Page.loadEventFired') resolve(); }));
-  await page.send('Page.navigate', { url: 'file://' + pagePath });
+  await page.send('Page.navigate', { url: 'file://' + pagePath + fragment });
   await loaded;
   for (let i = 0; i < 200 && !(await page.evaluate('window.zuvStats.ready')); i++) await sleep(50);
   await page.pressKey(keys.Space);
   let stats;
-  for (let i = 0; i < 100; i++, await sleep(20)) {
+  for (let i = 0; i < waitSeconds * 50; i++, await sleep(20)) {
     stats = await page.evaluate('window.zuvStats');
     if (stats.firstFrameMs >= 0) break;
   }
@@ -61,7 +68,7 @@ async function openPage(page) {
 async function report() {
   const bytes = fs.readFileSync(pagePath);
   const gzipped = zlib.gzipSync(bytes, { level: 9 }).length;
-  console.log(`page: ${(bytes.length / 1024).toFixed(0)} KB as one file, ${(gzipped / 1024).toFixed(0)} KB gzipped (goal 600 KB, 200 KB)`);
+  console.log(`page: ${bytes.length} B as one file, ${gzipped} B gzipped (goal 700,000 B, 230,000 B)`);
 
   const browser = new Browser(process.env.ZUV_CHROMIUM || 'chromium');
   try {
@@ -123,6 +130,44 @@ async function report() {
   }
 }
 
+// A reading of `minutes` with a key every 10 s, as the page's address holds
+// it (frontends/places: the milliseconds since the key before in base 36,
+// `~`, the key as ASCII code and scan code in hex): Right and Left through
+// the sections, Down between them.
+function readingOf(minutes) {
+  const right = '004d', left = '004b', down = '0050';
+  const events = [];
+  for (let i = 0; i < minutes * 6; i++) {
+    const across = Math.floor(i / 2) % 14 < 7 ? right : left;
+    events.push(`${(10000).toString(36)}~${i % 2 ? down : across}`);
+  }
+  return events.join('.');
+}
+
+async function place() {
+  const minutes = Number(args[1] || 20);
+  const browser = new Browser(process.env.ZUV_CHROMIUM || 'chromium');
+  try {
+    const page = await browser.newPage();
+    await page.send('Page.addScriptToEvaluateOnNewDocument', { source: `window.zuvLongTasks = [];
+      new PerformanceObserver((list) => {
+        for (const entry of list.getEntries()) window.zuvLongTasks.push({ start: entry.startTime, ms: entry.duration });
+      }).observe({ type: 'longtask', buffered: true });` });
+    const stats = await openPage(page, `#reading=${readingOf(minutes)}`, 120);
+    await sleep(500);  // the long task observer reports after the task
+    const tasks = await page.evaluate('window.zuvLongTasks');
+    // The start key's own task (the page's start hooks, the audio context)
+    // is the one under way when the page's start hook ran.
+    const ofKey = (task) => task.start <= stats.startMs && stats.startMs <= task.start + task.ms;
+    const longest = (list) => (list.length ? Math.max(...list.map((task) => task.ms)).toFixed(0) + ' ms' : 'none over 50 ms');
+    console.log(`a ${minutes}-minute reading (a key every 10 s): back at the place ${(stats.firstFrameMs / 1000).toFixed(2)} s ` +
+      `after the start key (goal 0.5 s); longest task meanwhile ${longest(tasks.filter((task) => !ofKey(task)))} ` +
+      `(goal 50 ms), the start key's own ${longest(tasks.filter(ofKey))}`);
+  } finally {
+    await browser.close();
+  }
+}
+
 async function drive() {
   if (!fs.existsSync(pagePath)) throw new Error(`no page at ${pagePath} (scripts/web builds it)`);
   const browser = new Browser(process.env.ZUV_CHROMIUM || 'chromium');
@@ -155,7 +200,7 @@ async function drive() {
   }
 }
 
-(driven ? drive() : report()).catch((error) => {
+({ report, driven: drive, place })[mode]().catch((error) => {
   console.error(error);
   process.exit(1);
 });

@@ -23,7 +23,7 @@ void takePlayerStatus(Program& program) {
   program.playerStatusChanges = program.player.statusChanges;
 }
 
-void startUp(Program& program, std::span<const std::string> args) {
+void startUp(Program& program, std::span<const std::string> args, ProgramWatcher* watcher) {
   pc::Machine& machine = *program.machine;
   console::startConsole(program.console, machine);
   music::playerStartUp(program.player, machine, args,
@@ -40,7 +40,7 @@ void startUp(Program& program, std::span<const std::string> args) {
   screen::buildSineTable(program.raster);
   program.raster.keyWordBuffer = screen::kStartingKeyWords;
   program.raster.rasterChannel = screen::kRasterRed;
-  program.viewer = viewer::Viewer{&machine, &program.console, &program.article, viewer::ViewerState{}};
+  program.viewer = viewer::Viewer{&machine, &program.console, &program.article, viewer::ViewerState{}, watcher};
   viewer::showFirstSection(program.viewer);
   takePlayerStatus(program);
 }
@@ -91,11 +91,11 @@ bool mainLoopPass(Program& program) {
 }
 
 // The program from its start to its exit; the exit status.
-int runToExit(pc::Machine& machine, std::span<const std::string> args) {
+int runToExit(pc::Machine& machine, std::span<const std::string> args, ProgramWatcher* watcher) {
   auto program = std::make_unique<Program>();
   program->machine = &machine;
   try {
-    startUp(*program, args);
+    startUp(*program, args, watcher);
     while (mainLoopPass(*program)) {
     }
     runExit(*program);
@@ -110,15 +110,16 @@ int runToExit(pc::Machine& machine, std::span<const std::string> args) {
 
 }  // namespace
 
-int runProgram(pc::Machine& machine, std::span<const std::string> args) {
-  const int status = runToExit(machine, args);
+int runProgram(pc::Machine& machine, std::span<const std::string> args, ProgramWatcher* watcher) {
+  const int status = runToExit(machine, args, watcher);
   machine.programEnded(status);
   return status;
 }
 
-int runProgram(const pc::MachineConfig& config, pc::FrontEnd& front_end, std::span<const std::string> args) {
+int runProgram(const pc::MachineConfig& config, pc::FrontEnd& front_end, std::span<const std::string> args,
+               ProgramWatcher* watcher) {
   pc::Machine machine(config, front_end);
-  return runProgram(machine, args);
+  return runProgram(machine, args, watcher);
 }
 
 }  // namespace driver

@@ -15,6 +15,11 @@ const screen::Picture& pictureOfCurrentSection(const Viewer& viewer) {
   return screen::kPictureBank[static_cast<std::size_t>(section.pictureIndex)];
 }
 
+void tellSectionShown(const Viewer& viewer) {
+  const auto section = viewer.state.currentSection;
+  if (viewer.watcher) viewer.watcher->sectionShown(section, viewer.state.topLine[static_cast<std::size_t>(section)]);
+}
+
 }  // namespace
 
 void previousSection(Viewer& viewer) {
@@ -39,6 +44,7 @@ void showSection(Viewer& viewer, SlideDirection direction) {
   // Written while TextColour is still (1, 1, 1): the text comes up with the fade.
   drawPage(viewer);
   screen::fadeTextIn(*viewer.machine);
+  tellSectionShown(viewer);
 }
 
 void showFirstSection(Viewer& viewer) {
@@ -46,6 +52,7 @@ void showFirstSection(Viewer& viewer) {
   slideInFromRight(*viewer.machine, pictureOfCurrentSection(viewer));
   drawPage(viewer);
   screen::fadeTextIn(*viewer.machine);
+  tellSectionShown(viewer);
 }
 
 void slideStepFromRight(pc::Machine& machine, const screen::Picture& picture, int step) {

@@ -57,11 +57,13 @@ void writeScrolledLine(Viewer& viewer, int line, int row) {
 void stepUp(Viewer& viewer) {
   --topLine(viewer);
   scrollUpOne(viewer);
+  if (viewer.watcher) viewer.watcher->lineScrolledIn(topLine(viewer));
 }
 
 void stepDown(Viewer& viewer) {
   ++topLine(viewer);
   scrollDownOne(viewer);
+  if (viewer.watcher) viewer.watcher->lineScrolledIn(bottomLine(currentSection(viewer), topLine(viewer)));
 }
 
 // After each step of Home and End: a waiting key ends the run, and it and

@@ -30,13 +30,28 @@ struct ViewerState {
   std::array<std::int16_t, article::kSectionCount + 1> topLine = article::kSectionTable.startLines;
 };
 
+// Whoever follows the reading beside the program (the page's narration):
+// told what the viewer has just shown, once the screen shows it. Telling
+// costs the program nothing: no emulated time, no change to what it does.
+class Watcher {
+ public:
+  virtual ~Watcher() = default;
+  // A section (1..8) is shown, its page drawn and faded in, with article
+  // line `top_line` on the window's first row.
+  virtual void sectionShown(int section, int top_line) = 0;
+  // Article line `line` has scrolled into the window, at its top or bottom.
+  virtual void lineScrolledIn(int line) = 0;
+};
+
 // What the viewer works with: the machine (screen and colour registers), the
-// console, the article file and the viewer's own state.
+// console, the article file and the viewer's own state; and who watches, if
+// anyone.
 struct Viewer {
   pc::Machine* machine = nullptr;
   console::Console* console = nullptr;
   article::Article* article = nullptr;
   ViewerState state;
+  Watcher* watcher = nullptr;
 };
 
 // The text window (expects blank window rows, as a fresh section picture

@@ -6,7 +6,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <filesystem>
+
+#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer's allocator statistics, part of its run-time's public
+// interface (GCC ships the library, not the header that declares it).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 #include "numbered_article_test.h"
 #include "pc/vga_timing.h"
@@ -104,14 +111,22 @@ TEST_F(FaultsTest, AnHourOfReadingWithTheBarOnKeepsItsPace) {
   std::int64_t frames = 0;
   std::int64_t frames_with_bar = 0;
   std::size_t largest_write_list = 0;
-  long peak_kib_after_ten_minutes = 0;
-  auto peakKib = [] {
+  long kib_after_ten_minutes = 0;
+  // The memory the run holds, in KiB: natively the process's peak resident
+  // size. Under AddressSanitizer the allocator keeps freed blocks in a
+  // quarantine of up to 256 MB that fills as the run goes on, so there the
+  // measure is the heap's live bytes, which the quarantine does not count.
+  auto memoryKib = [] {
+#if defined(__SANITIZE_ADDRESS__)
+    return static_cast<long>(__sanitizer_get_current_allocated_bytes() / 1024);
+#else
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
+#endif
   };
   auto observe = [&](const pc::Frame& frame) {
-    if (peak_kib_after_ten_minutes == 0 && frame.start.ns > 600'000'000'000LL) peak_kib_after_ten_minutes = peakKib();
+    if (kib_after_ten_minutes == 0 && frame.start.ns > 600'000'000'000LL) kib_after_ten_minutes = memoryKib();
     if (frame.start.ns < 11'000'000'000LL || frame.start.ns > 3'611'000'000'000LL) return;
     ++frames;
     bool bar = false;
@@ -131,9 +146,9 @@ TEST_F(FaultsTest, AnHourOfReadingWithTheBarOnKeepsItsPace) {
   EXPECT_EQ(frames, expected_frames);
   EXPECT_GT(frames_with_bar, frames - 5);
   EXPECT_LT(largest_write_list, 1000u);
-  // Nothing grows with the run: the process's peak memory after fifty more
+  // Nothing grows with the run: the memory it holds after fifty more
   // minutes is where it stood after ten.
-  EXPECT_LT(peakKib() - peak_kib_after_ten_minutes, 512);
+  EXPECT_LT(memoryKib() - kib_after_ten_minutes, 512);
 }
 
 }  // namespace

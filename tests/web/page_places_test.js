@@ -81,6 +81,25 @@ async function main() {
     const linked = await openPage(browser, address);
     await linked.pressKey(keys.Space);
     check(await linked.waitForFrame(scrolled, 15) === 0, 'a tab opened on the link shows the same screen');
+    let placeSaid = '';
+    for (let i = 0; i < 30 && !/^Section 3 of 8: IN DEPTH/.test(placeSaid); i++, await sleep(100)) placeSaid = await linked.text('spoken');
+    check(/^Section 3 of 8: IN DEPTH/.test(placeSaid), `there the live region names the section reached ("${placeSaid}")`);
+
+    // Addresses whose reading the page refuses: one clear line, the
+    // fragment taken out of the address, the issue from its beginning.
+    for (const [what, fragment] of [['not a reading', 'reading=not!a!reading'],
+      ['a key at 10^9 ms', `reading=${(1e9).toString(36)}~0050`],
+      ['25,000 keys', 'reading=' + Array(25000).fill('1~0050').join('.')]]) {
+      const refused = await openPage(browser, `file://${pagePath}#${fragment}`);
+      await refused.pressKey(keys.Space);
+      let status = '';
+      for (let i = 0; i < 50 && !status; i++, await sleep(100)) status = await refused.text('status');
+      const refusedAddress = await refused.evaluate('location.href');
+      const frames = await refused.evaluate('window.zuvStats.framesShown');
+      check(/^The address's reading .*: the issue starts from the beginning\.$/.test(status) && !refusedAddress.includes('#') && frames > 0,
+        `an address with ${what} is refused in one line ("${status}"), taken out of the address (${refusedAddress.split('/').pop()}), and the issue runs`);
+      await refused.send('Page.navigate', { url: 'about:blank' });
+    }
 
     // A watched article saved again: read again at the same place. The
     // handle is one the page would have from a drop, its file changed by

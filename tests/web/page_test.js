@@ -262,6 +262,9 @@ async function readTheIssue(browser, frames, work) {
   await page.pressKey(keys.Right);
   const section4 = await page.waitForFrame(frames.section4, 5);
   check(section4.differing === 0, `section 4 equals the native frame (${section4.differing} pixels differ)`);
+  // Sections 3 and 4 share a header picture: the name is still section 4's.
+  const fourSaid = await page.waitFor("/^Section 4 of 8: FEATURE/.test(document.getElementById('spoken').textContent)", 5);
+  check(fourSaid, `section 4's name is told after section 3's ("${await page.spoken()}")`);
   // A settled second puts nothing on the canvas.
   await sleep(500);
   const settled = await page.evaluate(`(async () => {

@@ -1,5 +1,5 @@
-// The program's calls to the page (web_front_end.cpp, web_main.cpp); the
-// page's script (page.js) answers them.
+// The program's calls to the page (web_front_end.cpp, tools/zuv_web/main.cpp);
+// the page's rooms answer them (page/, each through `page.answers`).
 mergeInto(LibraryManager.library, {
   zuv_page_show_lines: function (rgba, firstLine, lineCount) {
     Module.zuvPage.showLines(rgba, firstLine, lineCount);
@@ -13,6 +13,9 @@ mergeInto(LibraryManager.library, {
   zuv_page_program_ended: function (statusLine) {
     Module.zuvPage.programEnded(UTF8ToString(statusLine));
   },
+  zuv_page_run_asked: function () {
+    return Module.zuvPage.runAsked();
+  },
   zuv_page_prepare_run: function () {
     Module.zuvPage.prepareRun();
   },
@@ -22,6 +25,12 @@ mergeInto(LibraryManager.library, {
     var copy = _malloc(size);
     stringToUTF8(text, copy, size);
     return copy;
+  },
+  zuv_page_place_refused: function (why) {
+    Module.zuvPage.placeRefused(UTF8ToString(why));
+  },
+  zuv_page_told: function (kind, line, words, seen) {
+    Module.zuvPage.told(kind, line, UTF8ToString(words), seen !== 0);
   },
   zuv_page_reading_changed: function (reading) {
     Module.zuvPage.readingChanged(UTF8ToString(reading));

@@ -15,10 +15,14 @@ void zuv_page_show_lines(const std::uint8_t* rgba, int first_line, int line_coun
 void zuv_page_show_text(const char* utf8_lines);
 void zuv_page_play_audio(const std::int16_t* samples, int count);
 void zuv_page_program_ended(const char* status_line);
+int zuv_page_run_asked();
 
-// The page's questions once the module is ready (page.js): the size of the
-// frames it is handed and the rate of the samples.
+// The page's questions once the module is ready (page/life_cycle.js): the
+// size of the frames it is handed, of the screen's text grid, and the rate
+// of the samples.
 EMSCRIPTEN_KEEPALIVE int zuv_frame_width() { return render::kFrameWidth; }
+EMSCRIPTEN_KEEPALIVE int zuv_text_columns() { return pc::kTextColumns; }
+EMSCRIPTEN_KEEPALIVE int zuv_text_rows() { return pc::kTextRows; }
 EMSCRIPTEN_KEEPALIVE int zuv_frame_height() { return render::kFrameHeight; }
 EMSCRIPTEN_KEEPALIVE int zuv_sample_rate() { return static_cast<int>(pc::kAudioSampleRate); }
 }
@@ -27,8 +31,9 @@ namespace frontends::web {
 
 namespace {
 
-// Longest the program runs without giving the browser its turn.
-constexpr std::int64_t kMaxBusyNs = 50 * pc::kNsPerMs;
+// Longest the program runs without giving the browser its turn: as long as
+// while it runs unseen, well within the 50 ms that makes a task long.
+constexpr std::int64_t kMaxBusyNs = kHostTurnNs;
 // Longest the end screen waits before it looks for a new article; it wakes
 // sooner for each blink change, which it draws on the frame clock.
 constexpr std::int64_t kEndScreenCheckNs = 50 * pc::kNsPerMs;
@@ -44,13 +49,13 @@ WebFrontEnd::WebFrontEnd()
 void WebFrontEnd::startRun() {
   drawn_ = false;
   text_sent_ = false;
-  running_ = true;
   pending_.clear();
   gesture_keys_.clear();
-  restart_requested_ = false;
   break_sent_ = false;
   standard_output_.clear();
   pacer_.rebase();
+  // The browser's turn between the article's check and the run.
+  emscripten_sleep(0);
   last_yield_ns_ = hostMonotonicNs();
 }
 
@@ -110,8 +115,10 @@ void WebFrontEnd::playAudio(std::span<const std::int16_t> samples) {
   zuv_page_play_audio(samples.data(), static_cast<int>(samples.size()));
 }
 
+WebFrontEnd::RunAsked WebFrontEnd::runAsked() { return static_cast<RunAsked>(zuv_page_run_asked()); }
+
 void WebFrontEnd::pollInput(pc::EmulatedTime, pc::HostInput& input) {
-  if (restart_requested_) {
+  if (runAsked() != RunAsked::none) {
     input.requestClose();
     return;
   }
@@ -152,28 +159,28 @@ bool WebFrontEnd::serveHost() {
     emscripten_sleep(0);
     last_yield_ns_ = hostMonotonicNs();
   }
-  return restart_requested_;
+  return runAsked() != RunAsked::none;
 }
 
 void WebFrontEnd::standardOutput(std::string_view bytes) { standard_output_ += bytes; }
 
 void WebFrontEnd::programEnded(const pc::Frame& final_state, int status) {
-  running_ = false;
-  // A run closed for a restart leaves no end screen: the next run follows.
-  if (restart_requested_) return;
+  // A run closed for the next one leaves no end screen: the next run follows.
+  if (runAsked() != RunAsked::none) return;
   final_state_ = final_state;
   drawn_ = false;  // drawn whatever the canvas shows
   presentFrame(final_state);
   zuv_page_program_ended(endStatusLine(status, break_sent_, standard_output_).c_str());
 }
 
-void WebFrontEnd::waitForRestart() {
+WebFrontEnd::RunAsked WebFrontEnd::waitForRun() {
   // The end screen stays as the adapter goes on showing it, the cursor and
   // blinking characters in their 16-frame rhythm, each change drawn at the
   // start of its frame; the page is idle but for this.
   const std::int64_t ended_ns = hostMonotonicNs();
   const std::int64_t first_frame = final_state_.number;
-  while (!restart_requested_) {
+  RunAsked asked = RunAsked::none;
+  while ((asked = runAsked()) == RunAsked::none) {
     const std::int64_t now_ns = hostMonotonicNs();
     const std::int64_t frames_since = pc::beamAt(pc::EmulatedTime{now_ns - ended_ns}).frame;
     const std::int64_t next_change = ((first_frame + frames_since) / kBlinkFrames + 1) * kBlinkFrames - first_frame;
@@ -183,6 +190,7 @@ void WebFrontEnd::waitForRestart() {
     frame.number += pc::beamAt(pc::EmulatedTime{hostMonotonicNs() - ended_ns}).frame;
     presentFrame(frame);
   }
+  return asked;
 }
 
 }  // namespace frontends::web

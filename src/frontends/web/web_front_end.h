@@ -2,7 +2,7 @@
 // emscripten. Frames go to the page's 720x400 canvas, samples to its
 // WebAudio worklet, the screen's characters to the page's text layer (only
 // when they change), and the page's key events come back as keystrokes
-// (page_input.h). A changed frame puts only its changed lines on the canvas. The page's script (page.js) holds the
+// (page_input.h). A changed frame puts only its changed lines on the canvas. The page's script (page/) holds the
 // browser's side; the calls across are in page_library.js.
 //
 // The program runs on the page's only thread and cannot block it, so where
@@ -39,26 +39,25 @@ class WebFrontEnd final : public pc::FrontEnd {
   bool serveHost() override;
   void programEnded(const pc::Frame& final_state, int status) override;
 
-  // From the page: a keystroke or the break key, and a new article to run.
-  // Keys pressed while no program runs are dropped.
-  void queueKeystroke(pc::Keystroke key) {
-    if (running_) pending_.push_back({false, key});
-  }
-  void queueBreak() {
-    if (running_) pending_.push_back({true, {}});
-  }
+  // From the page: a keystroke or the break key. The page sends them only
+  // while a run takes them (its life cycle, page/life_cycle.js).
+  void queueKeystroke(pc::Keystroke key) { pending_.push_back({false, key}); }
+  void queueBreak() { pending_.push_back({true, {}}); }
   // A key a touch gesture stands for: a swipe may stand for many at once,
   // and they reach the machine one a frame, as the program takes one key
   // each pass of its loop, so none overflows the BIOS's buffer.
-  void queueGestureKey(pc::Keystroke key) {
-    if (running_) gesture_keys_.push_back(key);
-  }
-  void requestRestart() { restart_requested_ = true; }
+  void queueGestureKey(pc::Keystroke key) { gesture_keys_.push_back(key); }
 
-  // Before a run: forget the last one.
+  // The run the page asks for (its life cycle's asked stages): while it asks,
+  // the run in progress is closed and the end screen gives way.
+  enum class RunAsked { none = 0, fromTheStart = 1, atThePlace = 2 };
+  static RunAsked runAsked();
+
+  // Before a run: forget the last one, and give the browser its turn.
   void startRun();
-  // Sleeps (yielding to the browser) until the page asks for a restart.
-  void waitForRestart();
+  // Sleeps (yielding to the browser), the end screen shown, until the page
+  // asks for a run; which one it asks for.
+  RunAsked waitForRun();
 
  private:
   struct PendingKey {
@@ -81,8 +80,6 @@ class WebFrontEnd final : public pc::FrontEnd {
   bool drawn_ = false;
   std::vector<PendingKey> pending_;
   std::deque<pc::Keystroke> gesture_keys_;
-  bool running_ = false;
-  bool restart_requested_ = false;
   bool break_sent_ = false;
   std::string standard_output_;
   RealTimePacer pacer_;

@@ -11,7 +11,7 @@
 #include <emscripten.h>
 
 #include <cstdlib>
-#include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -22,15 +22,16 @@
 #include "frontends/places/reading_runs.h"
 #include "frontends/web/page_input.h"
 #include "frontends/web/web_front_end.h"
+#include "output/output_file.h"
 #include "pc/machine.h"
 #include "tools/input_file.h"
 #include "tools/zuv_check/article_check.h"
 #include "tools/zuv_check/cp437_conversion.h"
+#include "tools/zuv_web/page_narration.h"
 
 namespace {
 
 frontends::web::WebFrontEnd* page_front_end = nullptr;
-bool keep_place = false;
 
 }  // namespace
 
@@ -40,13 +41,20 @@ extern "C" {
 void zuv_page_prepare_run();
 // The reading kept in the page's address (readingAsText), or "".
 char* zuv_page_place();
+// The address held a reading the page cannot run again, and why: the page
+// says so and takes it out of the address.
+void zuv_page_place_refused(const char* why);
+// What the live region is told (page_narration.h): the kind (0 a section
+// shown, 1 a line scrolled in), the line, the words, and whether the reader
+// saw it (not while a reading is run again up to its place).
+void zuv_page_told(int kind, int line, const char* words, int seen);
 // The reading so far, for the page's address.
 void zuv_page_reading_changed(const char* reading);
 // What the page says of the article it reads: the conversion's word, and the
 // checker's report.
 void zuv_page_article_checked(const char* conversion, const char* report, int fit);
 
-// The page's calls into the program (page.js).
+// The page's calls into the program (page/keys.js, page/touch.js).
 
 // A keydown event (page_input.h); whether it was a key of the PC keyboard,
 // which the page then keeps from the browser.
@@ -65,15 +73,6 @@ EMSCRIPTEN_KEEPALIVE void zuv_gesture_key(const char* key, const char* code) {
   if (page_front_end && press.kind == frontends::HostKey::Kind::keystroke) {
     page_front_end->queueGestureKey(press.keystroke);
   }
-}
-// A new article: the reading starts over.
-EMSCRIPTEN_KEEPALIVE void zuv_restart() {
-  if (page_front_end) page_front_end->requestRestart();
-}
-// The same article changed: the reading goes on from where it stands.
-EMSCRIPTEN_KEEPALIVE void zuv_restart_at_place() {
-  keep_place = true;
-  zuv_restart();
 }
 }
 
@@ -97,8 +96,13 @@ std::string convertIfUtf8(std::vector<std::uint8_t>& article) {
   }
   if (conversion.changed == 0) return "";
   article = conversion.bytes;
-  std::ofstream(article::kArticleFileName, std::ios::binary | std::ios::trunc)
-      .write(reinterpret_cast<const char*>(article.data()), static_cast<std::streamsize>(article.size()));
+  try {
+    output::OutputFile file(article::kArticleFileName);
+    file.write(article);
+    file.commit();
+  } catch (const output::OutputError& error) {
+    return "The article was saved as UTF-8 and could not be made into CP437: " + std::string(error.what()) + ".";
+  }
   return "The article was saved as UTF-8: " + std::to_string(conversion.changed) +
          (conversion.changed == 1 ? " character was" : " characters were") +
          " made into CP437, as zuv-check --to-cp437 does.";
@@ -109,32 +113,35 @@ std::string convertIfUtf8(std::vector<std::uint8_t>& article) {
 // program's memory holds it only a piece at a time.
 constexpr std::size_t kMostCheckedBytes = 4 * 1024 * 1024;
 
-void checkArticle() {
+// Checks the article the run reads; its bytes as the run reads them (none
+// when it is too large to check).
+std::vector<std::uint8_t> checkArticle() {
   std::vector<std::uint8_t> article;
   try {
     article = tools::readInputFile(article::kArticleFileName, kMostCheckedBytes, "the page checks up to 4 MB");
   } catch (const tools::InputError& error) {
     zuv_page_article_checked("", ("The article is not checked: " + std::string(error.what()) + ".").c_str(), 0);
-    return;
+    return {};
   }
   const std::string conversion = convertIfUtf8(article);
   const tools::zuv_check::ArticleReport report = tools::zuv_check::checkArticle(article, article::kArticleFileName);
   zuv_page_article_checked(conversion.c_str(),
                            tools::zuv_check::formatReport(report, article::kArticleFileName).c_str(),
                            report.fitToPublish() ? 1 : 0);
+  return article;
 }
 
 // The reading the page's address holds, if it holds one. An address that
 // holds no reading, or one past what a reading holds, starts the issue
-// afresh. (The refusal's line, ReadingTextError::what(), is for the page
-// to show.)
+// afresh, the page showing why.
 std::vector<frontends::headless::KeyEvent> readingInAddress() {
   char* text = zuv_page_place();
   const std::string place = text;
   std::free(text);
   try {
     return frontends::places::readingFromText(place);
-  } catch (const frontends::places::ReadingTextError&) {
+  } catch (const frontends::places::ReadingTextError& error) {
+    zuv_page_place_refused(error.what());
     return {};
   }
 }
@@ -149,11 +156,26 @@ int main() {
   frontends::places::PlaceOptions first;
   first.replay = readingInAddress();
   if (!first.replay.empty()) first.replay_until = first.replay.back().time;
-  const auto run = [&config](pc::FrontEnd& reading) { return driver::runProgram(config, reading, {}); };
+  // The live region is told what the viewer shows from the first frame the
+  // reader sees. Of a reading run again unseen up to its place, only the
+  // sections shown reach the page, marked unseen: it names the last one once
+  // the place is on the screen.
+  std::unique_ptr<tools::zuv_web::PageNarration> narration;
+  const pc::FrontEnd* reading_now = nullptr;
+  const auto tell = [&reading_now](const tools::zuv_web::Told& told) {
+    const bool seen = reading_now->shown();
+    if (seen || told.kind == tools::zuv_web::Told::Kind::sectionShown) {
+      zuv_page_told(static_cast<int>(told.kind), told.line, told.words.c_str(), seen ? 1 : 0);
+    }
+  };
+  const auto run = [&config, &narration, &reading_now](pc::FrontEnd& reading) {
+    reading_now = &reading;
+    return driver::runProgram(config, reading, {}, narration.get());
+  };
   frontends::places::ReadingOwner owner;
-  owner.before_run = [&front_end](frontends::places::PlaceOptions& options) {
+  owner.before_run = [&front_end, &narration, &tell](frontends::places::PlaceOptions& options) {
     zuv_page_prepare_run();
-    checkArticle();
+    narration = std::make_unique<tools::zuv_web::PageNarration>(checkArticle(), tell);
     front_end.startRun();
     options.reading_grew = [](const std::vector<frontends::headless::KeyEvent>& reading) {
       zuv_page_reading_changed(frontends::places::readingAsText(reading).c_str());
@@ -162,9 +184,7 @@ int main() {
   // The page's reading never ends: after each run the page waits for the
   // reader's next article, and reads it from the start or at the place.
   owner.after_run = [&front_end](const frontends::places::PlaceFrontEnd& ended) {
-    front_end.waitForRestart();
-    const bool at_place = keep_place;
-    keep_place = false;
+    const bool at_place = front_end.waitForRun() == frontends::web::WebFrontEnd::RunAsked::atThePlace;
     zuv_page_reading_changed(at_place ? frontends::places::readingAsText(ended.reading()).c_str() : "");
     return at_place ? frontends::places::NextRun::atPlace : frontends::places::NextRun::fromStart;
   };

@@ -1,0 +1,19 @@
+# The page's script, room by room (join_rooms.js joins them in this order):
+# the door first, then each room, each with its own concern. A room's file
+# is the body of a function handed the door, `page`; a *.worklet.js file is
+# the source of an AudioWorklet module. A new room is a file here and a line
+# in this list.
+set(ZUV_PAGE_ROOMS
+  life_cycle.js   # the door: the life-cycle table, hooks, the answers to the program
+  screen.js       # the canvas in its box, layout, full screen
+  text_layer.js   # the screen's text, selectable, over the canvas
+  narration.js    # what the live region says
+  keys.js         # the keyboard, the browser's keys
+  touch.js        # gestures, the on-screen keys, the device's keyboard
+  audio.js        # the samples to the worklet
+  audio.worklet.js
+  article.js      # the reader's own article, its drop, its watch and its check
+  places.js       # the reading in the page's address
+  run.js          # the start screen, the line under the canvas, the end
+)
+list(TRANSFORM ZUV_PAGE_ROOMS PREPEND ${CMAKE_CURRENT_LIST_DIR}/)
