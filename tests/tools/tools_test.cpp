@@ -140,7 +140,7 @@ TEST(ToolOptions, TheLauncherSpeaksAsItself) {
   const std::string launcher = (prefix / "bin/zuv-05").string();
   const ToolRun help = runTool(launcher, {"--help"}, {.directory = prefix.path()});
   EXPECT_EQ(help.status, 0) << help.errors;
-  EXPECT_THAT(help.output, StartsWith("usage: zuv-05 [ARG...]\nShows the installed issue"));
+  EXPECT_THAT(help.output, StartsWith("usage: zuv-05 [--place PLACE] [ARG...]\nShows the installed issue"));
   const ToolRun version = runTool(launcher, {"--version"}, {.directory = prefix.path()});
   EXPECT_EQ(version.output, std::string("zuv-05 ") + ZUV_PROJECT_VERSION + "\n");
   const ToolRun bad = runTool(launcher, {"--bogus"}, {.directory = prefix.path()});

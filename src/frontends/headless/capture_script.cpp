@@ -399,10 +399,7 @@ std::vector<Word> makeCommands() {
       {{"video", "video FILE", "the whole run as video (.mp4 .webm .mkv .webp .apng)", false}, 2, 2, readVideo},
       {{"until", "until T", "stop the run at T seconds (default 600)", false}, 2, 2, readUntil},
       {{"endscreen", "endscreen T", "videos hold the end screen for T s (default 3)", false}, 2, 2, readEndscreen},
-      {{"place", "place PLACE", "start at a place (s=4&l=120, or a link's v=1&a=...), reached unseen", false},
-       2,
-       2,
-       readPlace},
+      {{"place", "place PLACE", "start at a place (s=4&l=120 or a link's), reached unseen", false}, 2, 2, readPlace},
   };
 }
 
