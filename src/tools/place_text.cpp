@@ -176,4 +176,25 @@ PlaceKeys keysToPlaceIn(std::string_view text, const std::string& article_path) 
   return keysToPlace(place);
 }
 
+void ShownPlace::sectionShown(int section, int top_line) {
+  section_ = section;
+  top_line_ = top_line;
+  if (also_) also_->sectionShown(section, top_line);
+}
+
+void ShownPlace::lineScrolledIn(int line) {
+  // A line comes in at the top when the window steps up (the new top line),
+  // at the bottom when it steps down (the new top line's page step below).
+  if (line < top_line_) {
+    top_line_ = line;
+  } else if (section_ > 0) {
+    top_line_ = line - article::pageStep(article::kSectionTable.section(section_));
+  }
+  if (also_) also_->lineScrolledIn(line);
+}
+
+int ShownPlace::line() const {
+  return section_ == 0 ? 1 : top_line_ - article::kSectionTable.section(section_).startLine + 1;
+}
+
 }  // namespace tools

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "driver/program.h"
 #include "frontends/headless/capture_script.h"
 
 namespace tools {
@@ -77,5 +78,26 @@ PlaceKeys keysToPlaceIn(std::string_view text, const std::string& article_path);
 // The fingerprint of the article file at `path` (read up to 16 MB); empty
 // when it cannot be read.
 std::string articleFileFingerprint(const std::string& path);
+
+// Where the reader is, as the short form names it, followed from what the
+// viewer says it has shown (a section and its top line, each line scrolled
+// in at the window's top or bottom), passed on to `also` if given.
+class ShownPlace final : public driver::ProgramWatcher {
+ public:
+  explicit ShownPlace(driver::ProgramWatcher* also = nullptr) : also_(also) {}
+
+  void sectionShown(int section, int top_line) override;
+  void lineScrolledIn(int line) override;
+
+  // 0 until the first section is shown.
+  int section() const { return section_; }
+  // The window's top line, 1 the section's first.
+  int line() const;
+
+ private:
+  driver::ProgramWatcher* also_;
+  int section_ = 0;
+  int top_line_ = 0;  // the article's line number
+};
 
 }  // namespace tools

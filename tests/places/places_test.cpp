@@ -201,6 +201,35 @@ class Listener final : public pc::FrontEnd {
 // machine whole (the shown front end's batch of samples included), the
 // shown front end is served while the reading is replayed unseen and its
 // answer ends the run, and the replay is unseen to the machine.
+// Back: the reading without its last key, run up to the sync point where
+// that key came in; keys that came in there before it stay.
+TEST(ReadingRuns, BackDropsTheLastKeyAndStopsWhereItCameIn) {
+  const pc::EmulatedTime at7{7 * pc::kNsPerSecond}, at9{9 * pc::kNsPerSecond};
+  const struct {
+    const char* what;
+    std::vector<headless::KeyEvent> reading;
+    std::vector<headless::KeyEvent> replay;
+    pc::EmulatedTime until;
+  } cases[] = {
+      {"no keys: from the start", {}, {}, {}},
+      {"one key: from the start", {{at7, {{pc::kKeyRight}}}}, {}, {}},
+      {"the last event's only key",
+       {{at7, {{pc::kKeyRight}}}, {at9, {{pc::kKeyEscape}}}},
+       {{at7, {{pc::kKeyRight}}}},
+       at9},
+      {"the last of two keys at one sync point",
+       {{at7, {{pc::kKeyRight}}}, {at9, {{pc::kKeyDown}, {pc::kKeyEscape}}}},
+       {{at7, {{pc::kKeyRight}}}, {at9, {{pc::kKeyDown}}}},
+       at9},
+  };
+  for (const auto& c : cases) {
+    const PlaceOptions options = beforeLastKey(c.reading);
+    EXPECT_EQ(headless::readingScript(options.replay, options.replay_until), headless::readingScript(c.replay, c.until))
+        << c.what;
+    EXPECT_EQ(options.replay_until, c.until) << c.what;
+  }
+}
+
 TEST(PlaceFrontEnd, PassesOnEveryPartOfTheDoor) {
   const std::vector<headless::KeyEvent> replay = {{pc::EmulatedTime{2 * pc::kNsPerSecond}, {{pc::kKeyDown}}}};
   Listener shown({}, pc::EmulatedTime{60 * pc::kNsPerSecond});

@@ -74,7 +74,7 @@ async function main() {
     await sleep(1500);  // the page sets its address at most once a second
     const address = await page.evaluate('location.href');
     const history = await page.evaluate('history.length');
-    check(/#reading=[0-9a-z.~]+$/.test(address), `the address links to the place (${address.split('#')[1]})`);
+    check(/#v=1&a=[0-9a-f]{8}&r=[0-9a-z.~]+$/.test(address), `the address links to the place (${address.split('#')[1]})`);
     check(history === historyAtStart, `keeping the place adds no history entry (${historyAtStart} then ${history})`);
 
     // Opened in another tab, it comes to the same screen on its own.
@@ -87,16 +87,16 @@ async function main() {
 
     // Addresses whose reading the page refuses: one clear line, the
     // fragment taken out of the address, the issue from its beginning.
-    for (const [what, fragment] of [['not a reading', 'reading=not!a!reading'],
-      ['a key at 10^9 ms', `reading=${(1e9).toString(36)}~0050`],
-      ['25,000 keys', 'reading=' + Array(25000).fill('1~0050').join('.')]]) {
+    for (const [what, fragment] of [['not a reading', 'v=1&r=not!a!reading'],
+      ['a key at 10^9 ms', `v=1&r=${(1e9).toString(36)}~0050`],
+      ['25,000 keys', 'v=1&r=' + Array(25000).fill('1~0050').join('.')]]) {
       const refused = await openPage(browser, `file://${pagePath}#${fragment}`);
       await refused.pressKey(keys.Space);
       let status = '';
       for (let i = 0; i < 50 && !status; i++, await sleep(100)) status = await refused.text('status');
       const refusedAddress = await refused.evaluate('location.href');
       const frames = await refused.evaluate('window.zuvStats.framesShown');
-      check(/^The address's reading .*: the issue starts from the beginning\.$/.test(status) && !refusedAddress.includes('#') && frames > 0,
+      check(/^The place is broken: the address's reading .*: the issue starts from the beginning\.$/.test(status) && !refusedAddress.includes('#') && frames > 0,
         `an address with ${what} is refused in one line ("${status}"), taken out of the address (${refusedAddress.split('/').pop()}), and the issue runs`);
       await refused.send('Page.navigate', { url: 'about:blank' });
     }
@@ -128,7 +128,7 @@ async function main() {
     check(await page.waitForFrame(cafe, 15) === 0, 'a chosen UTF-8 article shows \u00e9 as \u00e9 in CP437');
     const conversion = await page.text('conversion');
     check(/1 character was made into CP437/.test(conversion), `the page says what it changed ("${conversion}")`);
-    check(!/#reading=/.test(await page.evaluate('location.href')), 'a new article starts the reading over');
+    check(!/#/.test(await page.evaluate('location.href')), 'a new article starts the reading over');
 
     // Four lines inserted in section 1: the findings name the moved sections.
     const lines = article.toString('latin1').split('\r\n');

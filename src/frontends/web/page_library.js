@@ -32,8 +32,11 @@ mergeInto(LibraryManager.library, {
   zuv_page_told: function (kind, line, words, seen) {
     Module.zuvPage.told(kind, line, UTF8ToString(words), seen !== 0);
   },
-  zuv_page_reading_changed: function (reading) {
-    Module.zuvPage.readingChanged(UTF8ToString(reading));
+  zuv_page_reading_begun: function (head) {
+    Module.zuvPage.readingBegun(UTF8ToString(head));
+  },
+  zuv_page_reading_grew: function (added) {
+    Module.zuvPage.readingGrew(UTF8ToString(added));
   },
   zuv_page_article_checked: function (conversion, report, fit) {
     Module.zuvPage.articleChecked(UTF8ToString(conversion), UTF8ToString(report), fit !== 0);

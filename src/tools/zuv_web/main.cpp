@@ -3,8 +3,11 @@
 // it on the first key or click (browsers start sound only after one).
 //
 // The page's address is a link to the place being read: its fragment holds
-// the reading so far (frontends/places), and a page opened on such an
-// address runs that reading again at host speed before the reader goes on.
+// the place in its exact form, the reading so far with the format's version
+// and the article's fingerprint (tools/place_text.h), and a page opened on
+// such an address, or on a short form's section and line, runs those keys
+// again at host speed before the reader goes on; a place made on another
+// article or in a later format is refused and the issue starts afresh.
 // An article the page watches and that changes is read again at the same
 // place. Each article is checked as zuv-check checks it, and one saved as
 // UTF-8 is first made into the CP437 bytes the viewer shows.
@@ -25,6 +28,7 @@
 #include "output/output_file.h"
 #include "pc/machine.h"
 #include "tools/input_file.h"
+#include "tools/place_text.h"
 #include "tools/zuv_check/article_check.h"
 #include "tools/zuv_check/cp437_conversion.h"
 #include "tools/zuv_web/page_narration.h"
@@ -32,6 +36,9 @@
 namespace {
 
 frontends::web::WebFrontEnd* page_front_end = nullptr;
+// Where the reader is, and the fingerprint of the article the run reads.
+const tools::ShownPlace* page_shown_place = nullptr;
+std::string page_fingerprint;
 
 }  // namespace
 
@@ -39,17 +46,20 @@ extern "C" {
 // The page's side (page_library.js).
 // Writes the article the reader chose into the program's folder, if any.
 void zuv_page_prepare_run();
-// The reading kept in the page's address (readingAsText), or "".
+// The place the page's address holds (tools/place_text.h), or "".
 char* zuv_page_place();
-// The address held a reading the page cannot run again, and why: the page
-// says so and takes it out of the address.
+// The address held a place the page refuses, and why: the page says so and
+// takes it out of the address.
 void zuv_page_place_refused(const char* why);
 // What the live region is told (page_narration.h): the kind (0 a section
 // shown, 1 a line scrolled in), the line, the words, and whether the reader
 // saw it (not while a reading is run again up to its place).
 void zuv_page_told(int kind, int line, const char* words, int seen);
-// The reading so far, for the page's address.
-void zuv_page_reading_changed(const char* reading);
+// The page's address from here on: the exact form's head (its version and
+// the article's fingerprint) and then the reading's text as it grows, each
+// call only what the reading added. A run begun holds no reading yet.
+void zuv_page_reading_begun(const char* head);
+void zuv_page_reading_grew(const char* added);
 // What the page says of the article it reads: the conversion's word, and the
 // checker's report.
 void zuv_page_article_checked(const char* conversion, const char* report, int fit);
@@ -65,6 +75,15 @@ EMSCRIPTEN_KEEPALIVE int zuv_key_event(const char* key, const char* code, int sh
     if (press.kind == frontends::HostKey::Kind::breakKey) page_front_end->queueBreak();
   }
   return press.kind != frontends::HostKey::Kind::nothing;
+}
+// The short form of the place the reader is at ("" before the first section
+// is shown): the page's "Copy link".
+EMSCRIPTEN_KEEPALIVE const char* zuv_place_link() {
+  static std::string link;
+  link = page_shown_place && page_shown_place->section() > 0
+             ? tools::shortPlaceText(page_fingerprint, page_shown_place->section(), page_shown_place->line())
+             : "";
+  return link.c_str();
 }
 // A key a touch gesture or the page's on-screen keys stand for, named as a
 // keydown event names it; they reach the machine one a frame.
@@ -131,16 +150,17 @@ std::vector<std::uint8_t> checkArticle() {
   return article;
 }
 
-// The reading the page's address holds, if it holds one. An address that
-// holds no reading, or one past what a reading holds, starts the issue
-// afresh, the page showing why.
-std::vector<frontends::headless::KeyEvent> readingInAddress() {
+// The keys to the place the page's address holds, if it holds one, checked
+// against the article the run reads. An address that holds no place, or one
+// refused, starts the issue afresh, the page showing why.
+tools::PlaceKeys placeInAddress() {
   char* text = zuv_page_place();
   const std::string place = text;
   std::free(text);
+  if (place.empty()) return {};
   try {
-    return frontends::places::readingFromText(place);
-  } catch (const frontends::places::ReadingTextError& error) {
+    return tools::keysToPlaceIn(place, article::kArticleFileName);
+  } catch (const tools::PlaceError& error) {
     zuv_page_place_refused(error.what());
     return {};
   }
@@ -153,9 +173,6 @@ int main() {
   page_front_end = &front_end;
   pc::MachineConfig config;
   config.sound = true;
-  frontends::places::PlaceOptions first;
-  first.replay = readingInAddress();
-  if (!first.replay.empty()) first.replay_until = first.replay.back().time;
   // The live region is told what the viewer shows from the first frame the
   // reader sees. Of a reading run again unseen up to its place, only the
   // sections shown reach the page, marked unseen: it names the last one once
@@ -168,25 +185,50 @@ int main() {
       zuv_page_told(static_cast<int>(told.kind), told.line, told.words.c_str(), seen ? 1 : 0);
     }
   };
-  const auto run = [&config, &narration, &reading_now](pc::FrontEnd& reading) {
+  std::optional<tools::ShownPlace> shown_place;
+  const auto run = [&config, &shown_place, &reading_now](pc::FrontEnd& reading) {
     reading_now = &reading;
-    return driver::runProgram(config, reading, {}, narration.get());
+    return driver::runProgram(config, reading, {}, &*shown_place);
   };
+  // The address's reading grows by the key, as the reading does.
+  frontends::places::ReadingText address;
+  bool first_run = true;
   frontends::places::ReadingOwner owner;
-  owner.before_run = [&front_end, &narration, &tell](frontends::places::PlaceOptions& options) {
+  owner.before_run = [&](frontends::places::PlaceOptions& options) {
     zuv_page_prepare_run();
     narration = std::make_unique<tools::zuv_web::PageNarration>(checkArticle(), tell);
+    shown_place.emplace(narration.get());
+    page_shown_place = &*shown_place;
+    page_fingerprint = tools::articleFileFingerprint(article::kArticleFileName);
+    // The address's place is the first run's: a run later starts over or
+    // goes on from the reading it is handed.
+    if (std::exchange(first_run, false)) {
+      tools::PlaceKeys keys = placeInAddress();
+      options.replay = std::move(keys.keys);
+      options.replay_until = keys.reached;
+    }
     front_end.startRun();
-    options.reading_grew = [](const std::vector<frontends::headless::KeyEvent>& reading) {
-      zuv_page_reading_changed(frontends::places::readingAsText(reading).c_str());
+    address = {};
+    zuv_page_reading_begun(tools::exactPlaceText(page_fingerprint, {}).c_str());
+    const auto grow = [&address](const std::vector<frontends::headless::KeyEvent>& reading) {
+      const std::size_t had = address.text().size();
+      address.grow(reading);
+      if (address.text().size() > had) zuv_page_reading_grew(address.text().c_str() + had);
     };
+    // The keys run again are the reading's first, as the address's.
+    grow(options.replay);
+    options.reading_grew = grow;
   };
   // The page's reading never ends: after each run the page waits for the
-  // reader's next article, and reads it from the start or at the place.
-  owner.after_run = [&front_end](const frontends::places::PlaceFrontEnd& ended) {
-    const bool at_place = front_end.waitForRun() == frontends::web::WebFrontEnd::RunAsked::atThePlace;
-    zuv_page_reading_changed(at_place ? frontends::places::readingAsText(ended.reading()).c_str() : "");
-    return at_place ? frontends::places::NextRun::atPlace : frontends::places::NextRun::fromStart;
+  // reader's next article, and reads it from the start, at the place, or
+  // just before the reading's last key (Back).
+  owner.after_run = [&front_end](const frontends::places::PlaceFrontEnd&) {
+    using Asked = frontends::web::WebFrontEnd::RunAsked;
+    switch (front_end.waitForRun()) {
+      case Asked::atThePlace: return frontends::places::NextRun::atPlace;
+      case Asked::beforeLastKey: return frontends::places::NextRun::beforeLastKey;
+      default: return frontends::places::NextRun::fromStart;
+    }
   };
-  frontends::places::runReading(front_end, run, std::move(first), owner);
+  frontends::places::runReading(front_end, run, {}, owner);
 }

@@ -14,6 +14,7 @@ set(ZUV_PAGE_ROOMS
   audio.worklet.js
   article.js      # the reader's own article, its drop, its watch and its check
   places.js       # the reading in the page's address
+  place_controls.js  # "Copy link" and its link, "Back"
   run.js          # the start screen, the line under the canvas, the end
 )
 list(TRANSFORM ZUV_PAGE_ROOMS PREPEND ${CMAKE_CURRENT_LIST_DIR}/)

@@ -1,0 +1,39 @@
+// The reader's own controls of places: "Copy link" (and Alt+L) copies a
+// link to the line at the window's top, in the short form a person can
+// read (#v=1&a=FINGERPRINT&s=SECTION&l=LINE, made by the program as zuv
+// makes it), and shows it as #place-link; "Back" runs the reading again
+// without its last key (the Esc that ended it too, while the end screen
+// stays), and pressed again walks back key by key. Alt+L never reaches the
+// program: the page takes it before the PC keyboard does.
+var copyButton = document.getElementById('copy-link');
+var placeLink = document.getElementById('place-link');
+var backButton = document.getElementById('back');
+
+function copyLink() {
+  if (!page.started()) return;
+  // Called directly, not through ccall: while the program sleeps (Asyncify)
+  // ccall hands back a promise.
+  var place = UTF8ToString(Module._zuv_place_link());
+  if (!place) {
+    page.fire('status', 'No link yet: the issue has not shown a section.');
+    return;
+  }
+  var link = location.href.split('#')[0] + '#' + place;
+  placeLink.href = link;
+  placeLink.textContent = 'Link to this line';
+  placeLink.hidden = false;
+  var copied = navigator.clipboard && navigator.clipboard.writeText ? navigator.clipboard.writeText(link) : Promise.reject();
+  copied.then(function () { page.fire('status', 'Link copied: ' + link); },
+    function () { page.fire('status', 'Link (copy it from "Link to this line"): ' + link); });
+}
+copyButton.addEventListener('click', copyLink);
+window.addEventListener('keydown', function (event) {
+  if (event.altKey && !event.ctrlKey && !event.metaKey && event.code === 'KeyL') {
+    event.preventDefault();
+    event.stopImmediatePropagation();
+    copyLink();
+  }
+}, true);
+backButton.addEventListener('click', function () { page.fire('back'); });
+// A new article's reading starts over: the old link is for the old one.
+page.on('restart', function () { placeLink.hidden = true; });
