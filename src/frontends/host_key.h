@@ -15,6 +15,7 @@ struct HostKey {
     breakKey,          // Ctrl+Break: the program's stop
     toggleFullScreen,  // the window's Alt+Enter
     suspendKey,        // the terminal's Ctrl+Z: the shell's job control
+    back,              // Alt+Left: the reader's Back (bios_key_forms.h: no keystroke of the program's)
   };
   Kind kind = Kind::nothing;
   pc::Keystroke keystroke;

@@ -212,7 +212,7 @@ TEST(ReadingRuns, BackDropsTheLastKeyAndStopsWhereItCameIn) {
     pc::EmulatedTime until;
   } cases[] = {
       {"no keys: from the start", {}, {}, {}},
-      {"one key: from the start", {{at7, {{pc::kKeyRight}}}}, {}, {}},
+      {"one key: none left, up to where it came in", {{at7, {{pc::kKeyRight}}}}, {}, at7},
       {"the last event's only key",
        {{at7, {{pc::kKeyRight}}}, {at9, {{pc::kKeyEscape}}}},
        {{at7, {{pc::kKeyRight}}}},
@@ -456,6 +456,42 @@ TEST(KeptReading, ZuvCaptureReplaysItToTheSameScreens) {
     EXPECT_EQ(trimmedRows(readFile(dir / "middle.txt")), middle);
     EXPECT_EQ(trimmedRows(readFile(dir / "end.txt")), last);
   }
+}
+
+// Back (Alt+Left): the reading run again without its last key, the screen
+// as it was before that key; pressed again, a key further back each time.
+TEST(Back, ShowsTheScreenBeforeTheLastKeyAndWalksBackKeyByKey) {
+  TempDir dir;
+  std::filesystem::copy_file(std::filesystem::path(ZUV_ISSUE_DIR) / "zuv-05.txt", dir / "zuv-05.txt");
+  const std::string record = "ZUV_RECORD=" + (dir / "reading.zuv").string();
+  ViewerOnPty viewer(dir.path(), {record});
+  ASSERT_TRUE(viewer.readUntil([&] { return viewer.shows("Hello again"); }));
+  viewer.settle();
+  std::vector<std::string> screens{viewer.screen()};
+  for (int i = 0; i < 4; ++i) {
+    scrollDown(viewer, 1);
+    screens.push_back(viewer.screen());
+  }
+  constexpr char kBack[] = "\x1b[1;3D";
+  viewer.type(kBack);
+  ASSERT_TRUE(viewer.readUntil([&] { return viewer.screen() == screens[3]; }, 5'000)) << viewer.screen();
+  viewer.settle();
+  for (int i = 0; i < 3; ++i) {
+    viewer.type(kBack);
+    viewer.settle();
+  }
+  EXPECT_EQ(viewer.screen(), screens[0]);
+  // The reading goes on from there, and the record holds what is left of it.
+  scrollDown(viewer, 1);
+  EXPECT_EQ(viewer.screen(), screens[1]);
+  viewer.type("\x1b");
+  ASSERT_EQ(viewer.waitForExit(), 0);
+  const headless::CaptureScript kept = headless::parseCaptureScript(readFile(dir / "reading.zuv"));
+  std::vector<std::string> keys;
+  for (const headless::KeyEvent& event : kept.key_events) {
+    for (const headless::ScriptKey& key : event.keys) keys.push_back(headless::keyName(key));
+  }
+  EXPECT_EQ(keys, (std::vector<std::string>{headless::keyName({pc::kKeyDown}), headless::keyName({pc::kKeyEscape})}));
 }
 
 TEST(WatchingViewer, ShowsTheChangedArticleAtTheSamePlaceAndReadsOn) {

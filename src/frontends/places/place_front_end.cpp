@@ -7,7 +7,9 @@
 namespace frontends::places {
 
 PlaceFrontEnd::PlaceFrontEnd(pc::FrontEnd& shown, PlaceOptions options)
-    : shown_(shown), options_(std::move(options)), replaying_(!options_.replay.empty()) {}
+    : shown_(shown),
+      options_(std::move(options)),
+      replaying_(!options_.replay.empty() || options_.replay_until.ns > 0) {}
 
 void PlaceFrontEnd::presentFrame(const pc::Frame& frame) {
   if (!replaying_) shown_.presentFrame(frame);

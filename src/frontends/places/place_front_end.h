@@ -31,7 +31,8 @@ namespace frontends::places {
 
 struct PlaceOptions {
   // The keys of an earlier reading, run again first, and the sync point
-  // where the reading hands over to the reader (keys after it are dropped).
+  // where the reading hands over to the reader (keys after it are dropped);
+  // unseen up to there even without keys.
   std::vector<headless::KeyEvent> replay;
   pc::EmulatedTime replay_until{};
   // Asked at each sync point while the reader reads: true ends the run, so

@@ -11,10 +11,6 @@ PlaceOptions beforeLastKey(std::vector<headless::KeyEvent> reading) {
   options.replay_until = reading.back().time;
   reading.back().keys.pop_back();
   if (reading.back().keys.empty()) reading.pop_back();
-  if (reading.empty()) {
-    options.replay_until = {};
-    return options;
-  }
   options.replay = std::move(reading);
   return options;
 }

@@ -127,6 +127,8 @@ Decoded decodeCsi(std::string_view in, bool quiet) {
   const int first = parameters.values[0];
   const pc::KeyModifier second = xtermModifier(parameters.values[1]);
   if (const std::optional<CursorKey> cursor = cursorKeyForFinal(final_byte)) {
+    if (*cursor == CursorKey::left && second == pc::KeyModifier::alt)
+      return {consumed, HostKey{HostKey::Kind::back, {}}};
     return key(consumed, cursorKeystroke(*cursor, second));
   }
   switch (final_byte) {

@@ -287,6 +287,8 @@ void TerminalFrontEnd::pollInput(pc::EmulatedTime, pc::HostInput& input) {
   for (const HostKey& key : keys_) {
     if (key.kind == HostKey::Kind::breakKey) {
       input.pressBreak();
+    } else if (key.kind == HostKey::Kind::back) {
+      back_asked_ = true;
     } else {
       input.pressKey(key.keystroke);
     }

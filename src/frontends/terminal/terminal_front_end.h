@@ -33,6 +33,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "frontends/audio/audio_output.h"
@@ -107,6 +108,11 @@ class TerminalFrontEnd final : public pc::FrontEnd {
   // (the watching viewer's word that the article is gone), the title it had
   // kept on the terminal's title stack; empty gives that title back.
   void sayInTitle(std::string_view line);
+  // Whether the reader has pressed Back (Alt+Left) since the last take;
+  // taking it forgets it. (The terminal keeps no end screen to go back from:
+  // once the program has ended the terminal is the shell's again.)
+  bool backAsked() const { return back_asked_; }
+  bool takeBack() { return std::exchange(back_asked_, false); }
   // The process's exit status once the program has ended with
   // `program_status`: an end asked for by a host signal answers as a shell
   // expects (128 + the signal's number).
@@ -138,8 +144,9 @@ class TerminalFrontEnd final : public pc::FrontEnd {
   Shown shown_ = Shown::unknown;
   std::optional<TerminalSize> size_;  // as last looked at
   bool title_said_ = false;           // sayInTitle's line is in the title
-  bool break_typed_ = false;          // the break key has been typed
-  bool nothing_to_read_ = false;      // the last hold waited its time out with no input
+  bool break_typed_ = false;
+  bool back_asked_ = false;       // the break key has been typed
+  bool nothing_to_read_ = false;  // the last hold waited its time out with no input
   std::string standard_output_;
   std::string frame_bytes_;
   std::optional<pc::Frame> last_frame_;  // the last frame painted

@@ -132,6 +132,7 @@ HostKey keyPressFor(const SDL_Keysym& key) {
   if (sym == SDLK_RETURN && alt) return {HostKey::Kind::toggleFullScreen, {}};
   if ((ctrl && (sym == SDLK_c || sym == SDLK_PAUSE)) || sym == SDLK_CANCEL) return {HostKey::Kind::breakKey, {}};
   if (const std::optional<CursorKey> cursor = cursorKeyOf(sym, (key.mod & KMOD_NUM) != 0)) {
+    if (*cursor == CursorKey::left && modifier == pc::KeyModifier::alt) return {HostKey::Kind::back, {}};
     return pressOf(cursorKeystroke(*cursor, modifier));
   }
   if (const int n = functionKeyNumber(sym); n > 0) return pressOf(functionKeystroke(n, modifier));

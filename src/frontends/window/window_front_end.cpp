@@ -315,6 +315,7 @@ void WindowFrontEnd::pollInput(pc::EmulatedTime, pc::HostInput& input) {
           case HostKey::Kind::keystroke: input.pressKey(press.keystroke); break;
           case HostKey::Kind::breakKey: input.pressBreak(); break;
           case HostKey::Kind::toggleFullScreen: toggleFullScreen(); break;
+          case HostKey::Kind::back: back_asked_ = true; break;
           case HostKey::Kind::nothing:
           case HostKey::Kind::suspendKey: break;  // the terminal's action: no SDL key gives it
         }
@@ -401,6 +402,12 @@ void WindowFrontEnd::holdEndScreen(const pc::Frame& final_state) {
           copyScreenText();
         } else if (keyPressFor(event.key.keysym).kind == HostKey::Kind::toggleFullScreen) {
           toggleFullScreen();
+        } else if (keyPressFor(event.key.keysym).kind == HostKey::Kind::back) {
+          // Back from the end screen: the reading goes on, with its sound.
+          back_asked_ = true;
+          SDL_SetWindowTitle(window_, settings_.title.c_str());
+          audio_ = audio::AudioOutput::open();
+          return;
         } else if (!isModifierKey(event.key.keysym.sym)) {
           return;
         }

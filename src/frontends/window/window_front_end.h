@@ -39,6 +39,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "frontends/audio/audio_output.h"
@@ -96,6 +97,10 @@ class WindowFrontEnd final : public pc::FrontEnd {
   // program runs (the watching viewer's word that the article is gone);
   // empty takes it away.
   void sayInTitle(std::string_view line);
+  // Whether the reader has pressed Back (Alt+Left) since the last take,
+  // while reading or on the end screen; taking it forgets it.
+  bool backAsked() const { return back_asked_; }
+  bool takeBack() { return std::exchange(back_asked_, false); }
   // How many frames were drawn (rendered and shown), and how many rows of
   // pixels went to the texture, for the checks of work saved.
   std::int64_t framesDrawn() const { return frames_drawn_; }
@@ -135,6 +140,7 @@ class WindowFrontEnd final : public pc::FrontEnd {
   bool needs_show_ = false;
   bool software_ = false;  // SDL's software renderer draws the window
   bool close_requested_ = false;
+  bool back_asked_ = false;
   HostTurns host_turns_{kHostTurnNs};
   std::int64_t frames_drawn_ = 0;
   std::int64_t rows_uploaded_ = 0;

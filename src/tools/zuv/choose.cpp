@@ -170,6 +170,14 @@ void sayWhileReading(const InteractiveFrontEnd& front_end, std::string_view line
   std::visit([line](const auto& chosen) { chosen->sayInTitle(line); }, front_end);
 }
 
+bool backAsked(const InteractiveFrontEnd& front_end) {
+  return std::visit([](const auto& chosen) { return chosen->backAsked(); }, front_end);
+}
+
+bool takeBack(const InteractiveFrontEnd& front_end) {
+  return std::visit([](const auto& chosen) { return chosen->takeBack(); }, front_end);
+}
+
 int processStatus(const InteractiveFrontEnd& front_end, int program_status) {
   const auto* terminal = std::get_if<std::unique_ptr<frontends::terminal::TerminalFrontEnd>>(&front_end);
   return terminal ? (*terminal)->exitStatus(program_status) : program_status;

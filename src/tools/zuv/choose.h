@@ -67,6 +67,11 @@ pc::FrontEnd& machineSide(const InteractiveFrontEnd& front_end);
 // window's title, or the terminal's; empty takes the line away.
 void sayWhileReading(const InteractiveFrontEnd& front_end, std::string_view line);
 
+// Whether the reader has pressed Back (Alt+Left) on the chosen front end;
+// take: and forget it.
+bool backAsked(const InteractiveFrontEnd& front_end);
+bool takeBack(const InteractiveFrontEnd& front_end);
+
 // The process's exit status once the program has ended with
 // `program_status`: a terminal ended by a host signal answers as a shell
 // expects (128 + the signal's number).

@@ -139,17 +139,23 @@ int runViewer(std::vector<std::string> args, tools::zuv::ViewerSettings& setting
     config.fm_emulator = settings.machine.fm_emulator;
     // Each run reads the article afresh; a watched article that changes
     // ends the run, and the next one runs the reading so far again on the
-    // new text up to where it stood, then goes on.
+    // new text up to where it stood, then goes on. The reader's Back
+    // (Alt+Left) ends it too, and the next one runs the reading again
+    // without its last key.
     const auto run = [&config, &args](pc::FrontEnd& reading) { return driver::runProgram(config, reading, args); };
     frontends::places::ReadingOwner owner;
     tools::zuv::WatchedArticle watched(article::kArticleFileName,
                                        [&chosen](std::string_view line) { tools::zuv::sayWhileReading(chosen, line); });
-    if (settings.watch) {
-      owner.before_run = [&watched](frontends::places::PlaceOptions& options) {
-        watched.runStarts();
-        options.restart_wanted = [&watched] { return watched.changed(); };
+    owner.before_run = [&watched, &chosen, watch = settings.watch](frontends::places::PlaceOptions& options) {
+      if (watch) watched.runStarts();
+      options.restart_wanted = [&watched, &chosen, watch] {
+        return tools::zuv::backAsked(chosen) || (watch && watched.changed());
       };
-    }
+    };
+    owner.after_run = [&chosen](const frontends::places::PlaceFrontEnd& ended) {
+      if (tools::zuv::takeBack(chosen)) return frontends::places::NextRun::beforeLastKey;
+      return ended.restarting() ? frontends::places::NextRun::atPlace : frontends::places::NextRun::none;
+    };
     const frontends::places::ReadingEnd reading =
         frontends::places::runReading(front_end, run, std::move(first), owner);
     status = tools::zuv::processStatus(chosen, reading.status);

@@ -3,8 +3,11 @@
 // read (#v=1&a=FINGERPRINT&s=SECTION&l=LINE, made by the program as zuv
 // makes it), and shows it as #place-link; "Back" runs the reading again
 // without its last key (the Esc that ended it too, while the end screen
-// stays), and pressed again walks back key by key. Alt+L never reaches the
-// program: the page takes it before the PC keyboard does.
+// stays), and pressed again walks back key by key; Alt+Left is Back too,
+// as in zuv's window and terminal (the program's BIOS call gives it no
+// keystroke for Alt+Left), and is kept from the browser's history once the
+// issue has started. Alt+L never reaches the program: the page takes it
+// before the PC keyboard does.
 var copyButton = document.getElementById('copy-link');
 var placeLink = document.getElementById('place-link');
 var backButton = document.getElementById('back');
@@ -28,10 +31,15 @@ function copyLink() {
 }
 copyButton.addEventListener('click', copyLink);
 window.addEventListener('keydown', function (event) {
-  if (event.altKey && !event.ctrlKey && !event.metaKey && event.code === 'KeyL') {
+  if (!event.altKey || event.ctrlKey || event.metaKey) return;
+  if (event.code === 'KeyL') {
     event.preventDefault();
     event.stopImmediatePropagation();
     copyLink();
+  } else if (event.code === 'ArrowLeft' && page.started()) {
+    event.preventDefault();
+    event.stopImmediatePropagation();
+    page.fire('back');
   }
 }, true);
 backButton.addEventListener('click', function () { page.fire('back'); });
