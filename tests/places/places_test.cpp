@@ -22,6 +22,8 @@
 #include "pc/machine.h"
 #include "pc/pc_keys.h"
 #include "run_viewer.h"
+#include "tools/place_text.h"
+#include "tools/zuv/kept_reading.h"
 #include "virtual_terminal.h"
 
 namespace frontends::places {
@@ -330,6 +332,8 @@ class ViewerOnPty {
       setenv("TERM", "xterm-256color", 1);
       setenv("ZUV_FRONTEND", "terminal", 1);
       setenv("SDL_AUDIODRIVER", "dummy", 1);
+      // The reading kept for next time stays in the test's folder.
+      setenv("XDG_STATE_HOME", folder.c_str(), 1);
       for (const std::string& setting : environment) putenv(const_cast<char*>(setting.c_str()));
       execl(ZUV_PROGRAM, "zuv", static_cast<char*>(nullptr));
       _exit(101);
@@ -492,6 +496,86 @@ TEST(Back, ShowsTheScreenBeforeTheLastKeyAndWalksBackKeyByKey) {
     for (const headless::ScriptKey& key : event.keys) keys.push_back(headless::keyName(key));
   }
   EXPECT_EQ(keys, (std::vector<std::string>{headless::keyName({pc::kKeyDown}), headless::keyName({pc::kKeyEscape})}));
+}
+
+// Carrying on: zuv started again on the same article lands on the rows
+// where the reader stopped (before the Esc that ended the issue), the title
+// not shown again; on an article with one byte changed it starts afresh.
+TEST(CarryOn, ASecondStartLandsOnTheSameRowsAndAnotherArticleStartsFresh) {
+  TempDir dir;
+  std::string article = readFile(std::filesystem::path(ZUV_ISSUE_DIR) / "zuv-05.txt");
+  writeFile(dir / "zuv-05.txt", article);
+  std::string first_screen, stopped;
+  {
+    ViewerOnPty viewer(dir.path(), {"ZUV_RESUME=yes"});
+    ASSERT_TRUE(viewer.readUntil([&] { return viewer.shows("Hello again"); }));
+    viewer.settle();
+    first_screen = viewer.screen();
+    scrollDown(viewer, 6);
+    stopped = viewer.screen();
+    viewer.type("\x1b");
+    ASSERT_EQ(viewer.waitForExit(), 0);
+  }
+  ASSERT_NE(stopped, first_screen);
+  {
+    ViewerOnPty viewer(dir.path(), {"ZUV_RESUME=yes"});
+    bool title_shown = false;
+    ASSERT_TRUE(viewer.readUntil([&] {
+      title_shown = title_shown || viewer.shows("N       E       W       S");
+      return viewer.screen() == stopped;
+    })) << viewer.screen();
+    EXPECT_FALSE(title_shown);
+    viewer.type("\x1b");
+    ASSERT_EQ(viewer.waitForExit(), 0);
+  }
+  // ZUV_RESUME=no offers nothing.
+  {
+    ViewerOnPty viewer(dir.path(), {"ZUV_RESUME=no"});
+    ASSERT_TRUE(viewer.readUntil([&] { return viewer.shows("Hello again"); }));
+    viewer.settle();
+    EXPECT_EQ(viewer.screen(), first_screen);
+  }
+  article[article.find("Hello again")] = 'J';
+  writeFile(dir / "zuv-05.txt", article);
+  ViewerOnPty viewer(dir.path(), {"ZUV_RESUME=yes"});
+  ASSERT_TRUE(viewer.readUntil([&] { return viewer.shows("Jello again"); }));
+  viewer.settle();
+  std::string expected = first_screen;
+  expected[expected.find("Hello again")] = 'J';
+  EXPECT_EQ(viewer.screen(), expected);
+}
+
+// The kept reading is replaced only whole: a writer killed at any moment
+// leaves the old reading or the new one, never part of one.
+TEST(CarryOn, AWriteKilledMidwayLeavesTheOldReading) {
+  TempDir dir;
+  const std::filesystem::path folder = dir / "state/zuv";
+  const auto reading = [](int keys, pc::Keystroke key) {
+    std::vector<headless::KeyEvent> out;
+    for (int i = 1; i <= keys; ++i) out.push_back({pc::EmulatedTime{i * 100 * pc::kNsPerMs}, {{key}}});
+    return out;
+  };
+  const std::vector<headless::KeyEvent> old_reading = reading(3, pc::kKeyDown);
+  const std::vector<headless::KeyEvent> new_reading = reading(20'000, pc::kKeyUp);
+  tools::zuv::keepReading(folder, "0123abcd", old_reading);
+  const std::string old_text = tools::exactPlaceText("0123abcd", old_reading);
+  const std::string new_text = tools::exactPlaceText("0123abcd", new_reading);
+  int cut_short = 0;
+  for (int delay_us = 0; delay_us < 4'000; delay_us += 200) {
+    const pid_t writer = fork();
+    if (writer == 0) {
+      for (;;) tools::zuv::keepReading(folder, "0123abcd", new_reading);
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(delay_us));
+    kill(writer, SIGKILL);
+    waitpid(writer, nullptr, 0);
+    const std::optional<std::string> kept = tools::zuv::keptPlace(folder, "0123abcd");
+    ASSERT_TRUE(kept && (*kept == old_text || *kept == new_text)) << "killed after " << delay_us << " us";
+    if (*kept == old_text) ++cut_short;
+    tools::zuv::keepReading(folder, "0123abcd", old_reading);
+  }
+  // Some writers were killed before their first rename.
+  EXPECT_GT(cut_short, 0);
 }
 
 TEST(WatchingViewer, ShowsTheChangedArticleAtTheSamePlaceAndReadsOn) {

@@ -160,6 +160,7 @@ ToolRun runOnTerminal(const std::string& program, const fs::path& directory) {
   if (child == 0) {
     if (::chdir(directory.c_str()) != 0) ::_exit(127);
     ::setenv("ZUV_FRONTEND", "terminal", 1);
+    ::setenv("ZUV_RESUME", "no", 1);  // no reading kept outside the test, none offered
     ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }

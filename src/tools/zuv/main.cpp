@@ -37,6 +37,7 @@
 #include "tools/place_text.h"
 #include "tools/settings.h"
 #include "tools/zuv/choose.h"
+#include "tools/zuv/kept_reading.h"
 #include "tools/zuv/viewer_settings.h"
 #include "tools/zuv/watched_article.h"
 
@@ -65,6 +66,17 @@ void pointToTheInstalledIssue() {
   } else {
     std::cerr << "zuv: there is no zuv-05.txt in the current directory, where zuv reads the issue from\n";
   }
+}
+
+// Asks on the terminal zuv was started from whether to carry on where the
+// last reading stopped: yes on Enter or y. Without a terminal to ask on
+// (started from a desktop, or in a pipe) the reading starts afresh.
+bool carryOnAsked(std::string_view name) {
+  if (isatty(STDIN_FILENO) == 0 || isatty(STDERR_FILENO) == 0) return false;
+  std::cerr << name << ": carry on where you stopped reading zuv-05.txt? [Y/n] " << std::flush;
+  std::string answer;
+  if (!std::getline(std::cin, answer)) return false;
+  return answer.empty() || answer == "y" || answer == "Y" || answer == "yes";
 }
 
 }  // namespace
@@ -105,6 +117,20 @@ int runViewer(std::vector<std::string> args, tools::zuv::ViewerSettings& setting
     }
   }
   tools::readSettings(rows, tools::processEnvironment());
+  // The reading kept from the last start on this article, carried on where
+  // the settings say so (a place given is where the reader asked to go).
+  const std::filesystem::path kept_folder = settings.resume == tools::zuv::Resume::no
+                                                ? std::filesystem::path()
+                                                : tools::zuv::keptReadingFolder(tools::processEnvironment());
+  const std::string fingerprint = tools::articleFileFingerprint(article::kArticleFileName);
+  bool carrying_on = false;
+  if (!place && !kept_folder.empty() && !fingerprint.empty()) {
+    std::optional<std::string> kept_place = tools::zuv::keptPlace(kept_folder, fingerprint);
+    if (kept_place && (settings.resume == tools::zuv::Resume::yes || carryOnAsked(tool.name))) {
+      place = std::move(kept_place);
+      carrying_on = true;
+    }
+  }
   // The place is checked against the article before anything is shown.
   frontends::places::PlaceOptions first;
   if (place) {
@@ -113,7 +139,9 @@ int runViewer(std::vector<std::string> args, tools::zuv::ViewerSettings& setting
       first.replay = std::move(keys.keys);
       first.replay_until = keys.reached;
     } catch (const tools::PlaceError& error) {
-      return tools::usageError(tool, std::string("--place: ") + error.what());
+      // A kept reading this zuv cannot run (a later one's format) gives way
+      // to a fresh start.
+      if (!carrying_on) return tools::usageError(tool, std::string("--place: ") + error.what());
     }
   }
   // The program's standard output may be a pipe its reader has closed: the
@@ -128,6 +156,7 @@ int runViewer(std::vector<std::string> args, tools::zuv::ViewerSettings& setting
   int status = 0;
   bool silent = false;
   std::string script;
+  std::vector<frontends::headless::KeyEvent> kept;
   {
     const tools::zuv::InteractiveFrontEnd chosen = tools::zuv::chooseFrontEnd(settings.front_end);
     pc::MachineConfig config;
@@ -160,6 +189,7 @@ int runViewer(std::vector<std::string> args, tools::zuv::ViewerSettings& setting
         frontends::places::runReading(front_end, run, std::move(first), owner);
     status = tools::zuv::processStatus(chosen, reading.status);
     script = reading.script();
+    kept = tools::zuv::readingToKeep(reading.reading);
   }
   // Said once the terminal is itself again, where the reader will see it.
   if (status == kStatusFileNotFound && settings.command == &tools::zuv::kZuvCommand) pointToTheInstalledIssue();
@@ -167,6 +197,13 @@ int runViewer(std::vector<std::string> args, tools::zuv::ViewerSettings& setting
   if (record) {
     record->write(script);
     record->commit();
+  }
+  if (!kept_folder.empty() && !fingerprint.empty()) {
+    try {
+      tools::zuv::keepReading(kept_folder, fingerprint, kept);
+    } catch (const output::OutputError& error) {
+      std::cerr << tool.name << ": the reading is not kept for next time: " << error.what() << "\n";
+    }
   }
   return status;
 }
