@@ -176,6 +176,16 @@ PlaceKeys keysToPlaceIn(std::string_view text, const std::string& article_path) 
   return keysToPlace(place);
 }
 
+std::vector<KeyEvent> readingToCarryOn(std::vector<KeyEvent> reading) {
+  if (reading.empty()) return reading;
+  const frontends::headless::ScriptKey& last = reading.back().keys.back();
+  if (last.is_break || last.keystroke == pc::kKeyEscape) {
+    reading.back().keys.pop_back();
+    if (reading.back().keys.empty()) reading.pop_back();
+  }
+  return reading;
+}
+
 void ShownPlace::sectionShown(int section, int top_line) {
   section_ = section;
   top_line_ = top_line;

@@ -79,6 +79,11 @@ PlaceKeys keysToPlaceIn(std::string_view text, const std::string& article_path);
 // when it cannot be read.
 std::string articleFileFingerprint(const std::string& path);
 
+// The reading to carry on from of one that has stopped: all its keys but an
+// Esc or break key that ended it (carrying on, the reader is back before
+// the end).
+std::vector<frontends::headless::KeyEvent> readingToCarryOn(std::vector<frontends::headless::KeyEvent> reading);
+
 // Where the reader is, as the short form names it, followed from what the
 // viewer says it has shown (a section and its top line, each line scrolled
 // in at the window's top or bottom), passed on to `also` if given.

@@ -129,6 +129,29 @@ async function main() {
     await page.pressKey(keys.Down);
     await sleep(1500);
     check(/#v=1&a=[0-9a-f]{8}&r=[0-9a-z.~]+$/.test(await page.evaluate('location.href')), 'the address holds the reading in its exact form, after Back too');
+
+    // Esc ends it; the page opened again (same profile) offers to carry on,
+    // and lands on the screen before Esc, without the title; not choosing it
+    // starts the issue from its beginning.
+    const beforeEsc = nativeFrame(article, [`place v=1&a=${fingerprint}&s=4&l=4`, 'at 16 png frame.png']);
+    check(await page.waitForFrame(beforeEsc, 3) === 0, 'Down after Back goes on from there');
+    await page.pressKey(keys.Esc);
+    ended = false;
+    for (let i = 0; i < 150 && !ended; i++, await sleep(100)) ended = await page.evaluate(`!document.getElementById('again').hidden`);
+    await page.send('Page.navigate', { url: 'about:blank' });
+    const again = await openPage(browser, 'file://' + pagePath);
+    check(await again.evaluate(`!document.getElementById('carry-on').hidden`), 'the page opened again offers to carry on');
+    await again.click('carry-on');
+    let sawTitle = false;
+    for (const end = Date.now() + 15000; Date.now() < end; await sleep(100)) {
+      sawTitle = sawTitle || /N {7}E {7}W/.test(await again.text('text'));
+      if ((await again.evaluate(`(${compareInPage})(${JSON.stringify(beforeEsc)})`)).differing === 0) break;
+    }
+    check(await again.waitForFrame(beforeEsc, 1) === 0 && !sawTitle, 'carrying on lands on the screen before Esc, the title not shown again');
+    await again.send('Page.navigate', { url: 'about:blank' });
+    const fresh = await openPage(browser, 'file://' + pagePath);
+    await fresh.pressKey(keys.Space);
+    check(await fresh.waitForFrame(issueStart, 15) === 0, 'a start without "Carry on" reads the issue from its beginning');
   } finally {
     await browser.close();
     fs.rmSync(work, { recursive: true, force: true });

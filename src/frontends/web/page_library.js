@@ -35,6 +35,9 @@ mergeInto(LibraryManager.library, {
   zuv_page_reading_begun: function (head) {
     Module.zuvPage.readingBegun(UTF8ToString(head));
   },
+  zuv_page_keep_place: function (place) {
+    Module.zuvPage.keepPlace(UTF8ToString(place));
+  },
   zuv_page_reading_grew: function (added) {
     Module.zuvPage.readingGrew(UTF8ToString(added));
   },

@@ -3,7 +3,6 @@
 #include <system_error>
 
 #include "output/output_file.h"
-#include "pc/pc_keys.h"
 #include "tools/input_file.h"
 #include "tools/place_text.h"
 
@@ -41,16 +40,6 @@ std::optional<std::string> keptPlace(const std::filesystem::path& folder, std::s
   } catch (const InputError&) {
     return std::nullopt;
   }
-}
-
-std::vector<frontends::headless::KeyEvent> readingToKeep(std::vector<frontends::headless::KeyEvent> reading) {
-  if (reading.empty()) return reading;
-  const frontends::headless::ScriptKey& last = reading.back().keys.back();
-  if (last.is_break || last.keystroke == pc::kKeyEscape) {
-    reading.back().keys.pop_back();
-    if (reading.back().keys.empty()) reading.pop_back();
-  }
-  return reading;
 }
 
 void keepReading(const std::filesystem::path& folder, std::string_view fingerprint,

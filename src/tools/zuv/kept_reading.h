@@ -27,10 +27,6 @@ std::filesystem::path keptReadingFolder(const EnvironmentLookup& lookup);
 // The place kept for the article `fingerprint` in `folder`, if one is.
 std::optional<std::string> keptPlace(const std::filesystem::path& folder, std::string_view fingerprint);
 
-// The reading to keep of one that ended: all its keys, but the Esc or break
-// key that ended the issue (carrying on, the reader is back before it).
-std::vector<frontends::headless::KeyEvent> readingToKeep(std::vector<frontends::headless::KeyEvent> reading);
-
 // Keeps `reading` for the article `fingerprint` in `folder` (made if
 // missing); a reading without keys takes the kept one away. Throws
 // output::OutputError.

@@ -189,7 +189,7 @@ int runViewer(std::vector<std::string> args, tools::zuv::ViewerSettings& setting
         frontends::places::runReading(front_end, run, std::move(first), owner);
     status = tools::zuv::processStatus(chosen, reading.status);
     script = reading.script();
-    kept = tools::zuv::readingToKeep(reading.reading);
+    kept = tools::readingToCarryOn(reading.reading);
   }
   // Said once the terminal is itself again, where the reader will see it.
   if (status == kStatusFileNotFound && settings.command == &tools::zuv::kZuvCommand) pointToTheInstalledIssue();

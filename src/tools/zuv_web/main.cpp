@@ -60,6 +60,9 @@ void zuv_page_told(int kind, int line, const char* words, int seen);
 // call only what the reading added. A run begun holds no reading yet.
 void zuv_page_reading_begun(const char* head);
 void zuv_page_reading_grew(const char* added);
+// The place to carry on from, kept by the page for the article's next
+// start: the reading less the Esc that ended it, once a run has ended.
+void zuv_page_keep_place(const char* place);
 // What the page says of the article it reads: the conversion's word, and the
 // checker's report.
 void zuv_page_article_checked(const char* conversion, const char* report, int fit);
@@ -75,6 +78,13 @@ EMSCRIPTEN_KEEPALIVE int zuv_key_event(const char* key, const char* code, int sh
     if (press.kind == frontends::HostKey::Kind::breakKey) page_front_end->queueBreak();
   }
   return press.kind != frontends::HostKey::Kind::nothing;
+}
+// The fingerprint of the article a run would read now (the bundled one
+// before the first run): the page offers to carry on a reading kept for it.
+EMSCRIPTEN_KEEPALIVE const char* zuv_article_fingerprint() {
+  static std::string fingerprint;
+  fingerprint = tools::articleFileFingerprint(article::kArticleFileName);
+  return fingerprint.c_str();
 }
 // The short form of the place the reader is at ("" before the first section
 // is shown): the page's "Copy link".
@@ -222,7 +232,9 @@ int main() {
   // The page's reading never ends: after each run the page waits for the
   // reader's next article, and reads it from the start, at the place, or
   // just before the reading's last key (Back).
-  owner.after_run = [&front_end](const frontends::places::PlaceFrontEnd&) {
+  owner.after_run = [&front_end](const frontends::places::PlaceFrontEnd& ended) {
+    zuv_page_keep_place(
+        tools::exactPlaceText(page_fingerprint, tools::readingToCarryOn(ended.reading())).c_str());
     using Asked = frontends::web::WebFrontEnd::RunAsked;
     switch (front_end.waitForRun()) {
       case Asked::atThePlace: return frontends::places::NextRun::atPlace;

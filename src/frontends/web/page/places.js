@@ -17,8 +17,12 @@ var placeHead = '', placeReading = '', addressTimer = 0, addressSetMs = -Infinit
 function setAddress() {
   addressTimer = 0;
   addressSetMs = performance.now();
-  var address = location.href.split('#')[0] + (placeReading ? '#' + placeHead + placeReading : '');
+  var place = placeReading ? placeHead + placeReading : '';
+  var address = location.href.split('#')[0] + (place ? '#' + place : '');
   try { history.replaceState(history.state, '', address); } catch (error) { /* an address the page may not set */ }
+  // Kept for carrying on (carry_on.js) while the reader reads; a run that
+  // ends keeps its own (keepPlace), without the Esc that ended it.
+  if (place && page.running()) page.fire('placeKept', place);
 }
 function setAddressSoon() {
   if (addressTimer) return;

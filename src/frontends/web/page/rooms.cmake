@@ -15,6 +15,7 @@ set(ZUV_PAGE_ROOMS
   article.js      # the reader's own article, its drop, its watch and its check
   places.js       # the reading in the page's address
   place_controls.js  # "Copy link" and its link, "Back"
+  carry_on.js     # the reading kept in the browser, "Carry on"
   run.js          # the start screen, the line under the canvas, the end
 )
 list(TRANSFORM ZUV_PAGE_ROOMS PREPEND ${CMAKE_CURRENT_LIST_DIR}/)
