@@ -7,6 +7,7 @@
 
 #include "article/layout.h"
 #include "frontends/places/place_front_end.h"
+#include "frontends/places/reading_runs.h"
 #include "output/message_text.h"
 #include "pc/pc_keys.h"
 #include "tools/input_file.h"
@@ -179,10 +180,8 @@ PlaceKeys keysToPlaceIn(std::string_view text, const std::string& article_path) 
 std::vector<KeyEvent> readingToCarryOn(std::vector<KeyEvent> reading) {
   if (reading.empty()) return reading;
   const frontends::headless::ScriptKey& last = reading.back().keys.back();
-  if (last.is_break || last.keystroke == pc::kKeyEscape) {
-    reading.back().keys.pop_back();
-    if (reading.back().keys.empty()) reading.pop_back();
-  }
+  if (last.is_break || last.keystroke == pc::kKeyEscape)
+    return frontends::places::beforeLastKey(std::move(reading)).replay;
   return reading;
 }
 

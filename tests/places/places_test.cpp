@@ -415,6 +415,15 @@ std::string trimmedRows(const std::string& screen) {
   return rows;
 }
 
+// The names of the keys a ZUV_RECORD file holds, in order.
+std::vector<std::string> recordedKeys(const std::filesystem::path& record) {
+  std::vector<std::string> keys;
+  for (const headless::KeyEvent& event : headless::parseCaptureScript(readFile(record)).key_events) {
+    for (const headless::ScriptKey& key : event.keys) keys.push_back(headless::keyName(key));
+  }
+  return keys;
+}
+
 constexpr char kDown[] = "\x1b[B";
 
 // One key acts per pass and the keys typed meanwhile are dropped: each Down
@@ -490,12 +499,8 @@ TEST(Back, ShowsTheScreenBeforeTheLastKeyAndWalksBackKeyByKey) {
   EXPECT_EQ(viewer.screen(), screens[1]);
   viewer.type("\x1b");
   ASSERT_EQ(viewer.waitForExit(), 0);
-  const headless::CaptureScript kept = headless::parseCaptureScript(readFile(dir / "reading.zuv"));
-  std::vector<std::string> keys;
-  for (const headless::KeyEvent& event : kept.key_events) {
-    for (const headless::ScriptKey& key : event.keys) keys.push_back(headless::keyName(key));
-  }
-  EXPECT_EQ(keys, (std::vector<std::string>{headless::keyName({pc::kKeyDown}), headless::keyName({pc::kKeyEscape})}));
+  EXPECT_EQ(recordedKeys(dir / "reading.zuv"),
+            (std::vector<std::string>{headless::keyName({pc::kKeyDown}), headless::keyName({pc::kKeyEscape})}));
 }
 
 // Carrying on: zuv started again on the same article lands on the rows
@@ -636,11 +641,7 @@ TEST(WatchingViewer, WaitsForAGoneArticleAndKeepsEveryKey) {
   EXPECT_NE(viewer.screen(), gone);
   viewer.type("\x1b");
   ASSERT_EQ(viewer.waitForExit(), 0);
-  const headless::CaptureScript record = headless::parseCaptureScript(readFile(dir / "reading.zuv"));
-  std::vector<std::string> keys;
-  for (const headless::KeyEvent& event : record.key_events) {
-    for (const headless::ScriptKey& key : event.keys) keys.push_back(headless::keyName(key));
-  }
+  const std::vector<std::string> keys = recordedKeys(dir / "reading.zuv");
   std::vector<std::string> typed(7, headless::keyName({pc::kKeyDown}));
   typed.push_back(headless::keyName({pc::kKeyEscape}));
   EXPECT_EQ(keys, typed);

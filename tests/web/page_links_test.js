@@ -12,37 +12,11 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const { Browser, sleep } = require('./cdp');
-const { pageArguments, keys, runNative, pngUrl, compareInPage, checks } = require('./page_fixture');
+const { pageArguments, keys, runNative, pngUrl, compareInPage, checks, openPage } = require('./page_fixture');
 
 const { chromium, pagePath, nativeCapture, issue } = pageArguments();
 const { check, finish } = checks();
 
-async function openPage(browser, address) {
-  const page = await browser.newPage();
-  await page.send('Page.enable');
-  const loaded = new Promise((resolve) => page.onEvent(({ method }) => { if (method === 'Page.loadEventFired') resolve(); }));
-  await page.send('Page.navigate', { url: address });
-  await loaded;
-  for (let i = 0; i < 100 && !(await page.evaluate('window.zuvStats.ready')); i++) await sleep(100);
-  page.waitForFrame = async (frame, seconds) => {
-    let differing;
-    for (const end = Date.now() + seconds * 1000; Date.now() < end; await sleep(100)) {
-      differing = (await page.evaluate(`(${compareInPage})(${JSON.stringify(frame)})`)).differing;
-      if (differing === 0) break;
-    }
-    return differing;
-  };
-  page.text = (id) => page.evaluate(`document.getElementById(${JSON.stringify(id)}).textContent`);
-  page.status = async (pattern, seconds) => {
-    let status = '';
-    for (const end = Date.now() + seconds * 1000; Date.now() < end && !pattern.test(status); await sleep(100)) {
-      status = await page.text('status');
-    }
-    return status;
-  };
-  page.click = (id) => page.evaluate(`document.getElementById(${JSON.stringify(id)}).click()`);
-  return page;
-}
 
 async function main() {
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'zuv-page-links-'));
@@ -100,9 +74,7 @@ async function main() {
       ['of a later format', `file://${pagePath}#v=2&a=${fingerprint}&s=4&l=6`, null, /^The place is of a later format \(v=2\).*: the issue starts from the beginning\.$/, issueStart]]) {
       const refused = await openPage(browser, address);
       if (dropped) {
-        const { root } = await refused.send('DOM.getDocument');
-        const { nodeId } = await refused.send('DOM.querySelector', { nodeId: root.nodeId, selector: '#article' });
-        await refused.send('DOM.setFileInputFiles', { nodeId, files: [dropped] });
+        await refused.choose(dropped);
       } else {
         await refused.pressKey(keys.Space);
       }

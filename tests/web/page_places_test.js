@@ -10,7 +10,7 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const { Browser, sleep } = require('./cdp');
-const { pageArguments, keys, runNative, pngUrl, compareInPage, checks } = require('./page_fixture');
+const { pageArguments, keys, runNative, pngUrl, compareInPage, checks, openPage } = require('./page_fixture');
 
 const { chromium, pagePath, nativeCapture, issue } = pageArguments();
 
@@ -23,29 +23,6 @@ function nativeFrame(work, name, article, script) {
 
 const { check, finish } = checks();
 
-async function openPage(browser, address) {
-  const page = await browser.newPage();
-  await page.send('Page.enable');
-  const loaded = new Promise((resolve) => page.onEvent(({ method }) => { if (method === 'Page.loadEventFired') resolve(); }));
-  await page.send('Page.navigate', { url: address });
-  await loaded;
-  for (let i = 0; i < 100 && !(await page.evaluate('window.zuvStats.ready')); i++) await sleep(100);
-  page.waitForFrame = async (frame, seconds) => {
-    let differing;
-    for (const end = Date.now() + seconds * 1000; Date.now() < end; await sleep(100)) {
-      differing = (await page.evaluate(`(${compareInPage})(${JSON.stringify(frame)})`)).differing;
-      if (differing === 0) break;
-    }
-    return differing;
-  };
-  page.choose = async (file) => {
-    const { root } = await page.send('DOM.getDocument');
-    const { nodeId } = await page.send('DOM.querySelector', { nodeId: root.nodeId, selector: '#article' });
-    await page.send('DOM.setFileInputFiles', { nodeId, files: [file] });
-  };
-  page.text = (id) => page.evaluate(`document.getElementById(${JSON.stringify(id)}).textContent`);
-  return page;
-}
 
 async function main() {
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'zuv-page-places-'));
