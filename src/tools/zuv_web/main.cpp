@@ -233,8 +233,7 @@ int main() {
   // reader's next article, and reads it from the start, at the place, or
   // just before the reading's last key (Back).
   owner.after_run = [&front_end](const frontends::places::PlaceFrontEnd& ended) {
-    zuv_page_keep_place(
-        tools::exactPlaceText(page_fingerprint, tools::readingToCarryOn(ended.reading())).c_str());
+    zuv_page_keep_place(tools::exactPlaceText(page_fingerprint, tools::readingToCarryOn(ended.reading())).c_str());
     using Asked = frontends::web::WebFrontEnd::RunAsked;
     switch (front_end.waitForRun()) {
       case Asked::atThePlace: return frontends::places::NextRun::atPlace;
