@@ -38,7 +38,7 @@ std::vector<SettingRow> viewerSettingRows(ViewerSettings& settings) {
                    "1 runs the reading again to its place when zuv-05.txt changes"),
       filePath("ZUV_RECORD", settings.record_path, "keeps the reading in the file as a capture script"),
       choice<Resume>("ZUV_RESUME", settings.resume, {{"ask", Resume::ask}, {"yes", Resume::yes}, {"no", Resume::no}},
-                     "carry on where this article's last reading stopped (no: keep none)"),
+                     "carry on where the last reading of this article stopped"),
   };
   for (SettingRow& row : frontEndSettingRows(settings.front_end)) rows.push_back(std::move(row));
   return rows;
