@@ -144,20 +144,32 @@ PlaceKeys keysToPlace(const Place& place) {
   if (place.section == 0) {
     return {place.reading, place.reading.empty() ? pc::EmulatedTime{} : place.reading.back().time};
   }
+  return keysFrom(kFirstKeyAt, {}, place.section, place.line);
+}
+
+pc::EmulatedTime keyReadAfter(pc::EmulatedTime now) {
+  return pc::EmulatedTime{std::max(now.ns + kAfterSectionNs, kFirstKeyAt.ns)};
+}
+
+PlaceKeys keysFrom(pc::EmulatedTime first_at, const ViewerPlace& from, int section, int line) {
   PlaceKeys out;
-  pc::EmulatedTime at = kFirstKeyAt;
+  pc::EmulatedTime at = first_at;
   const auto press = [&out, &at](pc::Keystroke key, std::int64_t then_ns) {
     out.keys.push_back({at, {{key}}});
     out.reached = at;
     at = pc::EmulatedTime{at.ns + then_ns};
   };
-  for (int section = 1; section < place.section; ++section) press(pc::kKeyRight, kAfterSectionNs);
-  const article::Section shown = article::kSectionTable.section(place.section);
-  const int last_top = article::highestTopLine(shown);
-  const int top = shown.startLine + std::min(place.line - 1, last_top - shown.startLine);
-  int lines = top - shown.startLine;
-  for (; lines >= article::pageStep(shown); lines -= article::pageStep(shown)) press(pc::kKeyPageDown, kAfterPageNs);
+  for (int shown = from.section; shown < section; ++shown) press(pc::kKeyRight, kAfterSectionNs);
+  for (int shown = from.section; shown > section; --shown) press(pc::kKeyLeft, kAfterSectionNs);
+  const article::Section shown = article::kSectionTable.section(section);
+  const int page = article::pageStep(shown);
+  const int top = shown.startLine + std::min(line - 1, article::highestTopLine(shown) - shown.startLine);
+  int lines = top - from.tops[static_cast<std::size_t>(section)];
+  for (; lines >= page; lines -= page) press(pc::kKeyPageDown, kAfterPageNs);
+  for (; lines <= -page; lines += page) press(pc::kKeyPageUp, kAfterPageNs);
   for (; lines > 0; --lines) press(pc::kKeyDown, kAfterLineNs);
+  for (; lines < 0; ++lines) press(pc::kKeyUp, kAfterLineNs);
+  if (out.keys.empty()) out.reached = first_at;
   return out;
 }
 
@@ -186,24 +198,24 @@ std::vector<KeyEvent> readingToCarryOn(std::vector<KeyEvent> reading) {
 }
 
 void ShownPlace::sectionShown(int section, int top_line) {
-  section_ = section;
-  top_line_ = top_line;
+  shown_ = true;
+  place_.section = section;
+  place_.tops[static_cast<std::size_t>(section)] = static_cast<std::int16_t>(top_line);
   if (also_) also_->sectionShown(section, top_line);
 }
 
 void ShownPlace::lineScrolledIn(int line) {
   // A line comes in at the top when the window steps up (the new top line),
   // at the bottom when it steps down (the new top line's page step below).
-  if (line < top_line_) {
-    top_line_ = line;
-  } else if (section_ > 0) {
-    top_line_ = line - article::pageStep(article::kSectionTable.section(section_));
-  }
+  std::int16_t& top = place_.tops[static_cast<std::size_t>(place_.section)];
+  top = static_cast<std::int16_t>(
+      line < top ? line : line - article::pageStep(article::kSectionTable.section(place_.section)));
   if (also_) also_->lineScrolledIn(line);
 }
 
 int ShownPlace::line() const {
-  return section_ == 0 ? 1 : top_line_ - article::kSectionTable.section(section_).startLine + 1;
+  return place_.tops[static_cast<std::size_t>(place_.section)] -
+         article::kSectionTable.section(place_.section).startLine + 1;
 }
 
 }  // namespace tools

@@ -12,6 +12,7 @@
 // later format, is refused: its keys would land on other text.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <stdexcept>
@@ -19,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "article/layout.h"
 #include "driver/program.h"
 #include "frontends/headless/capture_script.h"
 
@@ -70,6 +72,24 @@ struct PlaceKeys {
 };
 PlaceKeys keysToPlace(const Place& place);
 
+// Where the viewer stands: the section shown and the top line (an article
+// line) it keeps for each section; at the program's start, section 1 and
+// every section at its first line.
+struct ViewerPlace {
+  int section = 1;
+  std::array<std::int16_t, article::kSectionCount + 1> tops = article::kSectionTable.startLines;
+};
+
+// The keys from `from` to section `section` with its line `line` (1: the
+// section's first) at the window's top, as the short form reaches it, the
+// first pressed at `first_at`: Left or Right to the section, then Page
+// Up or Down and Up or Down from the top line it kept.
+PlaceKeys keysFrom(pc::EmulatedTime first_at, const ViewerPlace& from, int section, int line);
+
+// When a key pressed after the sync point `now` is sure to be read: once
+// whatever the reader's last key began (a slide, the intro) has ended.
+pc::EmulatedTime keyReadAfter(pc::EmulatedTime now);
+
 // The keys to the place `text` names, checked against the article file at
 // `article_path`; throws PlaceError. An article that cannot be read is not
 // checked: the program says what is wrong with it.
@@ -95,14 +115,16 @@ class ShownPlace final : public driver::ProgramWatcher {
   void lineScrolledIn(int line) override;
 
   // 0 until the first section is shown.
-  int section() const { return section_; }
+  int section() const { return shown_ ? place_.section : 0; }
   // The window's top line, 1 the section's first.
   int line() const;
+  // The section shown and each section's top line.
+  const ViewerPlace& place() const { return place_; }
 
  private:
   driver::ProgramWatcher* also_;
-  int section_ = 0;
-  int top_line_ = 0;  // the article's line number
+  bool shown_ = false;
+  ViewerPlace place_;
 };
 
 }  // namespace tools

@@ -88,4 +88,26 @@ TEST(PageNarration, AnArticleWithoutTheIssuesSectionsIsNamedByNumber) {
   EXPECT_EQ(words.lineWords(5), "A blank line.");
 }
 
+// The page's find: every line of the sections that shows the word, of
+// either case; a word past the window's 79 columns is not shown, so not found.
+TEST(PageNarration, FindsEveryShownLineHoldingAWord) {
+  const std::string issue = testing_support::readFile(ZUV_ISSUE_FILE);
+  const tools::zuv_web::PageNarration narration(std::vector<std::uint8_t>(issue.begin(), issue.end()),
+                                                [](const Told&) {});
+  // The article's lines holding it (grep -in), less 663 and 760, which lie
+  // between sections and are never shown.
+  EXPECT_EQ(narration.linesHolding("AdLib"), (std::vector<int>{38, 206, 209, 685, 697, 708, 826, 831, 833, 908}));
+  EXPECT_EQ(narration.linesHolding("adlib"), narration.linesHolding("ADLIB"));
+  EXPECT_TRUE(narration.linesHolding("").empty());
+
+  std::string article;
+  for (int line = 1; line <= 30; ++line) {
+    article += line == 27 ? std::string(79, 'x') + "needle" : line == 28 ? "  A NEEDLE here" : "";
+    article += "\r\n";
+  }
+  const tools::zuv_web::PageNarration small(std::vector<std::uint8_t>(article.begin(), article.end()),
+                                            [](const Told&) {});
+  EXPECT_EQ(small.linesHolding("needle"), (std::vector<int>{28}));
+}
+
 }  // namespace

@@ -39,6 +39,14 @@ frontends::web::WebFrontEnd* page_front_end = nullptr;
 // Where the reader is, and the fingerprint of the article the run reads.
 const tools::ShownPlace* page_shown_place = nullptr;
 std::string page_fingerprint;
+// Where the page's find takes the reading at its next run, if anywhere:
+// the section and its line.
+std::optional<std::pair<int, int>> page_going_to;
+
+// Larger than any article the viewer can show all of (1,048 lines of at
+// most 255 characters) by far: such a file is shown, not checked, as the
+// program's memory holds it only a piece at a time.
+constexpr std::size_t kMostCheckedBytes = 4 * 1024 * 1024;
 
 }  // namespace
 
@@ -85,6 +93,42 @@ EMSCRIPTEN_KEEPALIVE const char* zuv_article_fingerprint() {
   static std::string fingerprint;
   fingerprint = tools::articleFileFingerprint(article::kArticleFileName);
   return fingerprint.c_str();
+}
+// The page's find: the lines of the article a run would read now that hold
+// `word` (UTF-8), one a line: the section, the line in the section (as the
+// short form counts it), the article's line, and the line's words.
+EMSCRIPTEN_KEEPALIVE const char* zuv_find(const char* word) {
+  static std::string hits;
+  hits.clear();
+  std::vector<std::uint8_t> article;
+  try {
+    article = tools::readInputFile(article::kArticleFileName, kMostCheckedBytes, "the page finds in up to 4 MB");
+  } catch (const tools::InputError&) {
+    return hits.c_str();
+  }
+  const std::string_view typed(word);
+  const tools::zuv_check::Cp437Conversion cp437 =
+      tools::zuv_check::convertUtf8ToCp437(std::vector<std::uint8_t>(typed.begin(), typed.end()));
+  const tools::zuv_web::PageNarration lines(article, [](const tools::zuv_web::Told&) {});
+  for (const int line : lines.linesHolding({reinterpret_cast<const char*>(cp437.bytes.data()), cp437.bytes.size()})) {
+    int section = article::kSectionCount;
+    while (section > 1 && article::kSectionTable.section(section).startLine > line) --section;
+    hits += std::to_string(section) + "\t" +
+            std::to_string(line - article::kSectionTable.section(section).startLine + 1) + "\t" + std::to_string(line) +
+            "\t" + lines.lineWords(line) + "\n";
+  }
+  return hits.c_str();
+}
+// Takes the reading to section `section` with its line `line` at the
+// window's top, by the keys a reader would press from where they are: the
+// next run (the page asks for one at the place) runs the reading again with
+// those keys after it. The short form of that place, for a page not yet
+// started, whose address it becomes.
+EMSCRIPTEN_KEEPALIVE const char* zuv_go_to(int section, int line) {
+  static std::string place;
+  page_going_to = {section, line};
+  place = tools::shortPlaceText(tools::articleFileFingerprint(article::kArticleFileName), section, line);
+  return place.c_str();
 }
 // The short form of the place the reader is at ("" before the first section
 // is shown): the page's "Copy link".
@@ -136,11 +180,6 @@ std::string convertIfUtf8(std::vector<std::uint8_t>& article) {
          (conversion.changed == 1 ? " character was" : " characters were") +
          " made into CP437, as zuv-check --to-cp437 does.";
 }
-
-// Larger than any article the viewer can show all of (1,048 lines of at
-// most 255 characters) by far: such a file is shown, not checked, as the
-// program's memory holds it only a piece at a time.
-constexpr std::size_t kMostCheckedBytes = 4 * 1024 * 1024;
 
 // Checks the article the run reads; its bytes as the run reads them (none
 // when it is too large to check).
@@ -205,6 +244,18 @@ int main() {
   bool first_run = true;
   frontends::places::ReadingOwner owner;
   owner.before_run = [&](frontends::places::PlaceOptions& options) {
+    // A hit of the page's find: the reading so far (less the Esc that ended
+    // it), then the keys from where it stood to the hit.
+    if (page_going_to && !first_run) {
+      const frontends::places::PlaceOptions at_place = std::move(options);
+      options = {};
+      options.replay = tools::readingToCarryOn(at_place.replay);
+      const tools::PlaceKeys keys = tools::keysFrom(tools::keyReadAfter(at_place.replay_until), shown_place->place(),
+                                                    page_going_to->first, page_going_to->second);
+      options.replay.insert(options.replay.end(), keys.keys.begin(), keys.keys.end());
+      options.replay_until = keys.reached;
+    }
+    page_going_to.reset();
     zuv_page_prepare_run();
     narration = std::make_unique<tools::zuv_web::PageNarration>(checkArticle(), tell);
     shown_place.emplace(narration.get());

@@ -76,6 +76,22 @@ std::string PageNarration::lineWords(int line) const {
   return words.empty() ? "A blank line." : words;
 }
 
+std::vector<int> PageNarration::linesHolding(std::string_view word) const {
+  const auto folded = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  std::vector<int> found;
+  if (word.empty()) return found;
+  for (int section = 1; section <= article::kSectionCount; ++section) {
+    const article::Section shown = article::kSectionTable.section(section);
+    for (int line = shown.startLine; line <= shown.endLine; ++line) {
+      const std::string_view text = shownLine(line);
+      const auto hit = std::search(text.begin(), text.end(), word.begin(), word.end(),
+                                   [&folded](char a, char b) { return folded(a) == folded(b); });
+      if (hit != text.end()) found.push_back(line);
+    }
+  }
+  return found;
+}
+
 void PageNarration::sectionShown(int section, int top_line) {
   tell_({Told::Kind::sectionShown, top_line, sectionWords(section)});
 }

@@ -43,6 +43,10 @@ class PageNarration final : public driver::ProgramWatcher {
   // The line's shown characters, blanks run together, as UTF-8; "A blank
   // line." for one without any.
   std::string lineWords(int line) const;
+  // The page's find: the lines of the issue's sections whose shown
+  // characters hold `word` (CP437 bytes; ASCII letters of either case), in
+  // order. Empty for an empty word.
+  std::vector<int> linesHolding(std::string_view word) const;
 
  private:
   std::string_view shownLine(int line) const;

@@ -16,6 +16,7 @@ set(ZUV_PAGE_ROOMS
   places.js       # the reading in the page's address
   place_controls.js  # "Copy link" and its link, "Back"
   carry_on.js     # the reading kept in the browser, "Carry on"
+  find.js         # finding a word in the whole issue, its hits
   run.js          # the start screen, the line under the canvas, the end
 )
 list(TRANSFORM ZUV_PAGE_ROOMS PREPEND ${CMAKE_CURRENT_LIST_DIR}/)
