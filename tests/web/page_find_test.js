@@ -2,7 +2,8 @@
 // Chromium: "AdLib" lists every line of the sections that shows it, with its
 // section and line, as the article holds them; choosing a hit takes the
 // reading there by keys, to the screen the native capture tool shows for
-// that section and line, forwards and back through the sections.
+// that section and line, forwards and back through the sections. A bookmark
+// added in section 5 and chosen from section 1 shows the same rows.
 // usage: node page_find_test.js CHROMIUM ZUV_05_HTML NATIVE_ZUV_CAPTURE ISSUE_TXT
 // Exit 77 (skipped) when the web build is not there.
 'use strict';
@@ -60,6 +61,29 @@ async function main() {
       const shown = await page.text('text');
       check(shown.includes(words(articleLine).slice(0, 30)), 'the hit\'s line is in the window');
     }
+
+    // A bookmark added in section 5 and chosen from section 1 shows the same rows.
+    const press = async (key, times, ms) => {
+      for (let i = 0; i < times; i++) {
+        await page.pressKey(key);
+        await sleep(ms);
+      }
+    };
+    await press(keys.Right, 4, 1800);
+    await press(keys.Down, 3, 200);
+    await sleep(500);
+    const marked = await page.text('text');
+    await page.click('bookmark');
+    const mark = await page.evaluate(`(() => { const item = document.querySelector('#bookmarks li');
+      return item && { name: item.querySelector('button.go').textContent, link: item.querySelector('a').href }; })()`);
+    check(mark && /^Section 5 of 8: .+ \u2014 .+/.test(mark.name) && new RegExp(`#v=1&a=${fingerprint}&s=5&l=4$`).test(mark.link),
+      `the bookmark is named for its section and line and links to it (${mark && mark.name}, ${mark && mark.link.split('#')[1]})`);
+    await press(keys.Left, 4, 1800);
+    check(/Section 1 of 8/.test(await page.text('spoken')), 'Left x4 is back in section 1');
+    await page.evaluate(`document.querySelector('#bookmarks li button.go').click()`);
+    let rows = '';
+    for (const end = Date.now() + 20000; Date.now() < end && rows !== marked; await sleep(100)) rows = await page.text('text');
+    check(rows === marked, 'the bookmark chosen from section 1 shows the same rows');
   } finally {
     await browser.close();
     fs.rmSync(work, { recursive: true, force: true });

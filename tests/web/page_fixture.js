@@ -22,6 +22,7 @@ function pageArguments() {
 const keys = {
   Space: { key: ' ', code: 'Space', keyCode: 32, text: ' ' },
   Right: { key: 'ArrowRight', code: 'ArrowRight', keyCode: 39 },
+  Left: { key: 'ArrowLeft', code: 'ArrowLeft', keyCode: 37 },
   Esc: { key: 'Escape', code: 'Escape', keyCode: 27 },
   Down: { key: 'ArrowDown', code: 'ArrowDown', keyCode: 40 },
   CtrlC: { key: 'c', code: 'KeyC', keyCode: 67, modifiers: 2 },

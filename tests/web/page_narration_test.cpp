@@ -86,6 +86,12 @@ TEST(PageNarration, AnArticleWithoutTheIssuesSectionsIsNamedByNumber) {
   const tools::zuv_web::PageNarration words(std::vector<std::uint8_t>(blank.begin(), blank.end()), [](const Told&) {});
   EXPECT_EQ(words.lineWords(1), "A blank line.");
   EXPECT_EQ(words.lineWords(5), "A blank line.");
+  EXPECT_EQ(words.firstWords(1, 5), "A blank line.");
+  const std::string issue = testing_support::readFile(ZUV_ISSUE_FILE);
+  const tools::zuv_web::PageNarration lines(std::vector<std::uint8_t>(issue.begin(), issue.end()), [](const Told&) {});
+  // Line 39 of the issue is blank, 40 is not.
+  EXPECT_EQ(lines.firstWords(39, 41), lines.lineWords(40));
+  EXPECT_NE(lines.lineWords(40), "A blank line.");
 }
 
 // The page's find: every line of the sections that shows the word, of

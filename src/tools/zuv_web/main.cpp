@@ -38,6 +38,7 @@ namespace {
 frontends::web::WebFrontEnd* page_front_end = nullptr;
 // Where the reader is, and the fingerprint of the article the run reads.
 const tools::ShownPlace* page_shown_place = nullptr;
+const tools::zuv_web::PageNarration* page_narration = nullptr;
 std::string page_fingerprint;
 // Where the page's find takes the reading at its next run, if anywhere:
 // the section and its line.
@@ -129,6 +130,20 @@ EMSCRIPTEN_KEEPALIVE const char* zuv_go_to(int section, int line) {
   page_going_to = {section, line};
   place = tools::shortPlaceText(tools::articleFileFingerprint(article::kArticleFileName), section, line);
   return place.c_str();
+}
+// A bookmark of the place the reader is at ("" before the first section is
+// shown): its section, its line, and its name, the section's and the top
+// line's words ("Section 5 of 8: REVIEWS ... — Needs: 386, VGA, AdLib").
+EMSCRIPTEN_KEEPALIVE const char* zuv_bookmark() {
+  static std::string bookmark;
+  bookmark.clear();
+  if (!page_shown_place || !page_narration || page_shown_place->section() == 0) return bookmark.c_str();
+  const int section = page_shown_place->section();
+  const int top = page_shown_place->place().tops[static_cast<std::size_t>(section)];
+  bookmark = std::to_string(section) + "\t" + std::to_string(page_shown_place->line()) + "\t" +
+             page_narration->sectionWords(section) + " \u2014 " +
+             page_narration->firstWords(top, top + article::pageStep(article::kSectionTable.section(section)));
+  return bookmark.c_str();
 }
 // The short form of the place the reader is at ("" before the first section
 // is shown): the page's "Copy link".
@@ -260,6 +275,7 @@ int main() {
     narration = std::make_unique<tools::zuv_web::PageNarration>(checkArticle(), tell);
     shown_place.emplace(narration.get());
     page_shown_place = &*shown_place;
+    page_narration = narration.get();
     page_fingerprint = tools::articleFileFingerprint(article::kArticleFileName);
     // The address's place is the first run's: a run later starts over or
     // goes on from the reading it is handed.

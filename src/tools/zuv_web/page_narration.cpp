@@ -76,6 +76,13 @@ std::string PageNarration::lineWords(int line) const {
   return words.empty() ? "A blank line." : words;
 }
 
+std::string PageNarration::firstWords(int first, int last) const {
+  for (int line = first; line <= last; ++line) {
+    if (std::string words = plainWords(shownLine(line)); !words.empty()) return words;
+  }
+  return lineWords(first);
+}
+
 std::vector<int> PageNarration::linesHolding(std::string_view word) const {
   const auto folded = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
   std::vector<int> found;

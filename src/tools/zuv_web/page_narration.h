@@ -43,6 +43,9 @@ class PageNarration final : public driver::ProgramWatcher {
   // The line's shown characters, blanks run together, as UTF-8; "A blank
   // line." for one without any.
   std::string lineWords(int line) const;
+  // The words of the first of lines `first`..`last` that shows any; "A
+  // blank line." when none does.
+  std::string firstWords(int first, int last) const;
   // The page's find: the lines of the issue's sections whose shown
   // characters hold `word` (CP437 bytes; ASCII letters of either case), in
   // order. Empty for an empty word.

@@ -12,16 +12,6 @@ var findBox = document.getElementById('find');
 var findSaid = document.getElementById('find-said');
 var findHits = document.getElementById('find-hits');
 
-function goTo(section, line) {
-  var place = UTF8ToString(Module._zuv_go_to(section, line));
-  if (page.started()) {
-    page.fire('readAgain');
-    return;
-  }
-  try { history.replaceState(history.state, '', location.href.split('#')[0] + '#' + place); } catch (error) { return; }
-  page.fire('start');
-}
-
 findBox.addEventListener('keydown', function (event) { event.stopPropagation(); });
 findForm.addEventListener('submit', function (event) {
   event.preventDefault();
@@ -45,7 +35,7 @@ findForm.addEventListener('submit', function (event) {
     button.dataset.line = parts[1];
     button.dataset.articleLine = parts[2];
     button.textContent = 'Section ' + parts[0] + ', line ' + parts[1] + ': ' + parts[3];
-    button.addEventListener('click', function () { goTo(Number(parts[0]), Number(parts[1])); });
+    button.addEventListener('click', function () { page.goTo(Number(parts[0]), Number(parts[1])); });
     item.appendChild(button);
     findHits.appendChild(item);
   });

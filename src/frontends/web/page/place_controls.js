@@ -43,5 +43,19 @@ window.addEventListener('keydown', function (event) {
   }
 }, true);
 backButton.addEventListener('click', function () { page.fire('back'); });
+
+// Takes the reading to section `section` with its line `line` at the
+// window's top (find's hits, bookmarks), by the keys a reader would press
+// from where they are, run after the reading so far (tools/zuv_web's
+// zuv_go_to); before the issue has started, the issue starts there.
+page.goTo = function (section, line) {
+  var place = UTF8ToString(Module._zuv_go_to(section, line));
+  if (page.started()) {
+    page.fire('readAgain');
+    return;
+  }
+  try { history.replaceState(history.state, '', location.href.split('#')[0] + '#' + place); } catch (error) { return; }
+  page.fire('start');
+};
 // A new article's reading starts over: the old link is for the old one.
 page.on('restart', function () { placeLink.hidden = true; });

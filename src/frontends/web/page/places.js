@@ -38,6 +38,7 @@ page.answers.placeRefused = function (why) {
   setAddress();
 };
 page.answers.readingBegun = function (head) {
+  page.fire('readingBegun', head);
   placeHead = head;
   placeReading = '';
   setAddressSoon();

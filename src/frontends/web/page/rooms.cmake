@@ -17,6 +17,7 @@ set(ZUV_PAGE_ROOMS
   place_controls.js  # "Copy link" and its link, "Back"
   carry_on.js     # the reading kept in the browser, "Carry on"
   find.js         # finding a word in the whole issue, its hits
+  bookmarks.js    # bookmarks: added, listed, chosen, kept, as links
   run.js          # the start screen, the line under the canvas, the end
 )
 list(TRANSFORM ZUV_PAGE_ROOMS PREPEND ${CMAKE_CURRENT_LIST_DIR}/)
