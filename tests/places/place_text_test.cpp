@@ -118,6 +118,50 @@ TEST(PlaceText, ShortFormReachesItsLineInItsSectionAtEitherSpeed) {
   }
 }
 
+// From wherever the viewer stands (each section keeps its own top line),
+// the keys to a section and line reach it: up a page at a time and line by
+// line, to another section with its kept top, and across the issue.
+TEST(PlaceText, KeysFromAPlaceReachAnotherWhereverEachSectionStands) {
+  TempDir dir;
+  const std::string article = readFile(std::filesystem::path(ZUV_ISSUE_DIR) / "zuv-05.txt");
+  writeFile(dir / "zuv-05.txt", article);
+  std::vector<std::string> lines(1);
+  std::istringstream in(article);
+  for (std::string line; std::getline(in, line);) lines.push_back(line.substr(0, line.find('\r')));
+  const struct {
+    int from_section, from_line, section, line;
+  } cases[] = {{4, 300, 4, 11}, {4, 300, 2, 3}, {4, 300, 1, 1}, {1, 1, 8, 5}};
+  for (const auto& c : cases) {
+    Place start;
+    start.section = c.from_section;
+    start.line = c.from_line;
+    const PlaceKeys there = keysToPlace(start);
+    ViewerPlace from;
+    from.section = c.from_section;
+    from.tops[static_cast<std::size_t>(c.from_section)] =
+        static_cast<std::int16_t>(article::kSectionTable.section(c.from_section).startLine + c.from_line - 1);
+    const PlaceKeys on = keysFrom(keyReadAfter(there.reached), from, c.section, c.line);
+    std::vector<frontends::headless::KeyEvent> keys = there.keys;
+    keys.insert(keys.end(), on.keys.begin(), on.keys.end());
+    const pc::EmulatedTime shot_at{on.reached.ns + 2 * pc::kNsPerSecond};
+    writeFile(dir / "keys.zuv",
+              frontends::headless::readingScript(keys, pc::EmulatedTime{shot_at.ns + pc::kNsPerSecond}) + "at " +
+                  std::to_string(static_cast<double>(shot_at.ns) / pc::kNsPerSecond) + " screen shot.txt\n");
+    const std::string command =
+        "cd '" + dir.path().string() + "' && '" + ZUV_CAPTURE_PROGRAM + "' keys.zuv >/dev/null 2>&1";
+    ASSERT_EQ(WEXITSTATUS(std::system(command.c_str())), 124) << readFile(dir / "keys.zuv");
+    const article::Section shown = article::kSectionTable.section(c.section);
+    std::istringstream shot(readFile(dir / "shot.txt"));
+    std::string row;
+    for (int r = 0; r <= shown.headerRows; ++r) std::getline(shot, row);
+    // Section 2 fits its window whole: its top stays its first line.
+    const int top = std::min(shown.startLine + c.line - 1, article::highestTopLine(shown));
+    const std::string& expected = lines[static_cast<std::size_t>(top)];
+    EXPECT_NE(row.find(expected.substr(1, 60)), std::string::npos)
+        << c.from_section << "," << c.from_line << " to " << c.section << "," << c.line << ": " << row;
+  }
+}
+
 // A link carries the article's fingerprint: on an article with one byte
 // changed it is refused, with its line, before the run.
 TEST(PlaceText, APlaceOnAnotherArticleIsRefusedBeforeTheRun) {
