@@ -375,4 +375,14 @@ void stopHsc(HscPlayerState& p, const ChipWriter& chip) {
   p.triggers.fill(0);
 }
 
+bool sameCourse(const HscPlayerState& a, const HscPlayerState& b) {
+  const auto same_channel = [](const ChannelState& x, const ChannelState& y) {
+    return x.instrument == y.instrument && x.slide == y.slide && x.frequency == y.frequency && x.keyBlock == y.keyBlock;
+  };
+  return a.playState == b.playState && a.orderPosition == b.orderPosition && a.row == b.row && a.speed == b.speed &&
+         a.ticksToRow == b.ticksToRow && a.patternBreak == b.patternBreak && a.sixVoice == b.sixVoice &&
+         a.rhythm == b.rhythm && a.fadeIn == b.fadeIn &&
+         std::equal(a.channels.begin(), a.channels.end(), b.channels.begin(), same_channel);
+}
+
 }  // namespace music

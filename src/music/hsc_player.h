@@ -151,4 +151,13 @@ void fadeOutHsc(HscPlayerState& player);
 // down and makes every release fastest, and marks the player stopped.
 void stopHsc(HscPlayerState& player, const ChipWriter& chip);
 
+// True when two players of the same module, both playing (not fading out),
+// make the same writes on every tick from here on: they agree in every field
+// those writes depend on (where the next row comes from, the speed and the
+// count to the next row, six-voice mode and BDh's shadow, the fade-in, each
+// channel's instrument, slide, frequency and B0h shadow). The counters, the
+// status record's fields and the register images are not compared: only a
+// fade-out or a stop reads the images.
+bool sameCourse(const HscPlayerState& a, const HscPlayerState& b);
+
 }  // namespace music

@@ -3,6 +3,7 @@
 #include <adplug/fprovide.h>
 #include <adplug/hsc.h>
 #include <adplug/opl.h>
+#include <adplug/vgm.h>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -87,6 +88,22 @@ OracleTrace runAdplug(std::span<const std::uint8_t> module, int ticks) {
   trace.writes = std::move(opl.writes);
   std::remove(path.c_str());
   return trace;
+}
+
+OracleVgm playVgmWithAdplug(const std::string& path) {
+  TracingOpl opl;
+  CvgmPlayer player(&opl);
+  if (!player.load(path, CProvider_Filesystem())) throw std::runtime_error("AdPlug refused the VGM file");
+  OracleVgm vgm;
+  vgm.title = player.gettitle();
+  // Each update plays the commands up to a wait, which the refresh rate
+  // gives; at the end the update goes on from the loop point to its first
+  // wait and says that the song has ended.
+  while (player.update()) vgm.seconds += 1.0 / player.getrefresh();
+  for (const std::string& line : opl.writes) {
+    if (!line.ends_with("init")) vgm.writes.push_back(line.substr(line.find(' ') + 1));
+  }
+  return vgm;
 }
 
 }  // namespace music_test

@@ -24,4 +24,15 @@ struct OracleTrace {
 // Throws when AdPlug refuses the module.
 OracleTrace runAdplug(std::span<const std::uint8_t> module, int ticks);
 
+// A VGM file as AdPlug's VGM player (CvgmPlayer) plays it through to its
+// end, and on from its loop point to the first wait there.
+struct OracleVgm {
+  std::string title;
+  std::vector<std::string> writes;  // "rr vv", in order
+  double seconds = 0;               // the waits up to the end, summed
+};
+
+// Throws when AdPlug refuses the file.
+OracleVgm playVgmWithAdplug(const std::string& path);
+
 }  // namespace music_test

@@ -383,6 +383,7 @@ TEST(ToolOutputs, AFailedOutputEndsWithItsStatusAndLeavesThePathAsItWas) {
       {&kCapture, {"script"}, "wav OUT\nuntil 0.5\n"},
       {&kMusic, {"wav", "builtin", "1", "OUT"}, nullptr},
       {&kMusic, {"export", "OUT"}, nullptr},
+      {&kMusic, {"vgm", "builtin", "OUT"}, nullptr},
       {&kMusic, {"regs", "builtin", "100"}, nullptr, true},
       {&kMusic, {"writes", "builtin", "100"}, nullptr, true},
       {&kMusic, {"info", "builtin"}, nullptr, true},
@@ -461,7 +462,7 @@ TEST(ToolOutputs, AnEndingSignalLeavesNoHiddenFileAndKeepsTheOldOutputs) {
   };
   const Case cases[] = {
       {&kCapture, {"script"}, "wav out.wav\nvideo out.mkv\nvideo out.webm\n", {"out.wav", "out.mkv", "out.webm"}},
-      {&kMusic, {"wav", "builtin", "86400", "out.wav"}, nullptr, {"out.wav"}},
+      {&kMusic, {"wav", "builtin", "--loops", "1000", "out.wav"}, nullptr, {"out.wav"}},
   };
   for (const Case& c : cases) {
     for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
@@ -552,7 +553,7 @@ TEST(ToolMemory, LongOutputsTakeTheMemoryOfShortOnes) {
   const long regs_short = peak(kMusic, {"regs", "builtin", "10000"});
   const long regs_long = peak(kMusic, {"regs", "builtin", "100000"});
   const long wav_short = peak(kMusic, {"wav", "builtin", "6", "short.wav"});
-  const long wav_long = peak(kMusic, {"wav", "builtin", "300", "long.wav"});
+  const long wav_long = peak(kMusic, {"wav", "builtin", "--loops", "4", "300", "long.wav"});
   writeFile(dir / "short", "wav capture.wav\nuntil 6\n");
   writeFile(dir / "long", "wav capture.wav\nuntil 60\n");
   const long capture_short = peak(kCapture, {"short"});

@@ -1,12 +1,17 @@
 // zuv-music: the viewer's module player run from the command line.
 //
-//   zuv-music regs FILE N            register image after the start and each of N ticks
-//   zuv-music writes FILE N          every register write of the start and N ticks
-//   zuv-music wav FILE SECONDS OUT   the sound, 44100 Hz mono 16-bit
-//   zuv-music play FILE [SECONDS]    through the sound device, until a key or the time is up
-//   zuv-music info FILE              patterns, order list, instruments used, length of one loop
-//   zuv-music export OUT             the program's own tune as an .hsc file
+//   zuv-music regs FILE N                 register image after the start and each of N ticks
+//   zuv-music writes FILE N               every register write of the start and N ticks
+//   zuv-music wav [OPTIONS] FILE [SECONDS] OUT
+//                                         the sound through the loops, faded, 44100 Hz mono 16-bit
+//   zuv-music play [OPTIONS] FILE [SECONDS]
+//                                         the same through the sound device, until a key
+//   zuv-music vgm FILE OUT                the register writes as a VGM file, with its loop
+//   zuv-music info FILE                   patterns, order list, instruments used, intro and loop
+//   zuv-music export OUT                  the program's own tune as an .hsc file
 //
+// OPTIONS, among the operands: --loops N (default 2) and --fade SECONDS
+// (default 8, 0 for none); SECONDS cuts the sound where it is longer.
 // The sound comes from the FM emulator ZUV_OPL names, as in the viewer.
 // FILE "-" or "builtin" is the program's own tune; OUT "-" is standard
 // output. Exit status 0; 1 for a wrong command line or an output that cannot
@@ -23,6 +28,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <set>
 #include <span>
@@ -36,13 +42,14 @@
 #include "music/hsc_player.h"
 #include "output/message_text.h"
 #include "output/output_file.h"
-#include "output/wav_file.h"
 #include "pc/machine.h"
 #include "pc/opl2_emulator.h"
 #include "tools/command_line.h"
 #include "tools/input_file.h"
 #include "tools/settings.h"
 #include "tools/zuv_music/music_trace.h"
+#include "tools/zuv_music/tune_files.h"
+#include "tools/zuv_music/tune_length.h"
 #ifdef ZUV_MUSIC_BUILTIN
 #include "music/music_module.h"
 #endif
@@ -57,11 +64,19 @@ constexpr tools::ToolText kTool{"zuv-music",
                                 "The viewer's module player run from the command line:\n"
                                 "  regs FILE N              register image after the start and each of N ticks\n"
                                 "  writes FILE N            every register write of the start and N ticks\n"
-                                "  wav FILE SECONDS OUT     the sound, 44100 Hz mono 16-bit (RF64 past 4 GB)\n"
-                                "  play FILE [SECONDS]      through the sound device, until a key or SECONDS pass\n"
-                                "  info FILE                patterns, order list, instruments, length of one loop\n"
+                                "  wav [OPTIONS] FILE [SECONDS] OUT\n"
+                                "                           the sound through the loops, faded out, 44100 Hz mono\n"
+                                "                           16-bit (RF64 past 4 GB)\n"
+                                "  play [OPTIONS] FILE [SECONDS]\n"
+                                "                           the same through the sound device, until a key\n"
+                                "  vgm FILE OUT             the register writes as a VGM file, with the loop\n"
+                                "  info FILE                patterns, order list, instruments, intro and loop\n"
                                 "  export OUT               the program's own tune as an .hsc file\n"
-                                "FILE - or builtin is the program's own tune; OUT - is standard output. Options:\n"
+                                "FILE - or builtin is the program's own tune; OUT - is standard output.\n"
+                                "OPTIONS of wav and play, anywhere among the operands:\n"
+                                "  --loops N        play to the end of the N-th loop from the start (default 2)\n"
+                                "  --fade SECONDS   then fade out over SECONDS (default 8, 0 for none)\n"
+                                "SECONDS cuts the sound where it is longer. Before the command:\n"
                                 "  -h, --help     this text\n"
                                 "      --version  the version\n"
                                 "Exit status: 0; 1 for a wrong command line or an output that cannot be written;\n"
@@ -79,6 +94,12 @@ class Failure : public std::runtime_error {
 
  private:
   int status_;
+};
+
+// A wrong command line that --help explains.
+class UsageFailure : public Failure {
+ public:
+  explicit UsageFailure(const std::string& message) : Failure(kStatusUsage, message) {}
 };
 
 std::vector<std::uint8_t> builtinTune() {
@@ -143,57 +164,6 @@ pc::FmEmulator fmEmulator() {
   return settings.fm_emulator;
 }
 
-// The core with the machine's FM emulator behind it, ticking at the PIT's
-// rate on a clock of samples.
-struct Synth {
-  std::unique_ptr<pc::Opl2Emulator> chip;
-  music::HscPlayerState player;
-  std::int64_t tick = 0;
-  std::int64_t samples = 0;
-
-  static void reset(void* self) { static_cast<Synth*>(self)->chip->reset(); }
-  static void write(void* self, std::uint8_t reg, std::uint8_t value) {
-    static_cast<Synth*>(self)->chip->write(reg, value);
-  }
-  music::ChipWriter writer() { return {this, reset, write}; }
-
-  Synth(std::span<const std::uint8_t> module, pc::FmEmulator emulator) : chip(pc::makeOpl2Emulator(emulator)) {
-    music::startHsc(player, module, writer());
-  }
-
-  // The samples up to the time the next tick falls due, in `out`; then
-  // plays that tick: its writes land on its first sample.
-  void renderTick(std::vector<std::int16_t>& out) {
-    const std::int64_t due = pc::countAtTime(pc::tickTime(tick + 1).ns, pc::kAudioSampleRate, pc::kNsPerSecond);
-    out.resize(static_cast<std::size_t>(due - samples));
-    chip->render(out);
-    samples = due;
-    ++tick;
-    music::tickHsc(player, writer());
-  }
-};
-
-std::int64_t ticksIn(double seconds) {
-  return static_cast<std::int64_t>(seconds * static_cast<double>(pc::kPitInputHz) /
-                                   static_cast<double>(pc::kPitDivisor));
-}
-
-// The sound streamed to the file a tick at a time.
-void writeWav(const std::vector<std::uint8_t>& module, pc::FmEmulator emulator, std::int64_t seconds,
-              const std::string& path) {
-  const std::int64_t wanted = seconds * pc::kAudioSampleRate;
-  output::WavWriter wav(output::OutputFile(path), static_cast<int>(pc::kAudioSampleRate),
-                        static_cast<std::uint64_t>(wanted), output::WavLength::exact);
-  std::vector<std::int16_t> samples;
-  Synth synth(module, emulator);
-  while (synth.samples < wanted) {
-    const std::int64_t first = synth.samples;
-    synth.renderTick(samples);
-    wav.write(std::span(samples).first(static_cast<std::size_t>(std::min(synth.samples, wanted) - first)));
-  }
-  wav.finish();
-}
-
 // The signal that ended the play, 0 while none has come.
 volatile std::sig_atomic_t g_ending_signal = 0;
 
@@ -253,34 +223,34 @@ class KeyWatch {
   bool active_ = false;
 };
 
-void play(const std::vector<std::uint8_t>& module, pc::FmEmulator emulator, std::optional<double> seconds) {
+void play(const std::vector<std::uint8_t>& module, pc::FmEmulator emulator,
+          const tools::zuv_music::Listening& listening) {
   const auto output = frontends::audio::AudioOutput::open();
   if (!output->hasDevice()) std::fprintf(stderr, "zuv-music: no sound device; playing silently\n");
   const EndingSignals signals;
   const KeyWatch keys;
-  if (!seconds && !keys.watching()) throw Failure(kStatusUsage, "play needs SECONDS when not run from a terminal");
-  const std::int64_t last_tick = seconds ? ticksIn(*seconds) : INT64_MAX;
   // The progress line is redrawn in place: only a terminal shows it so.
   const bool show_progress = isatty(STDERR_FILENO) != 0;
-  Synth synth(module, emulator);
-  std::vector<std::int16_t> samples;
+  tools::zuv_music::TuneSound sound(module, emulator, listening);
+  std::int64_t first_sample = 0;
   const auto start = std::chrono::steady_clock::now();
   // The sound goes to the device in slices of 10 ms, each a little before
   // it is due: a tick's 55 ms at once would overrun the device's short queue.
   constexpr auto kLead = std::chrono::milliseconds(20);
   constexpr std::size_t kSlice = pc::kAudioSampleRate / 100;
-  while (synth.tick < last_tick && g_ending_signal == 0 && !keys.keyPressed()) {
-    const std::int64_t first_sample = synth.samples;
-    synth.renderTick(samples);
+  while (g_ending_signal == 0 && !keys.keyPressed()) {
+    const std::span<const std::int16_t> samples = sound.next();
+    if (samples.empty()) break;
     for (std::size_t at = 0; at < samples.size() && g_ending_signal == 0; at += kSlice) {
       const std::int64_t sample = first_sample + static_cast<std::int64_t>(at);
       std::this_thread::sleep_until(start + std::chrono::nanoseconds(sample * pc::kNsPerSecond / pc::kAudioSampleRate) -
                                     kLead);
-      output->push(std::span(samples).subspan(at, std::min(kSlice, samples.size() - at)));
+      output->push(samples.subspan(at, std::min(kSlice, samples.size() - at)));
     }
+    first_sample += static_cast<std::int64_t>(samples.size());
     if (!show_progress) continue;
-    const music::HscPlayerState& p = synth.player;
-    const std::int64_t tenths = pc::tickTime(synth.tick).ns / (pc::kNsPerSecond / 10);
+    const music::HscPlayerState& p = sound.player();
+    const std::int64_t tenths = pc::tickTime(sound.ticks()).ns / (pc::kNsPerSecond / 10);
     std::fprintf(stderr, "\rorder %02u  pattern %02u  row %02u  %3lld:%02lld.%lld ", p.playedPosition, p.playedPattern,
                  p.playedRow, static_cast<long long>(tenths / 600), static_cast<long long>(tenths / 10 % 60),
                  static_cast<long long>(tenths % 10));
@@ -292,6 +262,18 @@ void play(const std::vector<std::uint8_t>& module, pc::FmEmulator emulator, std:
 std::string hex2(int value) {
   char text[4];
   std::snprintf(text, sizeof text, "%02x", value & 0xFF);
+  return text;
+}
+
+// "2048 ticks, 112.487 s (1:52.5)": a length in ticks and in seconds.
+std::string tickLength(std::int64_t ticks) {
+  const std::int64_t ms = pc::tickTime(ticks).ns / (pc::kNsPerSecond / 1000);
+  const std::int64_t tenths = (ms + 50) / 100;
+  char text[96];
+  std::snprintf(text, sizeof text, "%lld tick%s, %lld.%03lld s (%lld:%02lld.%lld)", static_cast<long long>(ticks),
+                ticks == 1 ? "" : "s", static_cast<long long>(ms / 1000), static_cast<long long>(ms % 1000),
+                static_cast<long long>(tenths / 600), static_cast<long long>(tenths / 10 % 60),
+                static_cast<long long>(tenths % 10));
   return text;
 }
 
@@ -330,28 +312,13 @@ void printInfo(const std::vector<std::uint8_t>& module) {
   for (int i : instruments) used += std::to_string(i) + ' ';
   std::printf("instruments %s(%zu)\n", used.c_str(), instruments.size());
 
-  // One loop: until a row is played again from where the first one was.
-  constexpr std::int64_t kTickLimit = 1'000'000;
-  std::int64_t loop_ticks = 0;
-  int first_position = -1, first_row = -1;
-  std::uint16_t rows = 0;
-  for (std::int64_t tick = 1; tick <= kTickLimit && loop_ticks == 0; ++tick) {
-    music::tickHsc(player, silent);
-    if (player.rowsPlayed == rows) continue;
-    rows = player.rowsPlayed;
-    if (first_position < 0) {
-      first_position = player.playedPosition;
-      first_row = player.playedRow;
-    } else if (player.playedPosition == first_position && player.playedRow == first_row) {
-      loop_ticks = tick - 1;
-    }
-  }
-  if (loop_ticks == 0) {
-    std::printf("loop        none within %lld ticks\n", static_cast<long long>(kTickLimit));
+  const tools::zuv_music::TuneLength length = tools::zuv_music::tuneLength(module);
+  std::printf("intro       %s%s\n", tickLength(length.introTicks).c_str(),
+              length.loopTicks == 0 ? ", then the tune ends: its order list leads nowhere" : "");
+  if (length.loopTicks == 0) {
+    std::printf("loop        none\n");
   } else {
-    const double seconds = static_cast<double>(pc::tickTime(loop_ticks).ns) / static_cast<double>(pc::kNsPerSecond);
-    std::printf("loop        %lld ticks, %d:%04.1f\n", static_cast<long long>(loop_ticks),
-                static_cast<int>(seconds) / 60, seconds - 60.0 * (static_cast<int>(seconds) / 60));
+    std::printf("loop        %s\n", tickLength(length.loopTicks).c_str());
   }
 }
 
@@ -362,28 +329,81 @@ void exportTune(const std::string& path) {
   out.commit();
 }
 
+constexpr long kMaxSeconds = 24 * 3600;
+constexpr long kMostLoops = 1000;
+
+// wav's and play's operands, with their options (--loops N, --fade SECONDS,
+// or --NAME=VALUE) taken out into `listening`; after "--" every argument is
+// an operand.
+std::vector<std::string> takeListeningOptions(std::span<const std::string> args,
+                                              tools::zuv_music::Listening& listening) {
+  std::vector<std::string> operands;
+  bool options_ended = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (options_ended || !arg.starts_with("--")) {
+      operands.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      options_ended = true;
+      continue;
+    }
+    const std::size_t equals = arg.find('=');
+    const std::string name = arg.substr(0, equals);
+    if (name != "--loops" && name != "--fade") throw UsageFailure("unknown option " + output::quoted(arg));
+    std::string value;
+    if (equals != std::string::npos) {
+      value = arg.substr(equals + 1);
+    } else if (i + 1 < args.size()) {
+      value = args[++i];
+    } else {
+      throw UsageFailure("option " + output::quoted(name) + " needs a value");
+    }
+    if (name == "--loops") {
+      listening.loops = number(value, 1, kMostLoops, "--loops");
+    } else {
+      listening.fadeSeconds = number(value, 0, kMaxSeconds, "--fade");
+    }
+  }
+  return operands;
+}
+
+// The VGM's title: the module's file name without its extension, or the
+// issue's name for the program's own tune.
+std::string vgmTitle(const std::string& name) {
+  if (name == "-" || name == "builtin") return std::string(tools::zuv_music::kProgramTuneTitle);
+  return std::filesystem::path(name).stem().string();
+}
+
 int run(const std::vector<std::string>& args) {
   const std::string command = args.empty() ? "" : args[0];
   const std::size_t count = args.size();
   constexpr long kMaxTicks = 100'000'000;
-  constexpr long kMaxSeconds = 24 * 3600;
   if ((command == "regs" || command == "writes") && count == 3) {
     const std::vector<std::uint8_t> module = readModule(args[1]);
     printTrace(command == "regs", module, static_cast<int>(number(args[2], 0, kMaxTicks, "N")));
     return 0;
   }
-  if (command == "wav" && count == 4) {
-    const pc::FmEmulator emulator = fmEmulator();
-    const std::vector<std::uint8_t> module = readModule(args[1]);
-    writeWav(module, emulator, number(args[2], 0, kMaxSeconds, "SECONDS"), args[3]);
-    return 0;
+  if (command == "wav" || command == "play") {
+    tools::zuv_music::Listening listening;
+    const std::vector<std::string> operands = takeListeningOptions(std::span(args).subspan(1), listening);
+    const std::size_t most = command == "wav" ? 3 : 2;
+    if (operands.size() == most || operands.size() == most - 1) {
+      if (operands.size() == most) listening.mostSeconds = number(operands[1], 0, kMaxSeconds, "SECONDS");
+      const pc::FmEmulator emulator = fmEmulator();
+      const std::vector<std::uint8_t> module = readModule(operands[0]);
+      if (command == "wav") {
+        tools::zuv_music::writeTuneWav(module, emulator, listening, output::OutputFile(operands.back()));
+      } else {
+        play(module, emulator, listening);
+      }
+      return 0;
+    }
   }
-  if (command == "play" && (count == 2 || count == 3)) {
-    const pc::FmEmulator emulator = fmEmulator();
+  if (command == "vgm" && count == 3) {
     const std::vector<std::uint8_t> module = readModule(args[1]);
-    std::optional<double> seconds;
-    if (count == 3) seconds = static_cast<double>(number(args[2], 0, kMaxSeconds, "SECONDS"));
-    play(module, emulator, seconds);
+    tools::zuv_music::writeTuneVgm(module, vgmTitle(args[1]), output::OutputFile(args[2]));
     return 0;
   }
   if (command == "info" && count == 2) {
@@ -394,7 +414,7 @@ int run(const std::vector<std::string>& args) {
     exportTune(args[1]);
     return 0;
   }
-  constexpr std::string_view kCommands[] = {"regs", "writes", "wav", "play", "info", "export"};
+  constexpr std::string_view kCommands[] = {"regs", "writes", "wav", "play", "vgm", "info", "export"};
   if (command.empty()) return tools::usageError(kTool, "no command given");
   if (std::find(std::begin(kCommands), std::end(kCommands), command) == std::end(kCommands)) {
     return tools::usageError(kTool, "unknown command " + output::quoted(command));
@@ -418,6 +438,8 @@ int main(int argc, char** argv) {
       std::raise(g_ending_signal);
     }
     return status;
+  } catch (const UsageFailure& failure) {
+    return tools::usageError(kTool, failure.what());
   } catch (const Failure& failure) {
     std::fprintf(stderr, "zuv-music: %s\n", failure.what());
     return failure.status();

@@ -19,5 +19,6 @@ set(ZUV_PAGE_ROOMS
   find.js         # finding a word in the whole issue, its hits
   bookmarks.js    # bookmarks: added, listed, chosen, kept, as links
   run.js          # the start screen, the line under the canvas, the end
+  tune.js         # the issue's tune to take away: the module, its VGM, its WAV
 )
 list(TRANSFORM ZUV_PAGE_ROOMS PREPEND ${CMAKE_CURRENT_LIST_DIR}/)
