@@ -230,6 +230,52 @@ tools::PlaceKeys placeInAddress() {
   }
 }
 
+// The hooks of the page's reading around the run's own steps. They never
+// sleep: kept out of line, they stay out of what Asyncify instruments (the
+// reading owner's hooks, which do sleep, are: tools/zuv_web/CMakeLists.txt).
+
+// Where a run starts: the first at the place the address holds; one asked
+// for a find's hit or a bookmark at the reading so far (less the Esc that
+// ended it) and then the keys from where it stood (`shown`) to there.
+[[gnu::noinline]] void placeTheRun(frontends::places::PlaceOptions& options,
+                                   const std::optional<tools::ShownPlace>& shown, bool first_run) {
+  page_fingerprint = tools::articleFileFingerprint(article::kArticleFileName);
+  if (first_run) {
+    tools::PlaceKeys keys = placeInAddress();
+    options.replay = std::move(keys.keys);
+    options.replay_until = keys.reached;
+  } else if (page_going_to && shown) {
+    const frontends::places::PlaceOptions at_place = std::move(options);
+    options = {};
+    options.replay = tools::readingToCarryOn(at_place.replay);
+    const tools::PlaceKeys keys = tools::keysFrom(tools::keyReadAfter(at_place.replay_until), shown->place(),
+                                                  page_going_to->first, page_going_to->second);
+    options.replay.insert(options.replay.end(), keys.keys.begin(), keys.keys.end());
+    options.replay_until = keys.reached;
+  }
+  page_going_to.reset();
+}
+
+// The page's address from the run's start: its head, then the keys run
+// again, then each key the reader adds.
+[[gnu::noinline]] void beginTheAddress(frontends::places::PlaceOptions& options,
+                                       frontends::places::ReadingText& address) {
+  address = {};
+  zuv_page_reading_begun(tools::exactPlaceText(page_fingerprint, {}).c_str());
+  const auto grow = [&address](const std::vector<frontends::headless::KeyEvent>& reading) {
+    const std::size_t had = address.text().size();
+    address.grow(reading);
+    if (address.text().size() > had) zuv_page_reading_grew(address.text().c_str() + had);
+  };
+  grow(options.replay);
+  options.reading_grew = grow;
+}
+
+// The place the page keeps for the article's next start, once a run ends.
+[[gnu::noinline]] void keepThePlace(const std::vector<frontends::headless::KeyEvent>& reading) {
+  zuv_page_keep_place(tools::exactPlaceText(page_fingerprint, tools::readingToCarryOn(reading)).c_str());
+}
+
 }  // namespace
 
 int main() {
@@ -259,48 +305,20 @@ int main() {
   bool first_run = true;
   frontends::places::ReadingOwner owner;
   owner.before_run = [&](frontends::places::PlaceOptions& options) {
-    // A hit of the page's find: the reading so far (less the Esc that ended
-    // it), then the keys from where it stood to the hit.
-    if (page_going_to && !first_run) {
-      const frontends::places::PlaceOptions at_place = std::move(options);
-      options = {};
-      options.replay = tools::readingToCarryOn(at_place.replay);
-      const tools::PlaceKeys keys = tools::keysFrom(tools::keyReadAfter(at_place.replay_until), shown_place->place(),
-                                                    page_going_to->first, page_going_to->second);
-      options.replay.insert(options.replay.end(), keys.keys.begin(), keys.keys.end());
-      options.replay_until = keys.reached;
-    }
-    page_going_to.reset();
+    placeTheRun(options, shown_place, std::exchange(first_run, false));
     zuv_page_prepare_run();
     narration = std::make_unique<tools::zuv_web::PageNarration>(checkArticle(), tell);
     shown_place.emplace(narration.get());
     page_shown_place = &*shown_place;
     page_narration = narration.get();
-    page_fingerprint = tools::articleFileFingerprint(article::kArticleFileName);
-    // The address's place is the first run's: a run later starts over or
-    // goes on from the reading it is handed.
-    if (std::exchange(first_run, false)) {
-      tools::PlaceKeys keys = placeInAddress();
-      options.replay = std::move(keys.keys);
-      options.replay_until = keys.reached;
-    }
     front_end.startRun();
-    address = {};
-    zuv_page_reading_begun(tools::exactPlaceText(page_fingerprint, {}).c_str());
-    const auto grow = [&address](const std::vector<frontends::headless::KeyEvent>& reading) {
-      const std::size_t had = address.text().size();
-      address.grow(reading);
-      if (address.text().size() > had) zuv_page_reading_grew(address.text().c_str() + had);
-    };
-    // The keys run again are the reading's first, as the address's.
-    grow(options.replay);
-    options.reading_grew = grow;
+    beginTheAddress(options, address);
   };
   // The page's reading never ends: after each run the page waits for the
   // reader's next article, and reads it from the start, at the place, or
   // just before the reading's last key (Back).
   owner.after_run = [&front_end](const frontends::places::PlaceFrontEnd& ended) {
-    zuv_page_keep_place(tools::exactPlaceText(page_fingerprint, tools::readingToCarryOn(ended.reading())).c_str());
+    keepThePlace(ended.reading());
     using Asked = frontends::web::WebFrontEnd::RunAsked;
     switch (front_end.waitForRun()) {
       case Asked::atThePlace: return frontends::places::NextRun::atPlace;
