@@ -305,8 +305,10 @@ int main() {
   bool first_run = true;
   frontends::places::ReadingOwner owner;
   owner.before_run = [&](frontends::places::PlaceOptions& options) {
-    placeTheRun(options, shown_place, std::exchange(first_run, false));
+    // The article the reader handed over is in place first: the place is
+    // checked against it.
     zuv_page_prepare_run();
+    placeTheRun(options, shown_place, std::exchange(first_run, false));
     narration = std::make_unique<tools::zuv_web::PageNarration>(checkArticle(), tell);
     shown_place.emplace(narration.get());
     page_shown_place = &*shown_place;
