@@ -3,7 +3,7 @@
 
 ZUV_PACKAGES="cmake g++ make pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev clang-format
-  libadplug-dev libsdl2-dev libx11-dev libasound2-dev libfreetype-dev libpng-dev libvterm-dev
+  libadplug-dev nettle-dev libsdl2-dev libx11-dev libasound2-dev libfreetype-dev libpng-dev libvterm-dev
   libavcodec-dev libavformat-dev libswscale-dev libswresample-dev
   fonts-pc
   xvfb xclip"

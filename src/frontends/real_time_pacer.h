@@ -16,6 +16,9 @@
 
 #include <cstdint>
 #include <ctime>
+#include <string>
+#include <string_view>
+#include <utility>
 
 #include "pc/emulated_time.h"
 #include "pc/vga_timing.h"
@@ -98,6 +101,26 @@ void sleepUntilHostNs(std::int64_t host_ns);
 // turn well within the 50 ms that makes a task long; seldom enough that the
 // run loses nothing to it.
 inline constexpr std::int64_t kHostTurnNs = 20 * pc::kNsPerMs;
+
+// A line said to the reader where the reader looks (the window's title, the
+// terminal's row below the screen) for a few seconds of host time: long
+// enough to be read once, short enough not to stand over the reading.
+class ReaderNote {
+ public:
+  static constexpr std::int64_t kShownNs = 8 * pc::kNsPerSecond;
+  void show(std::string text, std::int64_t host_now_ns) {
+    text_ = std::move(text);
+    until_ns_ = host_now_ns + kShownNs;
+  }
+  // The note while it is shown, else empty.
+  std::string_view at(std::int64_t host_now_ns) const {
+    return host_now_ns < until_ns_ ? std::string_view(text_) : std::string_view();
+  }
+
+ private:
+  std::string text_;
+  std::int64_t until_ns_ = 0;
+};
 
 // The host's turns while the machine runs unseen: one falls due each
 // `interval_ns` of host time, the first at once.

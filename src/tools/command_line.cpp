@@ -37,7 +37,8 @@ std::optional<int> readCommonOptions(int argc, char** argv, const ToolText& tool
       {"version", no_argument, nullptr, kVersion},
   };
   for (std::size_t i = 0; i < value_options.size(); ++i) {
-    options.push_back({value_options[i].name, required_argument, nullptr, kFirstValueOption + static_cast<int>(i)});
+    options.push_back({value_options[i].name, value_options[i].takesValue ? required_argument : no_argument, nullptr,
+                       kFirstValueOption + static_cast<int>(i)});
   }
   options.push_back({nullptr, 0, nullptr, 0});
   opterr = 0;  // the tool's own message, not getopt's

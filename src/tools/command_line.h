@@ -23,10 +23,12 @@ struct ToolText {
 
 // An option of one tool's own that takes a value, as `--NAME VALUE` or
 // `--NAME=VALUE`: `take` uses the value, or throws a std::runtime_error
-// saying what the option takes (a usage error).
+// saying what the option takes (a usage error). One that takes none (a
+// switch, `--NAME`) is given null.
 struct ValueOption {
   const char* name;
   std::function<void(const char* value)> take;
+  bool takesValue = true;
 };
 
 // Reads the options before the first operand: the common ones and the

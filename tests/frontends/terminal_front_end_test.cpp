@@ -896,8 +896,7 @@ struct PtyFrontEnd {
   std::unique_ptr<TerminalFrontEnd> front_end;
   std::string error;
 
-  explicit PtyFrontEnd(const TerminalSettings& settings = {}) {
-    winsize size = kSize80x25;
+  explicit PtyFrontEnd(const TerminalSettings& settings = {}, winsize size = kSize80x25) {
     if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) {
       error = "no pseudo-terminal";
       return;
@@ -952,6 +951,32 @@ TEST(TerminalFrontEnd, FramesShowTheScreenAndTypedKeysArriveAtTheNextSyncPoint) 
   usleep(40'000);
   front_end->pollInput({}, input);
   EXPECT_EQ(input.keys, std::vector<pc::Keystroke>{pc::kKeyEscape});
+}
+
+// A note for the reader goes on the row below the screen, centred, or cut
+// to the terminal's width; a later one takes its place whole.
+TEST(TerminalFrontEnd, ANoteShowsOnTheRowBelowTheScreen) {
+  PtyFrontEnd pty({}, winsize{31, 100, 0, 0});
+  ASSERT_NE(pty.front_end, nullptr) << pty.error;
+  const std::string long_note(60, 'x');
+  pty.front_end->showNote(long_note + std::string(60, 'y') + "\x1b[2J");
+  pty.front_end->presentFrame(testing::blankFrame());
+  std::string output;
+  readUntil(pty.master, output, [&] { return output.find("yyy") != std::string::npos; });
+  pty.front_end->showNote("zuv-05.txt:91: section 3 moved");
+  pty.front_end->presentFrame(testing::blankFrame());
+  readUntil(pty.master, output, [&] { return output.find("moved") != std::string::npos; });
+  VirtualTerminal terminal(31, 100);
+  terminal.feed(output);
+  // Rows 3..27 are the screen (from 0), row 28 the one below it.
+  EXPECT_EQ(terminal.rowText(28, 100), std::string(35, ' ') + "zuv-05.txt:91: section 3 moved");
+  EXPECT_EQ(output.find("\x1b[2J", output.find("yyy")), std::string::npos) << "a control byte reached the terminal";
+  VirtualTerminal first(31, 100);
+  // What the terminal showed before the second note's write (DECSC first).
+  first.feed(output.substr(0, output.rfind("\x1b"
+                                           "7",
+                                           output.find("zuv-05.txt"))));
+  EXPECT_EQ(first.rowText(28, 100), long_note + std::string(40, 'y')) << "cut to the terminal's width";
 }
 
 TEST(TerminalFrontEnd, HoldTimeKeepsEmulatedTimeToRealTime) {

@@ -42,10 +42,12 @@ class VirtualTerminal {
     return {static_cast<char32_t>(c.chars[0]), colourOf(c.fg), colourOf(c.bg), VTERM_COLOR_IS_DEFAULT_BG(&c.bg)};
   }
 
-  // The text of a row, trailing blanks dropped, as UTF-8.
-  std::string rowText(int row, int columns) const {
+  // The text of a row's columns [first, first + columns), trailing blanks
+  // dropped, as UTF-8.
+  std::string rowText(int row, int columns, int first = 0) const {
     std::string text(static_cast<std::size_t>(columns) * 4, '\0');
-    const size_t length = vterm_screen_get_text(screen_, text.data(), text.size(), VTermRect{row, row + 1, 0, columns});
+    const size_t length =
+        vterm_screen_get_text(screen_, text.data(), text.size(), VTermRect{row, row + 1, first, first + columns});
     text.resize(length);
     while (!text.empty() && text.back() == ' ') text.pop_back();
     return text;

@@ -689,7 +689,8 @@ TEST_F(WindowFrontEndTest, CtrlInsertCopiesTheScreensTextAndTheProgramSeesNoKey)
 }
 
 // The title names the issue, says from the start that no sound reaches a
-// device, and once the program has ended, that a key closes the window.
+// device, shows a note for the reader before it, and once the program has
+// ended, says that a key closes the window.
 TEST_F(WindowFrontEndTest, TheTitleNamesTheIssueAndSaysWhatTheReaderShouldKnow) {
   const testing_support::TempDir folder;
   const std::string issue = "ZUV issue #5 (August 1995)";
@@ -712,6 +713,13 @@ TEST_F(WindowFrontEndTest, TheTitleNamesTheIssueAndSaysWhatTheReaderShouldKnow) 
 
   auto window = open({});
   ASSERT_NE(window, nullptr);
+  // A note for the reader stands before the title, the next in its place.
+  window->showNote("zuv-05.txt:70: section 2 moved");
+  EXPECT_EQ(window->title(), "zuv-05.txt:70: section 2 moved \u2014 " + issue + " \u2014 no sound device");
+  window->showNote("zuv-05.txt: every section starts where the layout starts it");
+  window->holdTime(pc::EmulatedTime{});
+  EXPECT_EQ(window->title(),
+            "zuv-05.txt: every section starts where the layout starts it \u2014 " + issue + " \u2014 no sound device");
   SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
   SDL_Event key = keyDown(SDLK_SPACE, SDL_SCANCODE_SPACE, KMOD_NONE);
   SDL_PushEvent(&key);

@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -322,10 +323,13 @@ TEST(PlaceReachedAgain, ShowsTheSameScreensAndPlaysTheSameSoundAsAnUnbrokenRun) 
 // screen kept in a terminal emulator.
 class ViewerOnPty {
  public:
-  ViewerOnPty(const std::filesystem::path& folder, const std::vector<std::string>& environment) {
+  // On a terminal of `rows` by `columns`, the 80x25 screen centred on it.
+  ViewerOnPty(const std::filesystem::path& folder, const std::vector<std::string>& environment, int rows = 25,
+              int columns = 80)
+      : rows_(rows), columns_(columns), terminal_{rows, columns} {
     winsize size{};
-    size.ws_row = 25;
-    size.ws_col = 80;
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(columns);
     child_ = forkpty(&master_, nullptr, nullptr, &size);
     if (child_ == 0) {
       if (chdir(folder.c_str()) != 0) _exit(100);
@@ -363,7 +367,6 @@ class ViewerOnPty {
       const ssize_t got = read(master_, buffer, sizeof buffer);
       if (got <= 0) return done();
       terminal_.feed({buffer, static_cast<std::size_t>(got)});
-      output_.append(buffer, static_cast<std::size_t>(got));
     }
     return true;
   }
@@ -381,14 +384,16 @@ class ViewerOnPty {
     });
   }
   bool shows(std::string_view text) const { return screen().find(text) != std::string::npos; }
-  // Whether the terminal has been sent `bytes` (a title, say).
-  bool sent(std::string_view bytes) const { return output_.find(bytes) != std::string::npos; }
-  // The 25 rows, trailing blanks dropped, a line each.
+  // The 80x25 screen's rows, trailing blanks dropped, a line each.
   std::string screen() const {
+    const int top = (rows_ - 25) / 2;
+    const int left = (columns_ - 80) / 2;
     std::string rows;
-    for (int row = 0; row < 25; ++row) rows += terminal_.rowText(row, 80) + "\n";
+    for (int row = top; row < top + 25; ++row) rows += terminal_.rowText(row, 80, left) + "\n";
     return rows;
   }
+  // The terminal's row `row` (from 0), trailing blanks dropped.
+  std::string terminalRow(int row) const { return terminal_.rowText(row, columns_); }
   int waitForExit() {
     int status = 0;
     readUntil([&] { return waitpid(child_, &status, WNOHANG) == child_; });
@@ -400,8 +405,8 @@ class ViewerOnPty {
   int master_ = -1;
   pid_t child_ = -1;
   bool exited_ = false;
-  frontends::testing::VirtualTerminal terminal_{25, 80};
-  std::string output_;
+  int rows_, columns_;
+  frontends::testing::VirtualTerminal terminal_;
 };
 
 // A capture's screen text with each row's trailing blanks dropped.
@@ -614,26 +619,30 @@ TEST(WatchingViewer, ShowsTheChangedArticleAtTheSamePlaceAndReadsOn) {
 }
 
 // An editor's save that removes the article and writes it again later: the
-// viewer waits, the reader told in the title, reading on in the text it had;
+// viewer waits, the reader told below the screen, reading on in the text it had;
 // once the article is back it goes on at the same rows, and the record
 // holds every key.
 TEST(WatchingViewer, WaitsForAGoneArticleAndKeepsEveryKey) {
   TempDir dir;
   const std::filesystem::path issue = std::filesystem::path(ZUV_ISSUE_DIR) / "zuv-05.txt";
   std::filesystem::copy_file(issue, dir / "zuv-05.txt");
-  ViewerOnPty viewer(dir.path(), {"ZUV_WATCH=1", "ZUV_RECORD=" + (dir / "reading.zuv").string()});
+  constexpr int kRows = 31, kColumns = 150;
+  ViewerOnPty viewer(dir.path(), {"ZUV_WATCH=1", "ZUV_RECORD=" + (dir / "reading.zuv").string()}, kRows, kColumns);
+  const int note_row = (kRows - 25) / 2 + 25;
   ASSERT_TRUE(viewer.readUntil([&] { return viewer.shows("Hello again"); }));
   viewer.settle();
   scrollDown(viewer, 5);
 
   std::filesystem::remove(dir / "zuv-05.txt");
-  ASSERT_TRUE(viewer.readUntil([&] { return viewer.sent("zuv-05.txt is gone: waiting for it"); }, 3'000));
+  ASSERT_TRUE(viewer.readUntil(
+      [&] { return viewer.terminalRow(note_row).find("zuv-05.txt is gone: waiting for it") != std::string::npos; },
+      3'000));
   scrollDown(viewer, 1);
   const std::string gone = viewer.screen();
   std::this_thread::sleep_for(std::chrono::seconds(3));
   std::filesystem::copy_file(issue, dir / "zuv-05.txt");
-  // The title given back once the article is seen again.
-  ASSERT_TRUE(viewer.readUntil([&] { return viewer.sent("\x1b[23;2t"); }, 3'000));
+  // Looked at again within a second, and run again to its place.
+  std::this_thread::sleep_for(std::chrono::seconds(2));
   viewer.settle();
   EXPECT_EQ(viewer.screen(), gone);
 
@@ -645,6 +654,56 @@ TEST(WatchingViewer, WaitsForAGoneArticleAndKeepsEveryKey) {
   std::vector<std::string> typed(7, headless::keyName({pc::kKeyDown}));
   typed.push_back(headless::keyName({pc::kKeyEscape}));
   EXPECT_EQ(keys, typed);
+}
+
+// The rows of a screen, from 0.
+std::vector<std::string> rowsOf(const std::string& screen) {
+  std::vector<std::string> rows;
+  std::istringstream lines(screen);
+  for (std::string line; std::getline(lines, line);) rows.push_back(line);
+  return rows;
+}
+
+// A save that moves the section being read is said below the screen as the
+// checker says it, and the reading stays at its place: the same section at
+// the same top line, its text two rows lower.
+TEST(WatchingViewer, SaysWhatASaveMovedOfTheSectionBeingRead) {
+  TempDir dir;
+  const std::string article = readFile(std::filesystem::path(ZUV_ISSUE_DIR) / "zuv-05.txt");
+  writeFile(dir / "zuv-05.txt", article);
+  constexpr int kRows = 31, kColumns = 150;
+  ViewerOnPty viewer(dir.path(), {"ZUV_WATCH=1"}, kRows, kColumns);
+  const int note_row = (kRows - 25) / 2 + 25;
+  ASSERT_TRUE(viewer.readUntil([&] { return viewer.shows("Hello again"); }));
+  viewer.settle();
+  constexpr char kRight[] = "\x1b[C";
+  for (int section = 2; section <= 3; ++section) {
+    viewer.type(kRight);
+    viewer.settle();
+  }
+  scrollDown(viewer, 3);
+  const std::vector<std::string> before = rowsOf(viewer.screen());
+  EXPECT_EQ(viewer.terminalRow(note_row), "");
+
+  // Two lines written into section 1, saved in place.
+  std::string changed = article;
+  std::size_t line_40 = 0;
+  for (int n = 1; n < 40; ++n) line_40 = changed.find('\n', line_40) + 1;
+  changed.insert(line_40, "  one more\r\n  and another\r\n");
+  writeFile(dir / "zuv-05.txt", changed);
+  ASSERT_TRUE(viewer.readUntil([&] { return !viewer.terminalRow(note_row).empty(); }, 10'000)) << viewer.screen();
+  viewer.settle();
+  EXPECT_THAT(viewer.terminalRow(note_row),
+              ::testing::EndsWith(" zuv-05.txt:91: section 3 starts at line 91, the layout at line 89: moved down 2 "
+                                  "lines; mend: remove 2 lines from section 1 (lines 27..64)"));
+  const std::vector<std::string> after = rowsOf(viewer.screen());
+  ASSERT_EQ(after.size(), before.size());
+  // Section 3's header, 11 rows, as it was; its window's text two rows down.
+  for (int row = 0; row < 11; ++row) EXPECT_EQ(after[row], before[row]) << "row " << row;
+  for (int row = 12; row < 22; ++row) EXPECT_EQ(after[row + 2], before[row]) << "row " << row;
+
+  viewer.type("\x1b");
+  EXPECT_EQ(viewer.waitForExit(), 0);
 }
 
 }  // namespace

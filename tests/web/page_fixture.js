@@ -5,7 +5,9 @@
 'use strict';
 const { execFileSync } = require('child_process');
 const fs = require('fs');
+const os = require('os');
 const path = require('path');
+const { Browser, sleep } = require('./cdp');
 
 // The test's command line, the paths made absolute; ends the test as
 // skipped when the page has not been built.
@@ -75,7 +77,6 @@ const compareInPage = `async (url) => {
 // line under the canvas once it matches `pattern`, a click on a control, an
 // article chosen through the page's file chooser.
 async function openPage(browser, address) {
-  const { sleep } = require('./cdp');
   const page = await browser.newPage();
   await page.send('Page.enable');
   const loaded = new Promise((resolve) => page.onEvent(({ method }) => { if (method === 'Page.loadEventFired') resolve(); }));
@@ -122,4 +123,25 @@ function checks() {
   };
 }
 
-module.exports = { pageArguments, keys, runNative, pngUrl, compareInPage, checks, openPage };
+// Runs a page test: `body(browser, work)` with headless Chromium and a
+// temporary folder of its own (named from `prefix`), both ended and removed
+// however the body ends; then `finish`, the checks' verdict. A body that
+// throws fails the test.
+function runPageTest(chromium, prefix, finish, body) {
+  (async () => {
+    const work = fs.mkdtempSync(path.join(os.tmpdir(), prefix));
+    const browser = new Browser(chromium);
+    try {
+      await body(browser, work);
+    } finally {
+      await browser.close();
+      fs.rmSync(work, { recursive: true, force: true });
+    }
+    finish();
+  })().catch((error) => {
+    console.error(error);
+    process.exit(1);
+  });
+}
+
+module.exports = { pageArguments, keys, runNative, pngUrl, compareInPage, checks, runPageTest, openPage };

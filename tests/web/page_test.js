@@ -15,10 +15,9 @@
 // Exit 77 (skipped) when the web build is not there.
 'use strict';
 const fs = require('fs');
-const os = require('os');
 const path = require('path');
-const { Browser, sleep } = require('./cdp');
-const { pageArguments, keys, runNative, pngUrl, compareInPage, checks } = require('./page_fixture');
+const { sleep } = require('./cdp');
+const { pageArguments, keys, runNative, pngUrl, compareInPage, checks, runPageTest } = require('./page_fixture');
 
 const { chromium, pagePath, nativeCapture, issue } = pageArguments();
 // A reader's own article: one line of text, no sections of its own.
@@ -452,21 +451,8 @@ async function readOnAPhone(browser, frames) {
   check(errors.length === 0, `nothing logged as an error on the phone${errors.length ? ': ' + errors.join('; ') : ''}`);
 }
 
-async function main() {
-  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'zuv-page-test-'));
-  const browser = new Browser(chromium);
-  try {
-    const frames = nativeFrames(work);
-    await readTheIssue(browser, frames, work);
-    await readOnAPhone(browser, frames);
-  } finally {
-    await browser.close();
-    fs.rmSync(work, { recursive: true, force: true });
-  }
-  finish();
-}
-
-main().catch((error) => {
-  console.error(error);
-  process.exit(1);
+runPageTest(chromium, 'zuv-page-test-', finish, async (browser, work) => {
+  const frames = nativeFrames(work);
+  await readTheIssue(browser, frames, work);
+  await readOnAPhone(browser, frames);
 });

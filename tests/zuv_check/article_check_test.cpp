@@ -92,7 +92,9 @@ const FixtureCase kFixtureCases[] = {
        for (std::string& text : l) text.erase(text.size() - 2, 1);
      },
      {{0, ProblemKind::lfLineEndsOnly, "sees the whole file as one single line"},
-      {0, ProblemKind::lfLineEndsOnly, "`unix2dos zuv-05.txt` or `sed -i 's/$/\\r/' zuv-05.txt`"},
+      {0, ProblemKind::lfLineEndsOnly,
+       "e.g. `mv zuv-05.txt zuv-05.utf8.txt && zuv-check --to-cp437 zuv-05.utf8.txt zuv-05.txt` (which also makes "
+       "UTF-8 text CP437) or `sed -i 's/$/\\r/' zuv-05.txt`"},
       {1, ProblemKind::tooFewLines, "the file ends at line 1;"}}},
     // The viewer joins lines 100 and 101, so the LF lands inside shown line 100.
     {"one shown line ended by LF alone",
@@ -181,7 +183,8 @@ const FixtureCase kFixtureCases[] = {
      {{5, ProblemKind::utf8Text,
        "the file is UTF-8 text: 6 characters are multi-byte sequences (lines 5, 30, 700, ...), and the viewer "
        "shows each byte as its CP437 glyph: \"\u00e9\" shows as \"\u251c\u2310\""},
-      {5, ProblemKind::utf8Text, "`zuv-check --to-cp437 zuv-05.txt zuv-05.txt`"}}},
+      {5, ProblemKind::utf8Text,
+       "keeping the draft, e.g. `mv zuv-05.txt zuv-05.utf8.txt && zuv-check --to-cp437 zuv-05.utf8.txt zuv-05.txt`"}}},
     // CP437 bytes from 80h up, one pair of them a lead byte and a byte that
     // cannot follow it: a code page, not UTF-8.
     {"CP437 text", 960, [](FixtureLines& l) { lineAt(l, 30) = "  Caf\x82 \xC9\xCD\xBB \xB0\xB1\r\n"; }, {}},
@@ -319,6 +322,74 @@ TEST_P(LayoutEdit, NamesEachSectionItMoved) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ArticleCheck, LayoutEdit, testing::ValuesIn(kLayoutEditCases));
+
+// What a save did to where sections start, for the section being read: the
+// checker's finding of that section, else of the first out of place;
+// nothing when the save moved nothing.
+TEST(ArticleCheck, NotesWhatASaveMovedForTheSectionBeingRead) {
+  const auto reportOf = [](const std::function<void(FixtureLines&)>& edit) {
+    FixtureLines lines = bundledLines();
+    edit(lines);
+    return tools::zuv_check::checkArticle(joined(lines), "zuv-05.txt");
+  };
+  const auto asLaid = [](FixtureLines&) {};
+  const auto twoInSection1 = [](FixtureLines& l) { insertLines(l, 40, 2); };
+  const auto twoInSection1AndATab = [](FixtureLines& l) {
+    insertLines(l, 40, 2);
+    lineAt(l, 500) = "  a\tb\r\n";
+  };
+  const auto threeAfterSection3 = [](FixtureLines& l) { insertLines(l, 190, 3); };
+  struct Case {
+    const char* name;
+    std::function<void(FixtureLines&)> before, after;
+    int reading;
+    const char* note;  // the start of it; "" for none
+  };
+  const Case cases[] = {
+      {"section 3 read", asLaid, twoInSection1, 3,
+       "zuv-05.txt:91: section 3 starts at line 91, the layout at line 89: moved down 2 lines; mend: remove 2 lines "
+       "from section 1 (lines 27..64)"},
+      {"section 1 read, itself resized", asLaid, twoInSection1, 1,
+       "zuv-05.txt:27: section 1 starts at line 27, as the layout has it; its text, lines 27..64, is 38 lines"},
+      {"section 2 read, moved by no save", asLaid, threeAfterSection3, 2,
+       "zuv-05.txt:207: section 4 starts at line 207"},
+      {"moved back", twoInSection1, asLaid, 3, "zuv-05.txt: every section starts where the layout starts it"},
+      {"another finding, sections where they were", twoInSection1, twoInSection1AndATab, 3, ""},
+      {"nothing moved", asLaid, asLaid, 3, ""},
+  };
+  for (const Case& c : cases) {
+    const std::string note =
+        tools::zuv_check::sectionShiftNote(reportOf(c.before), reportOf(c.after), c.reading, "zuv-05.txt");
+    if (*c.note == '\0') {
+      EXPECT_EQ(note, "") << c.name;
+    } else {
+      EXPECT_THAT(note, testing::StartsWith(c.note)) << c.name;
+    }
+  }
+}
+
+// In the page the advice is what to do there: no command, and the file is
+// dropped again once saved; the report names the dropped file.
+TEST(ArticleCheck, AdvisesThePageInThePagesWords) {
+  const std::function<void(FixtureLines&)> edits[] = {
+      [](FixtureLines& l) {
+        for (std::string& line : l) line.erase(line.size() - 2, 1);
+      },
+      [](FixtureLines& l) { lineAt(l, 30) = "  \u201cquoted\u201d\r\n"; },
+      [](FixtureLines& l) { lineAt(l, 30) = "  a\tb\r\n"; },
+  };
+  for (const auto& edit : edits) {
+    FixtureLines lines = bundledLines();
+    edit(lines);
+    const tools::zuv_check::ArticleReport report =
+        tools::zuv_check::checkArticle(joined(lines), "draft.txt", tools::zuv_check::Reader::page);
+    ASSERT_FALSE(report.problems.empty());
+    const std::string& advice = report.problems.front().message;
+    EXPECT_THAT(advice, testing::EndsWith(", save the file and drop it on the page again"));
+    EXPECT_THAT(advice, testing::Not(testing::HasSubstr("`")));
+    EXPECT_THAT(tools::zuv_check::formatReport(report, "draft.txt"), testing::StartsWith("draft.txt:"));
+  }
+}
 
 TEST(ArticleCheck, BundledIssueIsFitToPublish) {
   const std::vector<std::uint8_t> bytes = bundledIssue();

@@ -20,23 +20,29 @@ struct ConvertedCase {
   const char* utf8;
   const char* cp437;
   int changed;
+  int lfMadeCrLf = 0;
+  bool lastLineEnded = false;
 };
 
 void PrintTo(const ConvertedCase& c, std::ostream* out) { *out << c.utf8; }
 
 const ConvertedCase kConvertedCases[] = {
     {"  Caf\u00e9\r\n", "  Caf\x82\r\n", 1},
-    {"\u201cquoted\u201d", "\"quoted\"", 2},
-    {"\u2018single\u2019 \u201alow\u201b", "'single' 'low'", 4},
-    {"a\u2014b \u2013 c\u2212d", "a-b - c-d", 3},
-    {"wait\u2026", "wait...", 1},
+    {"\u201cquoted\u201d", "\"quoted\"\r\n", 2, 0, true},
+    {"\u2018single\u2019 \u201alow\u201b\r\n", "'single' 'low'\r\n", 4},
+    {"a\u2014b \u2013 c\u2212d\r\n", "a-b - c-d\r\n", 3},
+    {"wait\u2026\r\n", "wait...\r\n", 1},
     // U+00A0 becomes a space, not FFh: the table's choice.
-    {"10\u00a0km", "10 km", 1},
-    {"\u00a3 \u00bd \u2591\u2554\u2550\u00b0 \u03c0", "\x9C \xAB \xB0\xC9\xCD\xF8 \xE3", 7},
-    {"\u263a\u2302", "\x01\x7F", 2},
+    {"10\u00a0km\r\n", "10 km\r\n", 1},
+    {"\u00a3 \u00bd \u2591\u2554\u2550\u00b0 \u03c0\r\n", "\x9C \xAB \xB0\xC9\xCD\xF8 \xE3\r\n", 7},
+    {"\u263a\u2302\r\n", "\x01\x7F\r\n", 2},
     {"\xEF\xBB\xBF  text\r\n", "  text\r\n", 1},
-    // ASCII, control bytes included, is itself: the check reports what needs it.
-    {"  plain\tascii\r\n\n", "  plain\tascii\r\n\n", 0},
+    // Line ends as the viewer reads them, whatever the editor wrote.
+    {"  one\n  two\r\n\n  four\n", "  one\r\n  two\r\n\r\n  four\r\n", 0, 3},
+    {"\n", "\r\n", 0, 1},
+    {"  last\n  open", "  last\r\n  open\r\n", 0, 1, true},
+    // Other ASCII control bytes are themselves: the check reports what needs it.
+    {"  plain\tascii\a\r\n", "  plain\tascii\a\r\n", 0},
     {"", "", 0},
 };
 
@@ -48,6 +54,8 @@ TEST_P(Converted, ToItsBytes) {
   ASSERT_TRUE(result.converted()) << tools::zuv_check::describeRefusal(result.refusals.front());
   EXPECT_EQ(std::string(result.bytes.begin(), result.bytes.end()), c.cp437);
   EXPECT_EQ(result.changed, c.changed);
+  EXPECT_EQ(result.lfMadeCrLf, c.lfMadeCrLf);
+  EXPECT_EQ(result.lastLineEnded, c.lastLineEnded);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cp437Conversion, Converted, testing::ValuesIn(kConvertedCases));
@@ -60,7 +68,7 @@ TEST(Cp437Conversion, EveryShownGlyphToItsByte) {
     pc::appendUtf8(utf8, pc::cp437ToUnicode(static_cast<std::uint8_t>(byte)));
     const tools::zuv_check::Cp437Conversion result = tools::zuv_check::convertUtf8ToCp437(bytesOf(utf8));
     ASSERT_TRUE(result.converted()) << "byte " << byte;
-    EXPECT_EQ(result.bytes, std::vector<std::uint8_t>{static_cast<std::uint8_t>(byte)}) << "byte " << byte;
+    EXPECT_EQ(result.bytes, (std::vector<std::uint8_t>{static_cast<std::uint8_t>(byte), 13, 10})) << "byte " << byte;
   }
 }
 
@@ -78,8 +86,12 @@ void PrintTo(const RefusedCase& c, std::ostream* out) { *out << c.name; }
 const RefusedCase kRefusedCases[] = {
     {"a snowman", "  line 1\r\n  a \u2603 b\r\n", 2, 5, tools::zuv_check::RefusalKind::noCp437Form, U'\u2603',
      "U+2603 '\u2603' has no CP437 form and no ASCII one"},
-    {"after LF line ends and a lone CR", "x\n\ry\u20ac", 3, 2, tools::zuv_check::RefusalKind::noCp437Form, U'\u20ac',
+    {"after LF line ends", "x\n\ny\u20ac", 3, 2, tools::zuv_check::RefusalKind::noCp437Form, U'\u20ac',
      "U+20AC '\u20ac' has no CP437 form"},
+    // The viewer would take the 'y' for the CR's LF.
+    {"a lone CR", "  x\ry\r\n", 1, 4, tools::zuv_check::RefusalKind::loneCr, U'\r',
+     "CR not followed by LF: the viewer takes the byte after a CR for its LF and never shows it"},
+    {"a CR ending the text", "  x\r\n  y\r", 2, 4, tools::zuv_check::RefusalKind::loneCr, U'\r', "end the line"},
     {"columns in characters", "\u00e9\u00e9\u00e9\U0001F600", 1, 4, tools::zuv_check::RefusalKind::noCp437Form,
      U'\U0001F600', "U+1F600"},
     {"a bullet, CP437's BEL", "  \u2022 item", 1, 3, tools::zuv_check::RefusalKind::controlByte, U'\u2022',

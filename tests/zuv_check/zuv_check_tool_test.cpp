@@ -84,19 +84,31 @@ TEST_F(ZuvCheckTool, AcceptsTheBundledIssueByItsDefaultName) {
   EXPECT_THAT(run.output, testing::EndsWith("\nzuv-05.txt: fit to publish (959 lines)\n"));
 }
 
-TEST_F(ZuvCheckTool, RejectsAFileWithLfLineEnds) {
-  std::string text;
-  for (int n = 1; n <= 960; ++n) text += "  line " + std::to_string(n) + "\n";
-  writeFile("draft.txt", text);
-  const std::string before = text;
+// The bundled issue as a Linux editor saves it: refused, and converted to the
+// very bytes of the issue by the converter the finding advises.
+TEST_F(ZuvCheckTool, ConvertsAnLfDraftToTheCrLfTheViewerReads) {
+  const std::string issue = bundledIssue();
+  std::string draft;
+  for (const char c : issue)
+    if (c != '\r') draft += c;
+  writeFile("draft.txt", draft);
   const ToolRun run = runTool(dir_, {"draft.txt"});
   EXPECT_EQ(run.status, 1);
   EXPECT_THAT(run.output, testing::StartsWith("draft.txt: line ends are LF alone, with no CR: the viewer ends lines "
                                               "only at CR and sees the whole file as one single line; convert it to "
-                                              "CR LF, e.g. `unix2dos draft.txt` or `sed -i 's/$/\\r/' draft.txt`\n"
+                                              "CR LF, e.g. `zuv-check --to-cp437 draft.txt zuv-05.txt` (which also "
+                                              "makes UTF-8 text CP437) or `sed -i 's/$/\\r/' draft.txt`\n"
                                               "draft.txt:1: the file ends at line 1;"));
-  EXPECT_THAT(run.output, testing::EndsWith("\ndraft.txt: NOT fit to publish: 2 problems\n"));
-  EXPECT_EQ(readFile("draft.txt"), before) << "the checked file changed";
+  EXPECT_EQ(readFile("draft.txt"), draft) << "the checked file changed";
+
+  const ToolRun convert = runTool(dir_, {"--to-cp437", "draft.txt", "zuv-05.txt"});
+  EXPECT_EQ(convert.status, 0) << convert.output;
+  EXPECT_EQ(convert.output,
+            "zuv-check: zuv-05.txt written in CP437 with CR LF line ends: 0 characters changed, 959 LF line ends made "
+            "CR LF\n");
+  EXPECT_EQ(readFile("zuv-05.txt"), issue);
+  EXPECT_EQ(readFile("draft.txt"), draft);
+  EXPECT_EQ(runTool(dir_, {}).status, 0);
 }
 
 // Where the text of the bundled issue's line `line` starts.
@@ -106,27 +118,77 @@ std::size_t startOfLine(const std::string& text, int line) {
   return at;
 }
 
-TEST_F(ZuvCheckTool, SaysOnceThatAnArticleIsUtf8AndHowToConvertIt) {
+// The advice in a UTF-8 finding, between "e.g. `" and its closing "`".
+std::string advisedCommand(const std::string& output) {
+  const std::size_t start = output.find("keeping the draft, e.g. `");
+  if (start == std::string::npos) return {};
+  const std::size_t first = output.find('`', start) + 1;
+  return output.substr(first, output.find('`', first) - first);
+}
+
+// The finding's advice, run as the editor would run it, keeps the UTF-8
+// draft and leaves an article fit to publish, whatever the draft's name:
+// the command it gives never writes over the file it reads.
+TEST_F(ZuvCheckTool, Utf8AdviceKeepsTheDraftAndMakesTheArticle) {
+  struct Case {
+    const char* draft;
+    const char* command;
+    const char* keptAs;
+  };
+  const Case cases[] = {
+      {"draft.txt", "zuv-check --to-cp437 draft.txt zuv-05.txt", "draft.txt"},
+      {"zuv-05.txt", "mv zuv-05.txt zuv-05.utf8.txt && zuv-check --to-cp437 zuv-05.utf8.txt zuv-05.txt",
+       "zuv-05.utf8.txt"},
+  };
   std::string text = bundledIssue();
   text.insert(startOfLine(text, 60) + 2, "Caf\u00e9 \u201cchez nous\u201d ");
   text.insert(startOfLine(text, 300) + 2, "\u2014 ");
-  writeFile("zuv-05.txt", text);
-  const ToolRun run = runTool(dir_, {});
-  EXPECT_EQ(run.status, 1);
-  EXPECT_THAT(run.output, testing::StartsWith("zuv-05.txt:60: the file is UTF-8 text: 4 characters are multi-byte "
-                                              "sequences (lines 60, 300), and the viewer shows each byte as its "
-                                              "CP437 glyph: \"\u00e9\" shows as \"\u251c\u2310\"; convert it, "
-                                              "e.g. `zuv-check --to-cp437 zuv-05.txt zuv-05.txt`"));
-  EXPECT_THAT(run.output, testing::EndsWith("\nzuv-05.txt: NOT fit to publish: 1 problem\n"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.draft);
+    fs::remove_all(dir_);
+    fs::create_directory(dir_);
+    writeFile(c.draft, text);
+    const ToolRun run = runTool(dir_, {c.draft});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_THAT(run.output, testing::StartsWith(std::string(c.draft) +
+                                                ":60: the file is UTF-8 text: 4 characters are multi-byte "
+                                                "sequences (lines 60, 300), and the viewer shows each byte as its "
+                                                "CP437 glyph: \"\u00e9\" shows as \"\u251c\u2310\"; convert it, "
+                                                "keeping the draft, e.g. `"));
+    EXPECT_THAT(run.output, testing::EndsWith(": NOT fit to publish: 1 problem\n"));
+    const std::string command = advisedCommand(run.output);
+    EXPECT_EQ(command, c.command);
 
-  const ToolRun convert = runTool(dir_, {"--to-cp437", "zuv-05.txt", "zuv-05.txt"});
-  EXPECT_EQ(convert.status, 0) << convert.output;
-  EXPECT_EQ(convert.output, "zuv-check: zuv-05.txt written in CP437: 4 characters changed\n");
-  const std::string converted = readFile("zuv-05.txt");
-  EXPECT_EQ(converted.substr(startOfLine(converted, 60), 21), "  Caf\x82 \"chez nous\" se");
-  const ToolRun again = runTool(dir_, {});
-  EXPECT_EQ(again.status, 0) << again.output;
-  EXPECT_THAT(again.output, testing::EndsWith("\nzuv-05.txt: fit to publish (959 lines)\n"));
+    const std::string tool_folder = fs::path(ZUV_CHECK_BINARY).parent_path().string();
+    const std::string shell = "cd " + quoted(dir_.string()) + " && export PATH=" + quoted(tool_folder) +
+                              ":\"$PATH\" && " + command + " >/dev/null 2>&1";
+    EXPECT_EQ(std::system(shell.c_str()), 0) << shell;
+    EXPECT_EQ(readFile(c.keptAs), text);
+    const std::string converted = readFile("zuv-05.txt");
+    EXPECT_EQ(converted.substr(startOfLine(converted, 60), 21), "  Caf\x82 \"chez nous\" se");
+    const ToolRun again = runTool(dir_, {});
+    EXPECT_EQ(again.status, 0) << again.output;
+    EXPECT_THAT(again.output, testing::EndsWith("\nzuv-05.txt: fit to publish (959 lines)\n"));
+  }
+}
+
+// OUT the very file IN is, by any name: refused in one line, the draft as it was.
+TEST_F(ZuvCheckTool, ConversionNeverWritesOverItsInput) {
+  const std::string draft = "  a \u201cdraft\u201d\n";
+  writeFile("a.txt", draft);
+  fs::create_symlink("a.txt", dir_ / "link.txt");
+  fs::create_hard_link(dir_ / "a.txt", dir_ / "hard.txt");
+  for (const char* out : {"a.txt", "./a.txt", "link.txt", "hard.txt"}) {
+    SCOPED_TRACE(out);
+    const ToolRun run = runTool(dir_, {"--to-cp437", "a.txt", out});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.output, "zuv-check: " + std::string(out) +
+                              " is 'a.txt' itself: the CP437 form is written to a new file, keeping the draft, e.g. "
+                              "`zuv-check --to-cp437 a.txt zuv-05.txt`; nothing written\n");
+    EXPECT_EQ(readFile("a.txt"), draft);
+    EXPECT_TRUE(fs::is_symlink(dir_ / "link.txt"));
+    EXPECT_EQ(fileNames(), (std::vector<std::string>{"a.txt", "hard.txt", "link.txt"}));
+  }
 }
 
 TEST_F(ZuvCheckTool, RefusedConversionNamesEachPlaceAndKeepsTheOldFile) {
@@ -179,6 +241,57 @@ TEST_F(ZuvCheckTool, NamesTheSectionsFourInsertedLinesMoved) {
                                   "zuv-05.txt:93: section 3 starts at line 93,"));
   EXPECT_THAT(run.output, testing::Not(testing::HasSubstr("text in column 1")));
   EXPECT_THAT(run.output, testing::EndsWith("\nzuv-05.txt: NOT fit to publish: 8 problems\n"));
+}
+
+// The page command: no page for an article not fit to publish unless
+// forced; the page from the page it is given, the article in its block.
+TEST_F(ZuvCheckTool, WritesThePageOfAnArticleFitToPublish) {
+  const std::string page =
+      "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'\">"
+      "<title>ZUV issue #5 (August 1995)</title><meta name=\"description\" content=\"issue 5\">"
+      "<script id=\"zuv-article\" type=\"application/octet-stream\">T0xE</script>";
+  writeFile("page.html", page);
+  writeFile("zuv-05.txt", bundledIssue());
+  std::string unfit = bundledIssue();
+  unfit.insert(startOfLine(unfit, 40), "  one\r\n  two\r\n");
+  writeFile("unfit.txt", unfit);
+
+  const ToolRun refused = runTool(dir_, {"--page", "unfit.txt", "--from", "page.html", "out.html"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_THAT(refused.output, testing::HasSubstr("unfit.txt:68: section 2 starts at line 68"));
+  EXPECT_THAT(refused.output, testing::EndsWith("zuv-check: out.html not written: unfit.txt is not fit to publish "
+                                                "(--force writes the page, which then shows the findings)\n"));
+  EXPECT_EQ(fileNames(), (std::vector<std::string>{"page.html", "unfit.txt", "zuv-05.txt"}));
+
+  const ToolRun forced = runTool(dir_, {"--page", "unfit.txt", "--force", "--from", "page.html", "forced.html"});
+  EXPECT_EQ(forced.status, 0) << forced.output;
+  EXPECT_EQ(forced.output,
+            "zuv-check: forced.html written: the page of unfit.txt, \"ZUV issue #5, 29 Aug 1995\", "
+            "showing the findings (not fit to publish)\n");
+
+  const ToolRun written = runTool(dir_, {"--page", "zuv-05.txt", "--from", "page.html", "out.html"});
+  EXPECT_EQ(written.status, 0) << written.output;
+  EXPECT_EQ(written.output, "zuv-check: out.html written: the page of zuv-05.txt, \"ZUV issue #5, 29 Aug 1995\"\n");
+  const std::string out = readFile("out.html");
+  EXPECT_THAT(out, testing::HasSubstr("<title>ZUV issue #5, 29 Aug 1995</title><meta name=\"description\" "
+                                      "content=\"Hello again, and welcome to issue five of ZUV! It has been a long"));
+  EXPECT_EQ(out.find("T0xE"), std::string::npos);
+  EXPECT_EQ(readFile("page.html"), page);
+
+  // Nothing is written over what the page is made from.
+  for (const char* out_name : {"page.html", "zuv-05.txt"}) {
+    const ToolRun onto = runTool(dir_, {"--page", "zuv-05.txt", "--from", "page.html", out_name});
+    EXPECT_EQ(onto.status, 2);
+    EXPECT_THAT(onto.output, testing::EndsWith(" itself, which the page is made from; nothing written\n"));
+  }
+  EXPECT_EQ(readFile("page.html"), page);
+  EXPECT_EQ(readFile("zuv-05.txt"), bundledIssue());
+  const ToolRun not_a_page = runTool(dir_, {"--page", "zuv-05.txt", "--from", "unfit.txt", "x.html"});
+  EXPECT_EQ(not_a_page.status, 2);
+  EXPECT_EQ(not_a_page.output, "zuv-check: unfit.txt: not the issue's page: no Content-Security-Policy\n");
+  const ToolRun alone = runTool(dir_, {"--force", "zuv-05.txt"});
+  EXPECT_EQ(alone.status, 2);
+  EXPECT_EQ(alone.output, "zuv-check: --force and --from go with --page (see zuv-check --help)\n");
 }
 
 TEST_F(ZuvCheckTool, CannotReadAMissingFile) {

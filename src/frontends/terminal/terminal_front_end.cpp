@@ -22,6 +22,24 @@ constexpr std::string_view kClearScreen = "\x1b[0m\x1b[2J";
 
 std::string number(int value) { return std::to_string(value); }
 
+// Where the 80x25 screen sits, centred, on a terminal of `size` (0-based).
+int screenTop(TerminalSize size) { return std::max(size.rows - pc::kTextRows, 0) / 2; }
+int screenLeft(TerminalSize size) { return std::max(size.columns - pc::kTextColumns, 0) / 2; }
+
+// A note as the terminal may be given it: control bytes as '?', cut to
+// `columns` characters of UTF-8.
+std::string noteText(std::string_view note, int columns) {
+  std::string out;
+  int characters = 0;
+  for (const char c : note) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool continues = (byte & 0xC0) == 0x80;
+    if (!continues && characters++ == columns) break;
+    out += byte < 0x20 || byte == 0x7F ? '?' : c;
+  }
+  return out;
+}
+
 // `cut`: a word wider than the terminal is cut to fit (for a screen with
 // autowrap off); else it has a line of its own.
 std::vector<std::string> tooSmallMessageLines(TerminalSize size, bool cut) {
@@ -178,11 +196,9 @@ void TerminalFrontEnd::lookAtSize(bool ask_again) {
   std::string bytes(kClearScreen);
   if (!fits) bytes += tooSmallScreen(*size_);
   session_->write(bytes);
-  if (size_) {
-    painter_.setOrigin(std::max(size_->rows - pc::kTextRows, 0) / 2,
-                       std::max(size_->columns - pc::kTextColumns, 0) / 2);
-  }
+  if (size_) painter_.setOrigin(screenTop(*size_), screenLeft(*size_));
   painter_.invalidate();
+  note_drawn_.clear();
 }
 
 void TerminalFrontEnd::takeInput() {
@@ -246,12 +262,35 @@ void TerminalFrontEnd::presentFrame(const pc::Frame& frame) {
   lookAtSize();
   if (shown_ == Shown::tooSmall) waitToGrow();
   if (!paintsFrames(shown_)) return;
+  drawNote();
   if (shown_ != Shown::cleared && last_frame_ && showsSamePicture(frame, *last_frame_)) {
     shown_ = nextShown(shown_, ScreenEvent::unchanged);
     return;
   }
   paint(frame);
   last_frame_ = frame;
+}
+
+void TerminalFrontEnd::showNote(std::string note) { note_.show(std::move(note), hostMonotonicNs()); }
+
+void TerminalFrontEnd::drawNote() {
+  if (!size_ || size_->rows <= pc::kTextRows) return;
+  const std::string_view wanted = note_.at(hostMonotonicNs());
+  if (wanted == note_drawn_) return;
+  // Under the screen, centred where it fits, from column 1 and cut where it
+  // does not. The painter's cursor and pen are saved round it (DECSC,
+  // DECRC), so its idea of the terminal holds.
+  const std::string text = noteText(wanted, size_->columns);
+  const auto width =
+      static_cast<int>(std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+  const int column = std::max((size_->columns - width) / 2, 0) + 1;
+  session_->write(
+      "\x1b"
+      "7\x1b[" +
+      number(screenTop(*size_) + pc::kTextRows + 1) + ";" + number(column) + "H\x1b[0m\x1b[2K" + text +
+      "\x1b"
+      "8");
+  note_drawn_ = wanted;
 }
 
 void TerminalFrontEnd::paint(const pc::Frame& frame) {
@@ -306,31 +345,12 @@ bool TerminalFrontEnd::serveHost() {
   return session_->endSignal() != 0 || endsTheProgram(shown_);
 }
 
-void TerminalFrontEnd::sayInTitle(std::string_view line) {
-  // xterm's title stack (CSI 22 t, CSI 23 t) keeps the title the terminal
-  // had; a terminal without one ignores both. A control byte in the line
-  // would end the title's sequence early: it is left out.
-  std::string bytes;
-  if (!title_said_ && !line.empty()) bytes += "\x1b[22;2t";
-  if (!line.empty()) {
-    bytes += "\x1b]2;";
-    for (const char c : line) {
-      if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) bytes += c;
-    }
-    bytes += '\x07';
-  }
-  if (title_said_ && line.empty()) bytes += "\x1b[23;2t";
-  title_said_ = !line.empty();
-  session_->write(bytes);
-}
-
 void TerminalFrontEnd::programEnded(const pc::Frame& final_state, int status) { finish(&final_state, status); }
 
 void TerminalFrontEnd::finish(const pc::Frame* final_state, int status) {
   if (shown_ == Shown::finished) return;
   const Shown before = shown_;
   shown_ = nextShown(shown_, ScreenEvent::finish);
-  if (title_said_) sayInTitle("");
   session_->restore();
   std::string after;
   if (before == Shown::gaveUp && size_) after += tooSmallMessage(*size_) + "\r\n";

@@ -19,6 +19,9 @@
 // not run through. What the front end shows and when it paints follow one
 // state machine (screen_state.h).
 //
+// A note for the reader (showNote) shows on the row below the screen, on a
+// terminal taller than 25 rows, for a few seconds.
+//
 // At the end the terminal is restored. After the program's own ends (status
 // 0, and Ctrl+Break) the final screen is printed on the normal screen, with
 // the cursor where the program left it, so the shell's prompt follows on the
@@ -104,10 +107,6 @@ class TerminalFrontEnd final : public pc::FrontEnd {
   bool serveHost() override;
   void programEnded(const pc::Frame& final_state, int status) override;
 
-  // A line for the reader in the terminal's title while the program runs
-  // (the watching viewer's word that the article is gone), the title it had
-  // kept on the terminal's title stack; empty gives that title back.
-  void sayInTitle(std::string_view line);
   // Whether the reader has pressed Back (Alt+Left) since the last take;
   // taking it forgets it. (The terminal keeps no end screen to go back from:
   // once the program has ended the terminal is the shell's again.)
@@ -117,6 +116,9 @@ class TerminalFrontEnd final : public pc::FrontEnd {
   // `program_status`: an end asked for by a host signal answers as a shell
   // expects (128 + the signal's number).
   int exitStatus(int program_status) const;
+  // Shows `note` on the row below the screen for ReaderNote::kShownNs, where
+  // the terminal has that row; a later note takes its place.
+  void showNote(std::string note);
 
  private:
   TerminalFrontEnd(std::unique_ptr<TerminalSession> session, const TerminalSettings& settings,
@@ -132,6 +134,9 @@ class TerminalFrontEnd final : public pc::FrontEnd {
   // terminal over again and repaints it.
   void suspendIfAsked();
   void paint(const pc::Frame& frame);
+  // Brings the row below the screen up to the note: written, or cleared once
+  // its time is up.
+  void drawNote();
   void finish(const pc::Frame* final_state, int status);
 
   std::unique_ptr<TerminalSession> session_;
@@ -143,10 +148,11 @@ class TerminalFrontEnd final : public pc::FrontEnd {
   HostTurns host_turns_{kHostTurnNs};
   Shown shown_ = Shown::unknown;
   std::optional<TerminalSize> size_;  // as last looked at
-  bool title_said_ = false;           // sayInTitle's line is in the title
-  bool break_typed_ = false;
-  bool back_asked_ = false;       // the break key has been typed
-  bool nothing_to_read_ = false;  // the last hold waited its time out with no input
+  bool break_typed_ = false;          // the break key has been typed
+  bool back_asked_ = false;           // Back (Alt+Left) pressed, not yet taken
+  bool nothing_to_read_ = false;      // the last hold waited its time out with no input
+  ReaderNote note_;
+  std::string note_drawn_;  // what the row below the screen shows
   std::string standard_output_;
   std::string frame_bytes_;
   std::optional<pc::Frame> last_frame_;  // the last frame painted

@@ -19,12 +19,16 @@ mergeInto(LibraryManager.library, {
   zuv_page_prepare_run: function () {
     Module.zuvPage.prepareRun();
   },
-  zuv_page_place: function () {
-    var text = Module.zuvPage.place();
+  // A string for the program, which frees it.
+  $zuvPageString: function (text) {
     var size = lengthBytesUTF8(text) + 1;
     var copy = _malloc(size);
     stringToUTF8(text, copy, size);
     return copy;
+  },
+  zuv_page_place__deps: ['$zuvPageString'],
+  zuv_page_place: function () {
+    return zuvPageString(Module.zuvPage.place());
   },
   zuv_page_place_refused: function (why) {
     Module.zuvPage.placeRefused(UTF8ToString(why));
@@ -41,7 +45,14 @@ mergeInto(LibraryManager.library, {
   zuv_page_reading_grew: function (added) {
     Module.zuvPage.readingGrew(UTF8ToString(added));
   },
-  zuv_page_article_checked: function (conversion, report, fit) {
-    Module.zuvPage.articleChecked(UTF8ToString(conversion), UTF8ToString(report), fit !== 0);
+  zuv_page_article_name__deps: ['$zuvPageString'],
+  zuv_page_article_name: function () {
+    return zuvPageString(Module.zuvPage.articleName());
+  },
+  zuv_page_sections_moved: function (note) {
+    Module.zuvPage.sectionsMoved(UTF8ToString(note));
+  },
+  zuv_page_article_checked: function (conversion, report, fit, converted) {
+    Module.zuvPage.articleChecked(UTF8ToString(conversion), UTF8ToString(report), fit !== 0, converted !== 0);
   },
 });

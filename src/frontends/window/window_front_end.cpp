@@ -120,14 +120,21 @@ WindowFrontEnd::WindowFrontEnd(const WindowSettings& settings, SDL_Window* windo
   // Black, as the blank frame `last_frame_` starts as renders.
   image_->pixels.fill(0);
   last_frame_.dac_writes.reserve(4096);
-  sayInTitle("");
+  base_title_ = settings_.title + (needs().audio ? "" : " \u2014 no sound device");
+  showTitle();
 }
 
-void WindowFrontEnd::sayInTitle(std::string_view line) {
-  std::string title = settings_.title;
-  if (!needs().audio) title += " \u2014 no sound device";
-  if (!line.empty()) title += " \u2014 " + std::string(line);
+void WindowFrontEnd::showNote(std::string note) {
+  note_.show(std::move(note), hostMonotonicNs());
+  showTitle();
+}
+
+void WindowFrontEnd::showTitle() {
+  const std::string_view note = note_.at(hostMonotonicNs());
+  std::string title = note.empty() ? base_title_ : std::string(note) + " \u2014 " + base_title_;
+  if (title == title_shown_) return;
   SDL_SetWindowTitle(window_, title.c_str());
+  title_shown_ = std::move(title);
 }
 
 WindowFrontEnd::~WindowFrontEnd() {
@@ -348,6 +355,7 @@ bool WindowFrontEnd::serveHost() {
 }
 
 void WindowFrontEnd::holdTime(pc::EmulatedTime now) {
+  showTitle();
   RealTimePacer::hold(pacer_.step(now), [](std::int64_t until_ns) {
     // SDL waits in whole milliseconds: the wait for events takes those, a
     // sleep the rest. Any event counts as input, a mouse move too.

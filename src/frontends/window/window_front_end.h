@@ -21,7 +21,8 @@
 // always saw. Closing the window, or losing its display (x11_display.h),
 // asks the machine to end the program at its next operation. Sound goes to
 // the audio device, when there is one; the title names the issue, and says
-// from the start when there is no sound device. Emulated time is held to
+// from the start when there is no sound device; a note for the reader
+// (showNote) stands before it for a few seconds. Emulated time is held to
 // real time. Standard output goes to the process's standard output as it
 // comes.
 //
@@ -93,10 +94,9 @@ class WindowFrontEnd final : public pc::FrontEnd {
   std::vector<std::uint32_t> shownPixels(PixelSize* size) const;
   PixelSize outputSize() const;
   std::string title() const { return SDL_GetWindowTitle(window_); }
-  // A line for the reader in the title after the issue's name, while the
-  // program runs (the watching viewer's word that the article is gone);
-  // empty takes it away.
-  void sayInTitle(std::string_view line);
+  // Puts `note` before the title for ReaderNote::kShownNs; a later note
+  // takes its place.
+  void showNote(std::string note);
   // Whether the reader has pressed Back (Alt+Left) since the last take,
   // while reading or on the end screen; taking it forgets it.
   bool backAsked() const { return back_asked_; }
@@ -121,12 +121,18 @@ class WindowFrontEnd final : public pc::FrontEnd {
   void drawChangedRows(const render::ChangedLines& changed, bool window_shows_last);
   void copyScreenText() const;
   void toggleFullScreen();
+  // Sets the title the window should have now, the note before it while the
+  // note is shown.
+  void showTitle();
   // Handles the events that concern the window itself; true when the event
   // asks it to close.
   bool closedBy(const SDL_Event& event);
   void holdEndScreen(const pc::Frame& final_state);
 
   WindowSettings settings_;
+  std::string base_title_;  // the issue's name, and that there is no sound device
+  ReaderNote note_;
+  std::string title_shown_;
   SDL_Window* window_;
   SDL_Renderer* renderer_;
   SDL_Texture* texture_ = nullptr;

@@ -166,8 +166,8 @@ pc::FrontEnd& machineSide(const InteractiveFrontEnd& front_end) {
   return std::visit([](const auto& chosen) -> pc::FrontEnd& { return *chosen; }, front_end);
 }
 
-void sayWhileReading(const InteractiveFrontEnd& front_end, std::string_view line) {
-  std::visit([line](const auto& chosen) { chosen->sayInTitle(line); }, front_end);
+void showNote(const InteractiveFrontEnd& front_end, std::string note) {
+  std::visit([&note](const auto& chosen) { chosen->showNote(std::move(note)); }, front_end);
 }
 
 bool backAsked(const InteractiveFrontEnd& front_end) {

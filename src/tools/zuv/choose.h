@@ -63,9 +63,9 @@ InteractiveFrontEnd chooseFrontEnd(const FrontEndSettings& settings);
 // The machine's view of the chosen front end.
 pc::FrontEnd& machineSide(const InteractiveFrontEnd& front_end);
 
-// Says `line` to the reader where they look while the program runs: in the
-// window's title, or the terminal's; empty takes the line away.
-void sayWhileReading(const InteractiveFrontEnd& front_end, std::string_view line);
+// Shows `note` where the reader looks for a few seconds: before the
+// window's title, on the terminal's row below the screen.
+void showNote(const InteractiveFrontEnd& front_end, std::string note);
 
 // Whether the reader has pressed Back (Alt+Left) on the chosen front end;
 // take: and forget it.

@@ -7,8 +7,9 @@
 // The settings of the machine and the front ends come from the environment
 // (see the README); ZUV_COMMAND=zuv-05, set by the launcher, makes the
 // messages name the launcher. ZUV_WATCH=1 runs the reading again on the
-// article whenever it changes, at the same place, and waits for it while it
-// is gone; ZUV_RECORD=FILE keeps the reading as a capture script.
+// article whenever it changes, at the same place, says for a few seconds
+// what a save moved of where sections start, and waits for the article
+// while it is gone; ZUV_RECORD=FILE keeps the reading as a capture script.
 // Exit status: 0 after the closing sequence, the DOS error number after an
 // article-file error, 255 after Ctrl-Break or when the window is closed,
 // 125 for a wrong command line, a wrong setting or no front end to use;
@@ -38,6 +39,7 @@
 #include "tools/settings.h"
 #include "tools/zuv/choose.h"
 #include "tools/zuv/kept_reading.h"
+#include "tools/zuv/section_notes.h"
 #include "tools/zuv/viewer_settings.h"
 #include "tools/zuv/watched_article.h"
 
@@ -171,12 +173,19 @@ int runViewer(std::vector<std::string> args, tools::zuv::ViewerSettings& setting
     // new text up to where it stood, then goes on. The reader's Back
     // (Alt+Left) ends it too, and the next one runs the reading again
     // without its last key.
-    const auto run = [&config, &args](pc::FrontEnd& reading) { return driver::runProgram(config, reading, args); };
+    tools::zuv::SectionNotes notes;
+    const auto run = [&config, &args, &notes, watch = settings.watch](pc::FrontEnd& reading) {
+      return driver::runProgram(config, reading, args, watch ? &notes : nullptr);
+    };
     frontends::places::ReadingOwner owner;
-    tools::zuv::WatchedArticle watched(article::kArticleFileName,
-                                       [&chosen](std::string_view line) { tools::zuv::sayWhileReading(chosen, line); });
-    owner.before_run = [&watched, &chosen, watch = settings.watch](frontends::places::PlaceOptions& options) {
-      if (watch) watched.runStarts();
+    tools::zuv::WatchedArticle watched(article::kArticleFileName, [&chosen](std::string_view line) {
+      tools::zuv::showNote(chosen, std::string(line));
+    });
+    owner.before_run = [&watched, &chosen, &notes, watch = settings.watch](frontends::places::PlaceOptions& options) {
+      if (watch) {
+        watched.runStarts();
+        if (std::string note = notes.afterSave(); !note.empty()) tools::zuv::showNote(chosen, std::move(note));
+      }
       options.restart_wanted = [&watched, &chosen, watch] {
         return tools::zuv::backAsked(chosen) || (watch && watched.changed());
       };

@@ -35,7 +35,7 @@ std::vector<SettingRow> viewerSettingRows(ViewerSettings& settings) {
       speedRow(settings.machine),
       fmEmulatorRow(settings.machine),
       choice<bool>("ZUV_WATCH", settings.watch, {{"0", false}, {"1", true}},
-                   "1 runs the reading again to its place when zuv-05.txt changes"),
+                   "1 rereads zuv-05.txt when saved, at its place; says what moved"),
       filePath("ZUV_RECORD", settings.record_path, "keeps the reading in the file as a capture script"),
       choice<Resume>("ZUV_RESUME", settings.resume, {{"ask", Resume::ask}, {"yes", Resume::yes}, {"no", Resume::no}},
                      "carry on where the last reading of this article stopped"),

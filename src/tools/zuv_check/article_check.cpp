@@ -97,16 +97,23 @@ std::string shownText(std::string_view line_text) {
   return printable(shown);
 }
 
-void checkLineEnds(const LineMap& map, std::string_view file_name, std::vector<Problem>& problems) {
+// In the page the editor saves the file again and drops it on the page.
+constexpr std::string_view kDropAgain = ", save the file and drop it on the page again";
+
+void checkLineEnds(const LineMap& map, std::string_view file_name, Reader reader, std::vector<Problem>& problems) {
   const std::span<const std::uint8_t> bytes = map.bytes;
   const bool has_cr = std::find(bytes.begin(), bytes.end(), kCr) != bytes.end();
   const bool has_lf = std::find(bytes.begin(), bytes.end(), kLf) != bytes.end();
   if (!has_cr && has_lf) {
     const std::string name(file_name);
+    const std::string mend = reader == Reader::page
+                                 ? "choose CR LF (Windows) line ends in the editor" + std::string(kDropAgain)
+                                 : "convert it to CR LF, e.g. " + conversionAdvice(file_name) +
+                                       " (which also makes UTF-8 text CP437) or `sed -i 's/$/\\r/' " + name + "`";
     problems.push_back({0, ProblemKind::lfLineEndsOnly,
                         "line ends are LF alone, with no CR: the viewer ends lines only at CR and sees the "
-                        "whole file as one single line; convert it to CR LF, e.g. `unix2dos " +
-                            name + "` or `sed -i 's/$/\\r/' " + name + "`"});
+                        "whole file as one single line; " +
+                            mend});
   } else {
     for (std::size_t p = 0; p < bytes.size(); ++p) {
       if (bytes[p] == kCr && (p + 1 == bytes.size() || bytes[p + 1] != kLf)) {
@@ -333,14 +340,14 @@ void reportPlacement(const SectionPlace& place, const std::vector<Edit>& edits, 
   }
   problems.push_back({place.first,
                       place.placement == Placement::moved ? ProblemKind::sectionMoved : ProblemKind::sectionResized,
-                      message + "; mend: " + mend});
+                      message + "; mend: " + mend, place.number});
 }
 
 // Text saved as UTF-8, as modern editors save it, reaches the reader byte by
 // byte: each multi-byte character shows as two to four CP437 glyphs (é as
 // "├⌐"). A file with a byte from 80h up that starts no valid sequence is in
 // a code page, not UTF-8. One finding for the file, at its first such line.
-void checkUtf8(const LineMap& map, std::string_view file_name, std::vector<Problem>& problems) {
+void checkUtf8(const LineMap& map, std::string_view file_name, Reader reader, std::vector<Problem>& problems) {
   constexpr std::size_t kLinesNamed = 3;
   const std::string_view text(reinterpret_cast<const char*>(map.bytes.data()), map.bytes.size());
   int count = 0;
@@ -364,18 +371,21 @@ void checkUtf8(const LineMap& map, std::string_view file_name, std::vector<Probl
   for (std::size_t i = 0; i < std::min(lines.size(), kLinesNamed); ++i)
     named += (i == 0 ? "" : ", ") + std::to_string(lines[i]);
   if (lines.size() > kLinesNamed) named += ", ...";
-  const std::string name(file_name);
   problems.push_back(
       {lines.front(), ProblemKind::utf8Text,
        "the file is UTF-8 text: " + std::to_string(count) +
            (count == 1 ? " character is a multi-byte sequence" : " characters are multi-byte sequences") + " (line" +
-           (lines.size() == 1 ? " " : "s ") + named + "), and the viewer shows each byte as its CP437 glyph: " +
-           example + "; convert it, e.g. `zuv-check --to-cp437 " + name + " " + name +
-           "`, which writes each as its CP437 byte or ASCII form, or names the characters it cannot"});
+           (lines.size() == 1 ? " " : "s ") + named +
+           "), and the viewer shows each byte as its CP437 glyph: " + example + "; " +
+           (reader == Reader::page
+                ? "the page makes CP437 of what it can; replace the characters it names" + std::string(kDropAgain)
+                : "convert it, keeping the draft, e.g. " + conversionAdvice(file_name) +
+                      ", which writes each as its CP437 byte or ASCII form and every line end as CR LF, or names "
+                      "the characters it cannot")});
 }
 
 // What the console does with the bytes the viewer writes of a shown line.
-void checkShownBytes(int line, int section, std::string_view written, std::vector<Problem>& problems) {
+void checkShownBytes(int line, int section, std::string_view written, Reader reader, std::vector<Problem>& problems) {
   const std::string where = " (section " + std::to_string(section) + ")";
   for (std::size_t i = 0; i < written.size(); ++i) {
     const auto byte = static_cast<std::uint8_t>(written[i]);
@@ -397,9 +407,9 @@ void checkShownBytes(int line, int section, std::string_view written, std::vecto
         break;
       case kTab:
         problems.push_back({line, ProblemKind::tab,
-                            "tab" + at +
-                                "the console shows it as a circle glyph (09h), not as spaces; expand "
-                                "tabs to spaces, e.g. `expand -t 8`"});
+                            "tab" + at + "the console shows it as a circle glyph (09h), not as spaces; " +
+                                (reader == Reader::page ? "put spaces in its place" + std::string(kDropAgain)
+                                                        : std::string("expand tabs to spaces, e.g. `expand -t 8`"))});
         break;
       default: break;
     }
@@ -444,7 +454,8 @@ void reportLinesPast64K(const LineMap& map, const LinesPast64K& past, std::vecto
                       message + "; shorten the text before line " + std::to_string(past.first_line)});
 }
 
-void checkShownLine(const LineMap& map, int line, int section, LinesPast64K& past_64k, std::vector<Problem>& problems) {
+void checkShownLine(const LineMap& map, int line, int section, Reader reader, LinesPast64K& past_64k,
+                    std::vector<Problem>& problems) {
   const std::string where = " (section " + std::to_string(section) + ")";
   if (map.start(line) >= kOffsetRoom) past_64k.add(line, section);
   const std::string_view text = map.text(line);
@@ -458,7 +469,7 @@ void checkShownLine(const LineMap& map, int line, int section, LinesPast64K& pas
         {line, ProblemKind::textUnderMarker,
          "shown line has text in column 1" + where + ": the scroll markers cover it; start the line with a space"});
   }
-  checkShownBytes(line, section, article::shownColumnsOf(text), problems);
+  checkShownBytes(line, section, article::shownColumnsOf(text), reader, problems);
 }
 
 SectionView viewOf(const LineMap& map, int number) {
@@ -471,12 +482,25 @@ SectionView viewOf(const LineMap& map, int number) {
 
 }  // namespace
 
-ArticleReport checkArticle(std::span<const std::uint8_t> bytes, std::string_view file_name) {
+std::string conversionAdvice(std::string_view file_name) {
+  const std::size_t slash = file_name.rfind('/');
+  const std::string folder(file_name.substr(0, slash == std::string_view::npos ? 0 : slash + 1));
+  const std::string article = folder + std::string(article::kArticleFileName);
+  const std::string name(file_name);
+  if (name != article) return "`zuv-check --to-cp437 " + name + " " + article + "`";
+  // The draft is the article itself: it keeps its UTF-8 text under a name of its own.
+  const std::string_view base(article::kArticleFileName);
+  const std::size_t dot = base.rfind('.');
+  const std::string draft = folder + std::string(base.substr(0, dot)) + ".utf8" + std::string(base.substr(dot));
+  return "`mv " + name + " " + draft + " && zuv-check --to-cp437 " + draft + " " + article + "`";
+}
+
+ArticleReport checkArticle(std::span<const std::uint8_t> bytes, std::string_view file_name, Reader reader) {
   const LineMap map = mapLines(bytes);
   ArticleReport report{map.lineCount(), {}, {}};
-  checkLineEnds(map, file_name, report.problems);
+  checkLineEnds(map, file_name, reader, report.problems);
   checkLineCount(map, report.problems);
-  checkUtf8(map, file_name, report.problems);
+  checkUtf8(map, file_name, reader, report.problems);
   const std::vector<SectionPlace> places = placeSections(map);
   const std::vector<Edit> edits = editsOf(places);
   LinesPast64K past_64k;
@@ -485,7 +509,7 @@ ArticleReport checkArticle(std::span<const std::uint8_t> bytes, std::string_view
     // A section's own lines are checked where they are; the lines the viewer
     // shows in their place are the placement's finding.
     for (int line = place.first; line <= std::min<int>(place.last, map.lineCount()); ++line) {
-      checkShownLine(map, line, place.number, past_64k, report.problems);
+      checkShownLine(map, line, place.number, reader, past_64k, report.problems);
     }
     report.sections.push_back(viewOf(map, place.number));
   }
@@ -493,6 +517,36 @@ ArticleReport checkArticle(std::span<const std::uint8_t> bytes, std::string_view
   std::stable_sort(report.problems.begin(), report.problems.end(),
                    [](const Problem& a, const Problem& b) { return a.line < b.line; });
   return report;
+}
+
+namespace {
+
+bool isSectionFinding(const Problem& problem) {
+  return problem.kind == ProblemKind::sectionMoved || problem.kind == ProblemKind::sectionResized;
+}
+
+std::vector<const Problem*> sectionFindings(const ArticleReport& report) {
+  std::vector<const Problem*> findings;
+  for (const Problem& problem : report.problems) {
+    if (isSectionFinding(problem)) findings.push_back(&problem);
+  }
+  return findings;
+}
+
+}  // namespace
+
+std::string sectionShiftNote(const ArticleReport& before, const ArticleReport& after, int reading,
+                             std::string_view file_name) {
+  const std::vector<const Problem*> was = sectionFindings(before);
+  const std::vector<const Problem*> now = sectionFindings(after);
+  if (std::equal(was.begin(), was.end(), now.begin(), now.end(),
+                 [](const Problem* a, const Problem* b) { return a->message == b->message; }))
+    return {};
+  const std::string name(file_name);
+  if (now.empty()) return name + ": every section starts where the layout starts it";
+  const auto read = std::find_if(now.begin(), now.end(), [reading](const Problem* p) { return p->section == reading; });
+  const Problem& finding = **(read == now.end() ? now.begin() : read);
+  return name + ":" + std::to_string(finding.line) + ": " + finding.message;
 }
 
 std::string formatReport(const ArticleReport& report, std::string_view file_name) {

@@ -48,6 +48,7 @@ struct Problem {
   int line;  // 0: the file as a whole
   ProblemKind kind;
   std::string message;
+  int section = 0;  // sectionMoved, sectionResized: the section's number
 };
 
 // One section as the reader meets it: its first and last line as shown.
@@ -67,8 +68,28 @@ struct ArticleReport {
   bool fitToPublish() const { return problems.empty(); }
 };
 
+// Who reads the report, and so what its advice is: commands for an editor at
+// a shell, or what to do in the page, where the article was dropped.
+enum class Reader { shell, page };
+
 // file_name only goes into the advice the report gives (how to convert it).
-ArticleReport checkArticle(std::span<const std::uint8_t> bytes, std::string_view file_name);
+ArticleReport checkArticle(std::span<const std::uint8_t> bytes, std::string_view file_name,
+                           Reader reader = Reader::shell);
+
+// The commands that make the UTF-8 draft `file_name` into the article the
+// viewer reads in the draft's folder, keeping the draft: in backquotes,
+// `zuv-check --to-cp437 draft.txt zuv-05.txt`, or, for a draft that is that
+// article, moved aside first. Never a command that writes over its input.
+std::string conversionAdvice(std::string_view file_name);
+
+// What a save that turned the article of report `before` into that of
+// `after` did to where its sections start, for a reader of section
+// `reading`: "FILE:LINE: MESSAGE", `after`'s finding of that section if it
+// moved or was resized, else of the first section that was; when no
+// section is out of place any more, that every section starts where the
+// layout starts it. Empty when the sections' findings are as they were.
+std::string sectionShiftNote(const ArticleReport& before, const ArticleReport& after, int reading,
+                             std::string_view file_name);
 
 // Plain text: one problem a line as FILE:LINE: MESSAGE, the section map, then
 // a one-line verdict.

@@ -50,8 +50,14 @@ Cp437Conversion convertUtf8ToCp437(std::span<const std::uint8_t> utf8) {
     p += decoded->length;
     const char32_t character = decoded->character;
     if (character < 0x80) {
+      const bool lone_cr = byte == kCr && (p == text.size() || text[p] != kLf);
+      if (lone_cr) result.refusals.push_back({line, column, RefusalKind::loneCr, byte});
+      if (byte == kLf && (result.bytes.empty() || result.bytes.back() != kCr)) {
+        result.bytes.push_back(kCr);
+        ++result.lfMadeCrLf;
+      }
       result.bytes.push_back(byte);
-      const bool ends_line = byte == kLf || (byte == kCr && (p == text.size() || text[p] != kLf));
+      const bool ends_line = byte == kLf || lone_cr;
       column = ends_line ? 1 : column + 1;
       line += ends_line ? 1 : 0;
       continue;
@@ -72,12 +78,21 @@ Cp437Conversion convertUtf8ToCp437(std::span<const std::uint8_t> utf8) {
     }
     ++column;
   }
+  if (!result.bytes.empty() && result.bytes.back() != kLf) {
+    result.bytes.push_back(kCr);
+    result.bytes.push_back(kLf);
+    result.lastLineEnded = true;
+  }
   if (!result.converted()) result.bytes.clear();
   return result;
 }
 
 std::string describeRefusal(const Cp437Refusal& refusal) {
   char code[16];
+  if (refusal.kind == RefusalKind::loneCr) {
+    return "CR not followed by LF: the viewer takes the byte after a CR for its LF and never shows it; end the "
+           "line with CR LF (or LF)";
+  }
   if (refusal.kind == RefusalKind::notUtf8) {
     return "byte " + pc::hexByte(static_cast<std::uint8_t>(refusal.character)) +
            " is not UTF-8 (a file already in CP437 or another code page?)";

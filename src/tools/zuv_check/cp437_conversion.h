@@ -8,6 +8,12 @@
 // acts on or that reads as a tab, and bytes that are not UTF-8 at all. A
 // refused text is not converted: the caller writes nothing.
 //
+// The viewer ends a line only at CR and takes the byte after it for its LF,
+// so the converted text ends every line with CR LF, whatever the draft's: an
+// LF alone becomes CR LF, and a last line left open is ended. A CR with no
+// LF after it is refused, as the check refuses it: the byte the viewer would
+// swallow after it is the draft's own text.
+//
 // Plain bytes in, bytes out: no file, no output, so that both `zuv-check`
 // and the page can call it.
 #pragma once
@@ -41,18 +47,21 @@ enum class RefusalKind {
   noCp437Form,  // neither CP437 nor the table above has the character
   controlByte,  // CP437 has it only as 07h, 08h, 09h, 0Ah or 0Dh
   notUtf8,      // a byte that starts no valid UTF-8 sequence
+  loneCr,       // a CR with no LF after it
 };
 
 struct Cp437Refusal {
   int line;    // as an editor counts lines: each LF, CR LF or lone CR ends one
   int column;  // in characters, from 1
   RefusalKind kind;
-  char32_t character;  // notUtf8: the byte
+  char32_t character;  // notUtf8: the byte; loneCr: the CR
 };
 
 struct Cp437Conversion {
   std::vector<std::uint8_t> bytes;     // empty when refused
   int changed = 0;                     // characters written otherwise than as they came
+  int lfMadeCrLf = 0;                  // LF line ends written as CR LF
+  bool lastLineEnded = false;          // a CR LF added after a last line left open
   std::vector<Cp437Refusal> refusals;  // in the order of the text
   bool converted() const { return refusals.empty(); }
 };

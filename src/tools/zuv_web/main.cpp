@@ -72,9 +72,17 @@ void zuv_page_reading_grew(const char* added);
 // The place to carry on from, kept by the page for the article's next
 // start: the reading less the Esc that ended it, once a run has ended.
 void zuv_page_keep_place(const char* place);
-// What the page says of the article it reads: the conversion's word, and the
-// checker's report.
-void zuv_page_article_checked(const char* conversion, const char* report, int fit);
+// The name the reader's article came with (a dropped file's), or
+// zuv-05.txt for the issue the page carries.
+char* zuv_page_article_name();
+// What the page says of the article it reads: the conversion's word, the
+// checker's report, and whether the page made the article into what the
+// viewer reads (then in zuv-05.txt, for the reader to save).
+void zuv_page_article_checked(const char* conversion, const char* report, int fit, int converted);
+// A save of the article read changed where its sections start: the
+// checker's word of it for the section being read, shown beside the canvas
+// for a few seconds.
+void zuv_page_sections_moved(const char* note);
 
 // The page's calls into the program (page/keys.js, page/touch.js).
 
@@ -166,51 +174,87 @@ EMSCRIPTEN_KEEPALIVE void zuv_gesture_key(const char* key, const char* code) {
 
 namespace {
 
-// An article saved as UTF-8 becomes CP437 when it converts; one that is not
-// UTF-8 (a byte from 80h up outside a valid sequence) is CP437 already and
-// stays as it is. What the page should say of it.
-std::string convertIfUtf8(std::vector<std::uint8_t>& article) {
+// What the page says of the article it reads, and whether it made it into
+// what the viewer reads.
+struct Conversion {
+  std::string said;
+  bool converted = false;
+};
+
+// An article saved as UTF-8 becomes CP437, and one with LF line ends gets
+// CR LF, when it converts; one that is not UTF-8 (a byte from 80h up outside
+// a valid sequence) is CP437 already and stays as it is.
+Conversion convertIfUtf8(std::vector<std::uint8_t>& article, const std::string& name) {
   const tools::zuv_check::Cp437Conversion conversion = tools::zuv_check::convertUtf8ToCp437(article);
   for (const tools::zuv_check::Cp437Refusal& refusal : conversion.refusals) {
-    if (refusal.kind == tools::zuv_check::RefusalKind::notUtf8) return "";
+    if (refusal.kind == tools::zuv_check::RefusalKind::notUtf8) return {};
   }
   if (!conversion.converted()) {
-    std::string refused = "The article is UTF-8, and some of its characters have no CP437 form; it is shown as saved.";
+    std::string refused = "The page cannot make " + name + " into what the viewer reads, and shows it as saved:";
     for (const tools::zuv_check::Cp437Refusal& refusal : conversion.refusals) {
       refused += "\nline " + std::to_string(refusal.line) + ", column " + std::to_string(refusal.column) + ": " +
                  tools::zuv_check::describeRefusal(refusal);
     }
-    return refused;
+    return {refused + "\nMend these in the file, save it and drop it on the page again.", false};
   }
-  if (conversion.changed == 0) return "";
+  std::string changes;
+  const auto add = [&changes](const std::string& change) { changes += (changes.empty() ? "" : ", ") + change; };
+  if (conversion.changed > 0)
+    add(std::to_string(conversion.changed) + (conversion.changed == 1 ? " character" : " characters") + " into CP437");
+  if (conversion.lfMadeCrLf > 0)
+    add(std::to_string(conversion.lfMadeCrLf) + (conversion.lfMadeCrLf == 1 ? " LF line end" : " LF line ends") +
+        " into CR LF");
+  if (conversion.lastLineEnded) add("the last line ended with CR LF");
+  if (changes.empty()) return {};
   article = conversion.bytes;
   try {
     output::OutputFile file(article::kArticleFileName);
     file.write(article);
     file.commit();
   } catch (const output::OutputError& error) {
-    return "The article was saved as UTF-8 and could not be made into CP437: " + std::string(error.what()) + ".";
+    return {"The page could not make " + name + " into what the viewer reads: " + std::string(error.what()) + ".",
+            false};
   }
-  return "The article was saved as UTF-8: " + std::to_string(conversion.changed) +
-         (conversion.changed == 1 ? " character was" : " characters were") +
-         " made into CP437, as zuv-check --to-cp437 does.";
+  return {"The page made " + name + " into what the viewer reads: " + changes + ".", true};
 }
 
+// The name the page gives the article it reads.
+std::string articleName() {
+  char* text = zuv_page_article_name();
+  std::string name = text;
+  std::free(text);
+  return name;
+}
+
+// The last article checked, by its name: what a save of it moved is said.
+struct Checked {
+  std::string name;
+  tools::zuv_check::ArticleReport report;
+};
+std::optional<Checked> last_checked;
+
 // Checks the article the run reads; its bytes as the run reads them (none
-// when it is too large to check).
-std::vector<std::uint8_t> checkArticle() {
+// when it is too large to check). `reading`: the section the reader was in.
+std::vector<std::uint8_t> checkArticle(int reading) {
   std::vector<std::uint8_t> article;
   try {
     article = tools::readInputFile(article::kArticleFileName, kMostCheckedBytes, "the page checks up to 4 MB");
   } catch (const tools::InputError& error) {
-    zuv_page_article_checked("", ("The article is not checked: " + std::string(error.what()) + ".").c_str(), 0);
+    zuv_page_article_checked("", ("The article is not checked: " + std::string(error.what()) + ".").c_str(), 0, 0);
+    last_checked.reset();
     return {};
   }
-  const std::string conversion = convertIfUtf8(article);
-  const tools::zuv_check::ArticleReport report = tools::zuv_check::checkArticle(article, article::kArticleFileName);
-  zuv_page_article_checked(conversion.c_str(),
-                           tools::zuv_check::formatReport(report, article::kArticleFileName).c_str(),
-                           report.fitToPublish() ? 1 : 0);
+  const std::string name = articleName();
+  const Conversion conversion = convertIfUtf8(article, name);
+  const tools::zuv_check::ArticleReport report =
+      tools::zuv_check::checkArticle(article, name, tools::zuv_check::Reader::page);
+  zuv_page_article_checked(conversion.said.c_str(), tools::zuv_check::formatReport(report, name).c_str(),
+                           report.fitToPublish() ? 1 : 0, conversion.converted ? 1 : 0);
+  if (last_checked && last_checked->name == name) {
+    const std::string note = tools::zuv_check::sectionShiftNote(last_checked->report, report, reading, name);
+    if (!note.empty()) zuv_page_sections_moved(note.c_str());
+  }
+  last_checked = Checked{name, report};
   return article;
 }
 
@@ -309,7 +353,8 @@ int main() {
     // checked against it.
     zuv_page_prepare_run();
     placeTheRun(options, shown_place, std::exchange(first_run, false));
-    narration = std::make_unique<tools::zuv_web::PageNarration>(checkArticle(), tell);
+    const int reading = narration ? narration->section() : 1;
+    narration = std::make_unique<tools::zuv_web::PageNarration>(checkArticle(reading), tell);
     shown_place.emplace(narration.get());
     page_shown_place = &*shown_place;
     page_narration = narration.get();

@@ -100,6 +100,7 @@ std::vector<int> PageNarration::linesHolding(std::string_view word) const {
 }
 
 void PageNarration::sectionShown(int section, int top_line) {
+  section_ = section;
   tell_({Told::Kind::sectionShown, top_line, sectionWords(section)});
 }
 

@@ -50,6 +50,8 @@ class PageNarration final : public driver::ProgramWatcher {
   // characters hold `word` (CP437 bytes; ASCII letters of either case), in
   // order. Empty for an empty word.
   std::vector<int> linesHolding(std::string_view word) const;
+  // The section last shown: 1 before the first.
+  int section() const { return section_; }
 
  private:
   std::string_view shownLine(int line) const;
@@ -57,6 +59,7 @@ class PageNarration final : public driver::ProgramWatcher {
   std::vector<std::string_view> lines_;  // line n at lines_[n - 1]
   std::vector<std::uint8_t> article_;
   std::function<void(const Told&)> tell_;
+  int section_ = 1;
 };
 
 }  // namespace tools::zuv_web

@@ -4,10 +4,15 @@
 // article the page can read again (a dropped file's handle, where the
 // browser gives one) is looked at once a second; when it has changed the
 // viewer reads it again at the same place, so that an editor sees each save
-// where they were reading. Under the canvas: what zuv-check says of it.
+// where they were reading. Under the canvas: what zuv-check says of it, in
+// the page's words and by the file's own name, the verdict first and the
+// findings open when it is not fit, said to a screen reader; an article the
+// page made into CP437 is offered as it made it.
 var articleInput = document.getElementById('article');
 var articleCheck = document.getElementById('article-check');
 var chosenArticle = null;
+var articleName = 'zuv-05.txt';
+var convertedUrl = null;
 var articleTicket = 0;
 var watched = null;
 
@@ -25,6 +30,7 @@ function useArticle(file) {
 page.on('runStarted', function () {
   if (!chosenArticle) return;
   FS.writeFile('/zuv-05.txt', chosenArticle.bytes);
+  articleName = chosenArticle.name;
   page.fire('status', chosenArticle.again ? chosenArticle.name + ' has changed: read again at the same place.'
     : 'Reading ' + chosenArticle.name + ' as the issue.');
   chosenArticle = null;
@@ -52,12 +58,35 @@ setInterval(function () {
 }, 1000);
 page.answers.watchArticle = watchArticle;
 
+// A save of the watched article that moved sections: the checker's word of
+// it beside the canvas for a few seconds, the reading at its place.
+var sectionsMoved = document.getElementById('sections-moved');
+var kSectionsMovedShownMs = 8000;
+var sectionsMovedTimer = null;
+page.answers.sectionsMoved = function (note) {
+  sectionsMoved.textContent = note;
+  sectionsMoved.hidden = false;
+  clearTimeout(sectionsMovedTimer);
+  sectionsMovedTimer = setTimeout(function () { sectionsMoved.hidden = true; }, kSectionsMovedShownMs);
+};
+
+// The name the checker's findings give the article read.
+page.answers.articleName = function () { return articleName; };
+
 // What zuv-check says of the article read (as text, never as markup).
-page.answers.articleChecked = function (conversion, report, fit) {
+page.answers.articleChecked = function (conversion, report, fit, converted) {
+  var verdict = fit ? articleName + ' is fit to publish.'
+    : articleName + ' is not fit to publish: what to mend, by line, below.';
+  document.getElementById('verdict').textContent = verdict;
+  document.getElementById('verdict-said').textContent = verdict;
+  document.getElementById('check-details').open = !fit;
+  articleCheck.classList.toggle('unfit', !fit);
   document.getElementById('conversion').textContent = conversion;
-  document.getElementById('verdict').textContent = fit ? 'The article is fit to publish.'
-    : 'The article is not fit to publish: the checker\'s findings, by line.';
   document.getElementById('findings').textContent = report;
+  if (convertedUrl) URL.revokeObjectURL(convertedUrl);
+  convertedUrl = converted ? URL.createObjectURL(new Blob([FS.readFile('/zuv-05.txt')], { type: 'text/plain' })) : null;
+  document.getElementById('converted-link').href = convertedUrl || '';
+  document.getElementById('converted').hidden = !converted;
   articleCheck.hidden = false;
 };
 

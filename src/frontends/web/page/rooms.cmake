@@ -12,6 +12,7 @@ set(ZUV_PAGE_ROOMS
   touch.js        # gestures, the on-screen keys, the device's keyboard
   audio.js        # the samples to the worklet
   audio.worklet.js
+  issue.js        # the issue the page carries, from its data block
   article.js      # the reader's own article, its drop, its watch and its check
   places.js       # the reading in the page's address
   place_controls.js  # "Copy link" and its link, "Back"
