@@ -118,8 +118,11 @@ EMSCRIPTEN_KEEPALIVE const char* zuv_find(const char* word) {
   const std::string_view typed(word);
   const tools::zuv_check::Cp437Conversion cp437 =
       tools::zuv_check::convertUtf8ToCp437(std::vector<std::uint8_t>(typed.begin(), typed.end()));
+  // The conversion ends an open last line with CR LF: a word is no line.
+  std::string_view sought(reinterpret_cast<const char*>(cp437.bytes.data()), cp437.bytes.size());
+  if (cp437.lastLineEnded) sought.remove_suffix(2);
   const tools::zuv_web::PageNarration lines(article, [](const tools::zuv_web::Told&) {});
-  for (const int line : lines.linesHolding({reinterpret_cast<const char*>(cp437.bytes.data()), cp437.bytes.size()})) {
+  for (const int line : lines.linesHolding(sought)) {
     int section = article::kSectionCount;
     while (section > 1 && article::kSectionTable.section(section).startLine > line) --section;
     hits += std::to_string(section) + "\t" +
