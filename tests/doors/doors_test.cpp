@@ -82,12 +82,21 @@ struct SourceFile {
   std::string text;
 };
 
-std::string roomOf(std::string_view path) { return std::string(path.substr(0, path.find('/'))); }
+// The room a path lies in: the longest room of the table that holds it (a
+// room inside another, as frontends/text/ in frontends/, is a room of its
+// own), else its first folder.
+std::string roomOf(const Doors& doors, std::string_view path) {
+  std::string room(path.substr(0, path.find('/')));
+  for (const auto& [name, uses] : doors.uses) {
+    if (name.size() > room.size() && path.starts_with(name + "/")) room = name;
+  }
+  return room;
+}
 
 // What is wrong with one include of `file`, empty if a door allows it.
 std::string fault(const Doors& doors, const SourceFile& file, const std::string& included) {
-  const std::string room = roomOf(file.path);
-  const std::string target = roomOf(included);
+  const std::string room = roomOf(doors, file.path);
+  const std::string target = roomOf(doors, included);
   const auto uses = doors.uses.find(room);
   if (uses == doors.uses.end()) return "src/" + file.path + ": its room " + room + "/ is not in the layering table";
   if (target == room) return {};
@@ -157,6 +166,7 @@ TEST(Doors, AWrongIncludeIsNamedWithTheDoorsItsRoomHas) {
       "tools/      the programs      use driver/, frontends/, pc/\n"
       "driver/     the main loop     uses pc/\n"
       "frontends/  window           use render/, pc/'s front-end door\n"
+      "frontends/text/ lines         uses frontends/\n"
       "render/     frame to pixels   uses pc/'s front-end door\n"
       "pc/         the emulated PC   knows none of the above\n"
       "```\n\n"
@@ -172,6 +182,11 @@ TEST(Doors, AWrongIncludeIsNamedWithTheDoorsItsRoomHas) {
       {{"tools/main.cpp", "#include \"driver/d.h\"\n  #include \"pc/machine.h\"\n#include <vector>\n"}, {}},
       {{"frontends/a.cpp", "#include \"driver/d.h\"\n"},
        {"src/frontends/a.cpp includes driver/d.h: frontends/ may use only render/, pc/'s front-end door"}},
+      {{"frontends/text/t.cpp", "#include \"frontends/b.h\"\n#include \"frontends/text/u.h\"\n"}, {}},
+      {{"frontends/text/t.cpp", "#include \"render/r.h\"\n"},
+       {"src/frontends/text/t.cpp includes render/r.h: frontends/text/ may use only frontends/"}},
+      {{"frontends/a.cpp", "#include \"frontends/text/t.h\"\n"},
+       {"src/frontends/a.cpp includes frontends/text/t.h: frontends/ may use only render/, pc/'s front-end door"}},
       {{"render/r.cpp", "#include \"pc/machine.h\"\n"},
        {"src/render/r.cpp includes pc/machine.h: render/ may use only pc/'s front-end door"}},
       {{"pc/m.cpp", "#include \"render/r.h\"\n"}, {"src/pc/m.cpp includes render/r.h: pc/ uses no other room"}},

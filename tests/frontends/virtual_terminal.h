@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "pc/cp437.h"
 
 namespace frontends::testing {
 
@@ -23,6 +26,7 @@ class VirtualTerminal {
     vterm_set_utf8(vt_, 1);
     screen_ = vterm_obtain_screen(vt_);
     callbacks_.settermprop = &VirtualTerminal::onTermProp;
+    callbacks_.sb_pushline = &VirtualTerminal::onPushLine;
     vterm_screen_set_callbacks(screen_, &callbacks_, this);
     vterm_screen_enable_altscreen(screen_, 1);
     vterm_screen_reset(screen_, 1);
@@ -53,6 +57,9 @@ class VirtualTerminal {
     return text;
   }
 
+  // The lines that scrolled off the top, oldest first, as rowText gives them.
+  const std::vector<std::string>& scrollback() const { return scrollback_; }
+
   VTermPos cursor() const {
     VTermPos pos{};
     vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
@@ -67,6 +74,16 @@ class VirtualTerminal {
     return static_cast<std::uint32_t>(colour.rgb.red) << 16 | static_cast<std::uint32_t>(colour.rgb.green) << 8 |
            colour.rgb.blue;
   }
+  static int onPushLine(int columns, const VTermScreenCell* cells, void* user) {
+    std::string text;
+    for (int column = 0; column < columns; ++column) {
+      const uint32_t c = cells[column].chars[0];
+      pc::appendUtf8(text, c == 0 ? U' ' : static_cast<char32_t>(c));
+    }
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    static_cast<VirtualTerminal*>(user)->scrollback_.push_back(std::move(text));
+    return 1;
+  }
   static int onTermProp(VTermProp prop, VTermValue* value, void* user) {
     auto* self = static_cast<VirtualTerminal*>(user);
     if (prop == VTERM_PROP_CURSORVISIBLE) self->cursor_visible_ = value->boolean != 0;
@@ -77,6 +94,7 @@ class VirtualTerminal {
   VTerm* vt_;
   VTermScreen* screen_;
   VTermScreenCallbacks callbacks_{};
+  std::vector<std::string> scrollback_;
   bool cursor_visible_ = true;
   bool alt_screen_ = false;
 };

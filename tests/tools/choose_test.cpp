@@ -22,7 +22,7 @@ std::string readAll(int fd) {
 }
 
 struct Choice {
-  std::string outcome;  // "window", "terminal" or the message
+  std::string outcome;  // "window", "terminal", "text" or the message
   std::string standard_error;
 };
 
@@ -47,9 +47,13 @@ Choice choiceIn(FrontEndKind kind, const std::map<std::string, std::string>& env
     setenv("TERM", "xterm-256color", 1);
     FrontEndSettings settings;
     settings.kind = kind;
+    struct : frontends::ReadingNewsSource {
+      void takeNews(std::vector<frontends::ReadingNews>&) override {}
+    } no_news;
     std::string text;
     try {
-      text = chooseFrontEnd(settings).index() == 0 ? "window" : "terminal";
+      const char* names[] = {"window", "terminal", "text"};
+      text = names[chooseFrontEnd(settings, no_news).index()];
     } catch (const NoFrontEnd& error) {
       text = error.what();
     }
@@ -100,6 +104,8 @@ TEST(ChooseFrontEnd, NoDisplayMeansTheTerminalOrAClearMessage) {
        true,
        "the window cannot be opened: SDL's video driver 'dummy' shows no window"},
       {FrontEndKind::terminal, {}, false, "the terminal cannot be used: " + no_terminal},
+      {FrontEndKind::text, {}, false, "the terminal cannot be used: " + no_terminal},
+      {FrontEndKind::text, {{"DISPLAY", ":9999"}}, true, "text"},
   };
   for (const Case& c : cases) {
     std::string settings;

@@ -1,6 +1,6 @@
 // What the page's tests share: their command line, the keys they press, the
 // native capture tool's frames to hold the canvas against, and the checks.
-// usage of a test: node TEST.js CHROMIUM ZUV_05_HTML NATIVE_ZUV_CAPTURE ISSUE_TXT
+// usage of a test: node TEST.js CHROMIUM ZUV_05_HTML NATIVE_ZUV_CAPTURE ISSUE_TXT [NATIVE_ZUV_CHECK]
 // Exit 77 (skipped) when the web build is not there.
 'use strict';
 const { execFileSync } = require('child_process');
@@ -12,13 +12,13 @@ const { Browser, sleep } = require('./cdp');
 // The test's command line, the paths made absolute; ends the test as
 // skipped when the page has not been built.
 function pageArguments() {
-  const [chromium, pagePath, nativeCapture, issue] =
+  const [chromium, pagePath, nativeCapture, issue, nativeCheck] =
     process.argv.slice(2).map((arg, i) => (i === 0 ? arg : path.resolve(arg)));
   if (!fs.existsSync(pagePath)) {
     console.log(`no web build at ${pagePath} (scripts/web makes it): skipped`);
     process.exit(77);
   }
-  return { chromium, pagePath, nativeCapture, issue };
+  return { chromium, pagePath, nativeCapture, issue, nativeCheck };
 }
 
 const keys = {

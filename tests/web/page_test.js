@@ -3,23 +3,28 @@
 // key, shows section 1 exactly as the native renderer draws it with the
 // music playing (its samples those of the native capture from the first),
 // its text layer holds the native `screen` text and a screen reader is told
-// of the lines that scroll in and the sections shown, Right shows section 2,
+// every line that comes into the window, in order, each section's arrival
+// and end, and the issue's end once, with no art in the accessibility tree;
+// Right shows section 2,
 // QUILT lights the raster bar in section 4 (only the bar's lines put on the
 // canvas, none over a settled second), Esc ends on the end screen with the
 // end said in words, a chosen or dropped article restarts the viewer on it
 // (as text only; the last of two drops wins), Ctrl+Break stops it, the page
 // keeps the PC's keys from the browser and leaves it the browser's own, and
-// nothing is logged as an error. Then on an emulated phone: the screen fits
-// its width and swipes, flicks and drags become the viewer's keys.
-// usage: node page_test.js CHROMIUM ZUV_05_HTML NATIVE_ZUV_CAPTURE ISSUE_TXT
+// nothing is logged as an error; "Save the issue as text" saves what
+// zuv-check --export text writes. Then on an emulated phone: the screen fits
+// its width, swipes, flicks and drags become the viewer's keys, and every
+// button is a finger's size, the bar's keys each sending its key.
+// usage: node page_test.js CHROMIUM ZUV_05_HTML NATIVE_ZUV_CAPTURE ISSUE_TXT NATIVE_ZUV_CHECK
 // Exit 77 (skipped) when the web build is not there.
 'use strict';
+const { execFileSync } = require('child_process');
 const fs = require('fs');
 const path = require('path');
 const { sleep } = require('./cdp');
 const { pageArguments, keys, runNative, pngUrl, compareInPage, checks, runPageTest } = require('./page_fixture');
 
-const { chromium, pagePath, nativeCapture, issue } = pageArguments();
+const { chromium, pagePath, nativeCapture, issue, nativeCheck } = pageArguments();
 // A reader's own article: one line of text, no sections of its own.
 const ownArticle = 'A reader\'s own article, read in the page.\r\n';
 const letter = (c) => ({ key: c, code: `Key${c}`, keyCode: c.charCodeAt(0), text: c });
@@ -75,10 +80,6 @@ const probe = `window.zuvProbe = { puts: [], samples: [], blocks: [] };
     return postMessage.apply(this, arguments);
   };`;
 
-// The text of a screen as a reader is told it: blanks run together, the
-// scroll marks of column 0 left out.
-const plain = (line) => line.replace(/^[\u2191\u2193]/, ' ').replace(/\s+/g, ' ').trim();
-
 // A keydown made in the page and whether the page kept it from the browser.
 const prevented = (init) => page_.evaluate(`(() => {
   const event = new KeyboardEvent('keydown', Object.assign({ bubbles: true, cancelable: true }, ${JSON.stringify(init)}));
@@ -105,6 +106,18 @@ async function keysPrevented(list) {
 }
 const named = (list, want) => list.filter(([, was]) => was === want).map(([name]) => name).join(' ') || 'none';
 
+// Collects what the live region is given to say, paragraph by paragraph.
+const saidProbe = `window.zuvSaid = [];
+  document.addEventListener('DOMContentLoaded', () => {
+    new MutationObserver((records) => records.forEach((record) =>
+      record.addedNodes.forEach((node) => window.zuvSaid.push(node.textContent))))
+      .observe(document.getElementById('spoken'), { childList: true });
+  });`;
+// The bundled issue's line n (from 1), without the blanks around it.
+const issueLine = (n) => fs.readFileSync(issue, 'latin1').split('\r\n')[n - 1].trim();
+// Lines said, one a line, from the paragraphs said since paragraph `from`.
+const linesSaid = (said, from = 0) => said.slice(from).join('\n').split('\n');
+
 async function openPage(browser, errors, setUp = async () => {}) {
   const page = await browser.newPage();
   page.onEvent(({ method, params }) => {
@@ -127,6 +140,7 @@ async function openPage(browser, errors, setUp = async () => {}) {
   await page.send('Page.enable');
   await page.send('Network.enable');
   await page.send('Page.addScriptToEvaluateOnNewDocument', { source: probe });
+  await page.send('Page.addScriptToEvaluateOnNewDocument', {source: saidProbe});
   await setUp(page);
   const loaded = new Promise((resolve) => page.onEvent(({ method }) => { if (method === 'Page.loadEventFired') resolve(); }));
   await page.send('Page.navigate', { url: 'file://' + path.resolve(pagePath) });
@@ -142,7 +156,10 @@ async function openPage(browser, errors, setUp = async () => {}) {
     return result;
   };
   page.text = () => page.evaluate("Array.from(document.getElementById('text').children, (row) => row.textContent + '\\n').join('')");
-  page.spoken = () => page.evaluate("document.getElementById('spoken').textContent");
+  // The last thing said, and everything said since the page opened (each a
+  // paragraph of the live region).
+  page.spoken = () => page.evaluate("document.getElementById('spoken').lastElementChild?.textContent || ''");
+  page.allSaid = () => page.evaluate('window.zuvSaid.slice()');
   page.waitFor = async (expression, seconds) => {
     let value;
     for (const end = Date.now() + seconds * 1000; Date.now() < end; await sleep(100)) {
@@ -195,6 +212,16 @@ async function readTheIssue(browser, frames, work) {
   check(section1.width === 720 && section1.height === 400, `the canvas's backing store is 720x400 (${section1.width}x${section1.height})`);
   check(section1.differing === 0, `section 1 equals the native renderer's frame (${section1.differing} pixels differ)`);
   check(await page.text() === frames.section1Text, 'the text layer holds section 1 as the native screen capture does');
+  // The issue as text, from the function zuv-check --export uses.
+  const downloads = path.join(work, 'downloads');
+  fs.mkdirSync(downloads);
+  await page.browser.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+  await page.evaluate("document.getElementById('save-text').click()");
+  const saved = path.join(downloads, 'zuv-05-issue.txt');
+  const exported = execFileSync(nativeCheck, ['--export', 'text', issue, '-']).toString();
+  const savedText = () => (fs.existsSync(saved) ? fs.readFileSync(saved, 'utf8') : '');
+  for (let i = 0; i < 50 && savedText() !== exported; i++) await sleep(100);
+  check(savedText() === exported, `"Save the issue as text" saves what zuv-check --export text writes (${JSON.stringify(savedText().slice(0, 60))}: ${savedText().length} of ${exported.length} bytes)`);
   // The box: 4:3 by default, square pixels unticked; the glass the reader
   // sees holds the frame at a whole multiple (rows all the same height),
   // which one step more takes to the box.
@@ -239,21 +266,71 @@ async function readTheIssue(browser, frames, work) {
   check(!copyKept, 'Ctrl+C with text selected is the browser\'s copy');
   await page.evaluate('getSelection().removeAllRanges()');
 
+  // Section 1's arrival: its number, its name, and its first screen's
+  // lines with words (lines 27 to 43), none of its art or rules.
+  const worded = (n) => /[0-9A-Za-z]/.test(issueLine(n));
+  const wordedLines = (first, last) =>
+      Array.from({length: last - first + 1}, (_, i) => first + i).filter(worded).map(issueLine);
+  const arrival = linesSaid(await page.allSaid()).map((line) => line.trim()).filter((line) => line);
+  check(
+      JSON.stringify(arrival) ===
+          JSON.stringify(['Section 1 of 8: EDITORIAL ZUV issue #5, 29 Aug 1995', ...wordedLines(27, 43)]),
+      `section 1's arrival says its number, its name and its first screen's lines with words (${arrival.length} said)`);
+  // No row of art or rules is in the accessibility tree.
+  const {nodes} = await page.send('Accessibility.getFullAXTree');
+  const rowsOfArt =
+      frames.section1Text.split('\n').map((row) => row.trim()).filter((row) => row && !/[0-9A-Za-z]{2}/.test(row));
+  const artInTree = nodes.filter(
+      (node) => node.role?.value === 'StaticText' && !node.ignored &&
+          rowsOfArt.includes(String(node.name?.value || '').trim()));
+  check(
+      rowsOfArt.length > 0 && artInTree.length === 0,
+      `no row of art or rules is in the accessibility tree (${artInTree.length} of ${rowsOfArt.length} there)`);
+  const saidBefore = (await page.allSaid()).length;
+
   await page.pressKey(keys.Down);
-  const lineSaid = await page.waitFor(`document.getElementById('spoken').textContent === ${JSON.stringify(plain(frames.down1Text.split('\n')[24]))}`, 5);
+  const lineSaid = await page.waitFor(
+      `document.getElementById('spoken').lastElementChild?.textContent.trim() === ${JSON.stringify(issueLine(44))}`, 5);
   check(lineSaid, `Down tells the line that scrolled in ("${await page.spoken()}")`);
   for (let i = 0; i < 4; i++) {
     await page.pressKey(keys.Down);
-    await sleep(100);
+    await sleep(50);
   }
   const down5 = await page.waitForFrame(frames.down5, 5);
   check(down5.differing === 0 && await page.text() === frames.down5Text,
     `after Down x5 the canvas (${down5.differing} pixels differ) and the text layer equal the native capture's`);
+  await sleep(500);
+  const down5Said = linesSaid(await page.allSaid(), saidBefore).map((line) => line.trim()).filter((line) => line);
+  check(
+      JSON.stringify(down5Said) === JSON.stringify(wordedLines(44, 48)),
+      `Down x5, 50 ms apart, says the 5 new lines with words (${JSON.stringify(down5Said)})`);
+  // Read on to the end, a Down every 0.35 s: every line with words once, in
+  // order, then the end; Down at the end says the end again.
+  for (let i = 0; i < 14; i++) {
+    await page.pressKey(keys.Down);
+    await sleep(350);
+  }
+  await sleep(500);
+  const section1Said = linesSaid(await page.allSaid()).map((line) => line.trim()).filter((line) => line);
+  check(
+      JSON.stringify(section1Said) === JSON.stringify([
+        'Section 1 of 8: EDITORIAL ZUV issue #5, 29 Aug 1995', ...wordedLines(27, 62), 'End of section 1 of 8.'
+      ]),
+      `read through with Down, section 1's ${
+          wordedLines(27, 62).length} lines with words are said once, in order, then its end (${
+          section1Said.length} said)`);
+  const saidAtEnd = (await page.allSaid()).length;
+  await page.pressKey(keys.Down);
+  await page.waitFor(`window.zuvSaid.length > ${saidAtEnd}`, 3);
+  check(
+      await page.spoken() === 'End of section 1 of 8.',
+      `Down at the section's end says its end ("${await page.spoken()}")`);
 
   await page.pressKey(keys.Right);
   const section2 = await page.waitForFrame(frames.section2, 5);
   check(section2.differing === 0, `Right shows section 2 (${section2.differing} pixels differ)`);
-  const nameSaid = await page.waitFor("/IN THIS ISSUE/.test(document.getElementById('spoken').textContent)", 5);
+  const nameSaid = await page.waitFor(
+    "window.zuvSaid.some((said) => said.startsWith('Section 2 of 8: ZUV #5 - 29 August 1995 - IN THIS ISSUE'))", 5);
   check(nameSaid, `the section's name is told when it is shown ("${await page.spoken()}")`);
 
   await page.pressKey(keys.Right);
@@ -262,7 +339,7 @@ async function readTheIssue(browser, frames, work) {
   const section4 = await page.waitForFrame(frames.section4, 5);
   check(section4.differing === 0, `section 4 equals the native frame (${section4.differing} pixels differ)`);
   // Sections 3 and 4 share a header picture: the name is still section 4's.
-  const fourSaid = await page.waitFor("/^Section 4 of 8: FEATURE/.test(document.getElementById('spoken').textContent)", 5);
+  const fourSaid = await page.waitFor("window.zuvSaid.some((said) => said.startsWith('Section 4 of 8: FEATURE'))", 5);
   check(fourSaid, `section 4's name is told after section 3's ("${await page.spoken()}")`);
   // A settled second puts nothing on the canvas.
   await sleep(500);
@@ -311,7 +388,11 @@ async function readTheIssue(browser, frames, work) {
   await sleep(500);
   check(await page.text() === frames.endText, 'the text layer holds the end screen as the native screen capture does');
   const endSaid = await page.spoken();
-  check(/The issue has ended\..*again/.test(endSaid), `the end is told and holds ("${endSaid}")`);
+  const endsSaid = (await page.allSaid()).filter((said) => /ended/.test(said)).length;
+  const liveRegions = await page.evaluate(
+    "Array.from(document.querySelectorAll('[aria-live], [role=status]')).filter((region) => /ended/.test(region.textContent)).length");
+  check(/The issue has ended\..*again/.test(endSaid) && endsSaid === 1 && liveRegions === 1,
+    `the end is told once, by one live region ("${endSaid}", ${endsSaid} times, in ${liveRegions} live regions)`);
   const again = await page.evaluate("!document.getElementById('again').hidden && document.getElementById('again').textContent");
   check(/again/.test(again), `the page offers to read the issue again ("${again}")`);
   const afterEnd = await keysPrevented([...browserKeys, ...pcKeys]);
@@ -441,6 +522,34 @@ async function readOnAPhone(browser, frames) {
   check(landscape, `turned on its side the screen still lies inside the viewport's width (${landscape})`);
   const touchKeys = await page.evaluate("getComputedStyle(document.getElementById('touch-keys')).display");
   check(touchKeys !== 'none', `the on-screen keys are shown on a touch screen (${touchKeys})`);
+  // Every button of the page is a finger's size, and each key of the bar
+  // sends its key.
+  const small = await page.evaluate(`Array.from(document.querySelectorAll('button'))
+    .filter((b) => b.offsetParent !== null)
+    .map((b) => [b.textContent.trim(), b.getBoundingClientRect()])
+    .filter(([, r]) => r.width < 44 || r.height < 44).map(([name, r]) => name + ' ' + r.width + 'x' + r.height)`);
+  check(
+      small.length === 0,
+      `on a touch screen every button is at least 44x44 CSS px (smaller: ${small.join(', ') || 'none'})`);
+  const scrollKeys = ['ArrowUp', 'ArrowDown', 'PageUp', 'PageDown', 'ArrowLeft', 'ArrowRight'];
+  await page.evaluate(`window.zuvGestureKeys = [];
+    const call = Module.ccall;
+    Module.ccall = function (name, returns, types, args) {
+      if (name === 'zuv_gesture_key') window.zuvGestureKeys.push(args[0]);
+      return call.apply(this, arguments);
+    };`);
+  for (const key of scrollKeys) {
+    const at = await page.evaluate(`(() => {
+      const r = document.querySelector('#touch-keys [data-key="${key}"]').getBoundingClientRect();
+      return { x: (r.left + r.right) / 2, y: (r.top + r.bottom) / 2 };
+    })()`);
+    await touch([['touchStart', at.x, at.y, 50], ['touchEnd', 0, 0, 0]]);
+  }
+  const sent = await page.evaluate('window.zuvGestureKeys');
+  check(
+      JSON.stringify(sent) === JSON.stringify(scrollKeys),
+      `the bar's Up, Down, Page Up, Page Down, Left and Right send their keys (${sent.join(' ')})`);
+  await sleep(2500);  // the slides of Left and Right
   const esc = await page.evaluate(`(() => {
     const r = document.querySelector('#touch-keys [data-key="Escape"]').getBoundingClientRect();
     return { x: (r.left + r.right) / 2, y: (r.top + r.bottom) / 2 };

@@ -223,6 +223,43 @@ TEST_F(ZuvCheckTool, ConversionNeedsInAndAnOutThatCanBeWritten) {
   EXPECT_EQ(fileNames(), (std::vector<std::string>{"draft.txt", "full"}));
 }
 
+TEST_F(ZuvCheckTool, ExportsTheIssueInEachFormAndRefusesAWrongCommandLine) {
+  writeFile("zuv-05.txt", bundledIssue());
+  struct Form {
+    const char* name;
+    const char* starts;
+  };
+  for (const Form& form : {Form{"text", "Section 1 of 8: EDITORIAL"}, Form{"markdown", "## Section 1 of 8: EDITORIAL"},
+                           Form{"html", "<!DOCTYPE html>\n"}}) {
+    const ToolRun run = runTool(dir_, {"--export", form.name, "zuv-05.txt", "issue.out"});
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output, "");
+    EXPECT_THAT(readFile("issue.out"), testing::StartsWith(form.starts));
+  }
+  struct Wrong {
+    std::vector<std::string> arguments;
+    const char* message;
+  };
+  const Wrong wrongs[] = {
+      {{"--export", "pdf", "zuv-05.txt", "out"}, "--export takes text, markdown or html, not 'pdf'"},
+      {{"--export", "text", "zuv-05.txt"}, "--export takes ARTICLE and OUT"},
+      {{"--export", "text", "zuv-05.txt", "a", "b"}, "--export takes ARTICLE and OUT"},
+  };
+  for (const Wrong& wrong : wrongs) {
+    const ToolRun run = runTool(dir_, wrong.arguments);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.output, std::string("zuv-check: ") + wrong.message + " (see zuv-check --help)\n");
+  }
+  fs::create_symlink("/dev/full", dir_ / "full");
+  const ToolRun full = runTool(dir_, {"--export", "html", "zuv-05.txt", "full"});
+  EXPECT_EQ(full.status, 2);
+  EXPECT_EQ(full.output, "zuv-check: full: No space left on device\n");
+  const ToolRun missing = runTool(dir_, {"--export", "text", "none.txt", "out"});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_EQ(missing.output, "zuv-check: none.txt: No such file or directory\n");
+  EXPECT_EQ(fileNames(), (std::vector<std::string>{"full", "issue.out", "zuv-05.txt"}));
+}
+
 // The issue with 4 lines added to section 1, as an editor would add them:
 // a finding for each section it moved, none for the notes the viewer now
 // shows in their place.

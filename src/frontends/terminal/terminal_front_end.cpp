@@ -12,9 +12,6 @@ namespace frontends::terminal {
 
 namespace {
 
-// An ESC with nothing after it for this long is the Esc key: terminals send
-// a whole sequence at once, well within two display frames.
-constexpr std::int64_t kInputQuietNs = 25 * pc::kNsPerMs;
 // While waiting for a too small terminal to grow, look again this often.
 constexpr int kGrowPollMs = 100;
 
@@ -25,20 +22,6 @@ std::string number(int value) { return std::to_string(value); }
 // Where the 80x25 screen sits, centred, on a terminal of `size` (0-based).
 int screenTop(TerminalSize size) { return std::max(size.rows - pc::kTextRows, 0) / 2; }
 int screenLeft(TerminalSize size) { return std::max(size.columns - pc::kTextColumns, 0) / 2; }
-
-// A note as the terminal may be given it: control bytes as '?', cut to
-// `columns` characters of UTF-8.
-std::string noteText(std::string_view note, int columns) {
-  std::string out;
-  int characters = 0;
-  for (const char c : note) {
-    const auto byte = static_cast<unsigned char>(c);
-    const bool continues = (byte & 0xC0) == 0x80;
-    if (!continues && characters++ == columns) break;
-    out += byte < 0x20 || byte == 0x7F ? '?' : c;
-  }
-  return out;
-}
 
 // `cut`: a word wider than the terminal is cut to fit (for a screen with
 // autowrap off); else it has a line of its own.
@@ -63,6 +46,18 @@ std::vector<std::string> tooSmallMessageLines(TerminalSize size, bool cut) {
 }
 
 }  // namespace
+
+std::string noteText(std::string_view note, int columns) {
+  std::string out;
+  int characters = 0;
+  for (const char c : note) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool continues = (byte & 0xC0) == 0x80;
+    if (!continues && characters++ == columns) break;
+    out += byte < 0x20 || byte == 0x7F ? '?' : c;
+  }
+  return out;
+}
 
 ColourMode colourModeFor(const char* colorterm) {
   if (colorterm != nullptr && (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0)) {
@@ -201,27 +196,9 @@ void TerminalFrontEnd::lookAtSize(bool ask_again) {
   note_drawn_.clear();
 }
 
-void TerminalFrontEnd::takeInput() {
-  // After a hold that ran out with nothing to read there is nothing to read.
-  const std::string bytes = nothing_to_read_ ? std::string() : session_->readAvailable();
-  nothing_to_read_ = false;
-  if (!bytes.empty()) {
-    last_input_ns_ = hostMonotonicNs();
-    decoder_.feed(bytes, keys_);
-  }
-  if (decoder_.waiting() && hostMonotonicNs() - last_input_ns_ >= kInputQuietNs) decoder_.inputQuiet(keys_);
-  if (std::any_of(keys_.begin(), keys_.end(), [](const HostKey& k) { return k.kind == HostKey::Kind::breakKey; })) {
-    break_typed_ = true;
-  }
-}
-
 void TerminalFrontEnd::suspendIfAsked() {
-  const auto suspend_key =
-      std::find_if(keys_.begin(), keys_.end(), [](const HostKey& k) { return k.kind == HostKey::Kind::suspendKey; });
-  const bool asked = session_->takeSuspendAsked() || suspend_key != keys_.end();
-  // Keys typed after the suspend key were meant for after the stop.
-  if (suspend_key != keys_.end()) keys_.erase(suspend_key);
-  if (asked) {
+  const bool suspend_key = input_.takeSuspendKey();
+  if (session_->takeSuspendAsked() || suspend_key) {
     session_->suspend();
   } else if (!session_->takeContinued()) {
     return;
@@ -243,14 +220,14 @@ void TerminalFrontEnd::waitToGrow() {
   // does not.
   while (shown_ == Shown::tooSmall) {
     // The program is ending anyway: waiting would only hold up its end.
-    if (break_typed_ || session_->endSignal() != 0) return;
+    if (input_.breakTyped() || session_->endSignal() != 0) return;
     const std::int64_t left_ns = deadline_ns - hostMonotonicNs();
     if (left_ns <= 0) {
       shown_ = nextShown(shown_, ScreenEvent::waitOver);
       return;
     }
-    nothing_to_read_ = !session_->waitForInput(std::min<std::int64_t>(kGrowPollMs * pc::kNsPerMs, left_ns));
-    takeInput();
+    input_.waitForInput(*session_, std::min<std::int64_t>(kGrowPollMs * pc::kNsPerMs, left_ns));
+    input_.take(*session_);
     suspendIfAsked();
     lookAtSize(true);
   }
@@ -305,7 +282,6 @@ void TerminalFrontEnd::paint(const pc::Frame& frame) {
 void TerminalFrontEnd::playAudio(std::span<const std::int16_t> samples) { audio_->push(samples); }
 
 void TerminalFrontEnd::holdTime(pc::EmulatedTime now) {
-  nothing_to_read_ = false;
   const PacingStep step = pacer_.step(now);
   // A frame that left the screen as it was is not late if the next one is
   // emulated at once, so while nothing changes the front end goes on without
@@ -314,33 +290,21 @@ void TerminalFrontEnd::holdTime(pc::EmulatedTime now) {
   // unchanged. It then sleeps at every other sync point, and a frame that
   // changed the screen is always held to its time.
   if (mayRunAhead(shown_) && mayGoOn(step, hostMonotonicNs())) return;
-  RealTimePacer::hold(step, [this](std::int64_t until_ns) {
-    nothing_to_read_ = !session_->waitForInput(until_ns - hostMonotonicNs());
-    return !nothing_to_read_;
-  });
+  input_.hold(*session_, step);
 }
 
 void TerminalFrontEnd::pollInput(pc::EmulatedTime, pc::HostInput& input) {
-  takeInput();
+  input_.take(*session_);
   suspendIfAsked();
-  for (const HostKey& key : keys_) {
-    if (key.kind == HostKey::Kind::breakKey) {
-      input.pressBreak();
-    } else if (key.kind == HostKey::Kind::back) {
-      back_asked_ = true;
-    } else {
-      input.pressKey(key.keystroke);
-    }
-  }
-  keys_.clear();
+  input_.pressInto(input);
   if (session_->endSignal() != 0 || endsTheProgram(shown_)) input.requestClose();
 }
 
 bool TerminalFrontEnd::serveHost() {
   if (host_turns_.due()) {
-    takeInput();
+    input_.take(*session_);
     suspendIfAsked();
-    keys_.clear();
+    input_.dropKeys();
   }
   return session_->endSignal() != 0 || endsTheProgram(shown_);
 }
@@ -357,7 +321,7 @@ void TerminalFrontEnd::finish(const pc::Frame* final_state, int status) {
   after += standardOutputText(standard_output_);
   // The screen the program left stays for the prompt after its own ends:
   // Esc, and Ctrl+Break with its "^C". Not after an end from outside.
-  const bool own_end = status == 0 || (status == kBreakStatus && break_typed_ && session_->endSignal() == 0);
+  const bool own_end = status == 0 || (status == kBreakStatus && input_.breakTyped() && session_->endSignal() == 0);
   if (final_state != nullptr && own_end && holdsTheScreen(before))
     after += endScreenText(*final_state, painter_.mode());
   session_->write(after);

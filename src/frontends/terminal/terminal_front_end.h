@@ -41,9 +41,9 @@
 
 #include "frontends/audio/audio_output.h"
 #include "frontends/real_time_pacer.h"
-#include "frontends/terminal/key_decoder.h"
 #include "frontends/terminal/screen_painter.h"
 #include "frontends/terminal/screen_state.h"
+#include "frontends/terminal/terminal_input.h"
 #include "frontends/terminal/terminal_session.h"
 #include "pc/front_end.h"
 
@@ -78,6 +78,10 @@ bool hasScrollRegions(const char* term);
 // program left it.
 std::string endScreenText(const pc::Frame& final_state, ColourMode mode);
 
+// A note as the terminal may be given it: control bytes as '?', cut to
+// `columns` characters of UTF-8.
+std::string noteText(std::string_view note, int columns);
+
 // Standard output made safe for the terminal: CR, LF, tab and printable
 // ASCII as they are, every other byte as its code page 437 glyph.
 std::string standardOutputText(std::string_view bytes);
@@ -110,8 +114,8 @@ class TerminalFrontEnd final : public pc::FrontEnd {
   // Whether the reader has pressed Back (Alt+Left) since the last take;
   // taking it forgets it. (The terminal keeps no end screen to go back from:
   // once the program has ended the terminal is the shell's again.)
-  bool backAsked() const { return back_asked_; }
-  bool takeBack() { return std::exchange(back_asked_, false); }
+  bool backAsked() const { return input_.backAsked(); }
+  bool takeBack() { return input_.takeBack(); }
   // The process's exit status once the program has ended with
   // `program_status`: an end asked for by a host signal answers as a shell
   // expects (128 + the signal's number).
@@ -129,7 +133,6 @@ class TerminalFrontEnd final : public pc::FrontEnd {
   // every cell.
   void lookAtSize(bool ask_again = false);
   void waitToGrow();
-  void takeInput();
   // Suspends on the suspend key or SIGTSTP, and after a continue takes the
   // terminal over again and repaints it.
   void suspendIfAsked();
@@ -142,15 +145,10 @@ class TerminalFrontEnd final : public pc::FrontEnd {
   std::unique_ptr<TerminalSession> session_;
   TerminalSettings settings_;
   ScreenPainter painter_;
-  KeyDecoder decoder_;
-  std::vector<HostKey> keys_;
-  std::int64_t last_input_ns_ = 0;
+  TerminalInput input_;
   HostTurns host_turns_{kHostTurnNs};
   Shown shown_ = Shown::unknown;
   std::optional<TerminalSize> size_;  // as last looked at
-  bool break_typed_ = false;          // the break key has been typed
-  bool back_asked_ = false;           // Back (Alt+Left) pressed, not yet taken
-  bool nothing_to_read_ = false;      // the last hold waited its time out with no input
   ReaderNote note_;
   std::string note_drawn_;  // what the row below the screen shows
   std::string standard_output_;

@@ -32,6 +32,16 @@ constexpr std::string_view kRestoreBytes = "\x1b[0m\x1b[?25h\x1b[?7h\x1b[?1049l"
 // sequence the cut-off output left half-written.
 constexpr std::string_view kCancelAndRestoreBytes = "\x18\x1b[0m\x1b[?25h\x1b[?7h\x1b[?1049l";
 
+// What a session writes to take the terminal and to give it back: nothing
+// for lines, which leave the screen, its modes and its colours as they are.
+struct ScreenBytes {
+  std::string_view take_over;
+  std::string_view restore;
+  std::string_view cancel_and_restore;
+};
+constexpr ScreenBytes kFullScreenBytes{kTakeOverBytes, kRestoreBytes, kCancelAndRestoreBytes};
+constexpr ScreenBytes kLinesBytes{};
+
 // After an end is asked for, how long the terminal may take to read what is
 // still to go before the output is given up.
 constexpr std::int64_t kEndOutputGraceNs = 300 * pc::kNsPerMs;
@@ -52,6 +62,7 @@ struct Saved {
   int out_fd = -1;
   int write_fd = -1;  // out_fd, or a description of its terminal that does not block
   pthread_t main_thread{};
+  ScreenBytes screen_bytes;
   termios modes{};
   struct sigaction end_actions[kEndSignals.size()]{};
   struct sigaction crash_actions[kCrashSignals.size()]{};
@@ -121,11 +132,10 @@ void setSavedModes() {
 void restoreTerminal() {
   if (!g_active) return;
   g_active = 0;
-  sendToTerminal(kRestoreBytes);
+  sendToTerminal(g_saved.screen_bytes.restore);
   // Tried once, without waiting: the end is not held up any longer.
-  if (g_output_given_up != 0) {
-    output::writeAll(g_saved.write_fd, kCancelAndRestoreBytes.data(), kCancelAndRestoreBytes.size());
-  }
+  const std::string_view cancel = g_saved.screen_bytes.cancel_and_restore;
+  if (g_output_given_up != 0 && !cancel.empty()) output::writeAll(g_saved.write_fd, cancel.data(), cancel.size());
   setSavedModes();
 }
 
@@ -209,7 +219,7 @@ void install(int signal_number, void (*handler)(int), struct sigaction* old, int
 
 }  // namespace
 
-std::unique_ptr<TerminalSession> TerminalSession::open(int in_fd, int out_fd, std::string* error) {
+std::unique_ptr<TerminalSession> TerminalSession::open(int in_fd, int out_fd, std::string* error, ScreenUse use) {
   if (g_active) {
     *error = "the terminal is already in use by another front end";
     return nullptr;
@@ -224,6 +234,7 @@ std::unique_ptr<TerminalSession> TerminalSession::open(int in_fd, int out_fd, st
   g_saved.write_fd = nonBlockingDescription(out_fd);
   g_saved.modes = modes;
   g_saved.main_thread = pthread_self();
+  g_saved.screen_bytes = use == ScreenUse::fullScreen ? kFullScreenBytes : kLinesBytes;
   g_end_signal = 0;
   g_resized = 0;
   g_suspend_asked = 0;
@@ -252,7 +263,7 @@ std::unique_ptr<TerminalSession> TerminalSession::open(int in_fd, int out_fd, st
     session->restore();
     return nullptr;
   }
-  session->write(kTakeOverBytes);
+  session->write(g_saved.screen_bytes.take_over);
   return session;
 }
 
@@ -328,7 +339,7 @@ void TerminalSession::takeOver() {
   const termios raw = rawModes(g_saved.modes);
   tcsetattr(in_fd_, TCSAFLUSH, &raw);
   g_active = 1;
-  write(kTakeOverBytes);
+  write(g_saved.screen_bytes.take_over);
 }
 
 bool TerminalSession::takeResized() {

@@ -1,9 +1,12 @@
 // Ownership of a terminal for one run: raw mode, the alternate screen, the
 // cursor hidden and line wrap off, and the way back on every kind of end.
+// A session for lines (the text front end's) takes raw mode alone: what it
+// writes goes into the terminal's scrollback as plain lines, and neither
+// taking the terminal over nor giving it back writes a byte.
 //
 // Restoring writes SGR reset, cursor shown, wrap on and "leave the alternate
-// screen", then puts back the terminal modes saved at the start. It happens
-// once, whichever comes first:
+// screen" (for a full-screen session), then puts back the terminal modes
+// saved at the start. It happens once, whichever comes first:
 //   - the front end's end (the program ended, or the session is destroyed
 //     while an exception unwinds);
 //   - exit() without unwinding (an atexit hook);
@@ -53,11 +56,18 @@ struct TerminalSize {
   int rows;
 };
 
+// How a session uses the terminal's screen.
+enum class ScreenUse {
+  fullScreen,  // the alternate screen, cursor hidden, no wrap: cells addressed
+  lines,       // the normal screen as it is: lines written into its scrollback
+};
+
 class TerminalSession {
  public:
   // Saves the modes of `in_fd` and takes over the terminal. Fails when
   // `in_fd` is not a terminal or another session is open.
-  static std::unique_ptr<TerminalSession> open(int in_fd, int out_fd, std::string* error);
+  static std::unique_ptr<TerminalSession> open(int in_fd, int out_fd, std::string* error,
+                                               ScreenUse use = ScreenUse::fullScreen);
   ~TerminalSession();
   TerminalSession(const TerminalSession&) = delete;
   TerminalSession& operator=(const TerminalSession&) = delete;
@@ -77,7 +87,8 @@ class TerminalSession {
   // Whether SIGCONT has come since the last call: the process was stopped
   // from outside (SIGSTOP) and the terminal may have been reset meanwhile.
   bool takeContinued();
-  // Raw mode and the alternate screen again, as at the start.
+  // Raw mode and the alternate screen (for a full screen) again, as at the
+  // start.
   void takeOver();
   // Whether SIGWINCH has come since the last call.
   bool takeResized();

@@ -33,8 +33,8 @@ mergeInto(LibraryManager.library, {
   zuv_page_place_refused: function (why) {
     Module.zuvPage.placeRefused(UTF8ToString(why));
   },
-  zuv_page_told: function (kind, line, words, seen) {
-    Module.zuvPage.told(kind, line, UTF8ToString(words), seen !== 0);
+  zuv_page_news: function (kind, section, text, worded) {
+    Module.zuvPage.news(kind, section, UTF8ToString(text), worded !== 0);
   },
   zuv_page_reading_begun: function (head) {
     Module.zuvPage.readingBegun(UTF8ToString(head));

@@ -15,6 +15,7 @@ void zuv_page_show_lines(const std::uint8_t* rgba, int first_line, int line_coun
 void zuv_page_show_text(const char* utf8_lines);
 void zuv_page_play_audio(const std::int16_t* samples, int count);
 void zuv_page_program_ended(const char* status_line);
+void zuv_page_news(int kind, int section, const char* text, int worded);
 int zuv_page_run_asked();
 
 // The page's questions once the module is ready (page/life_cycle.js): the
@@ -102,7 +103,17 @@ void WebFrontEnd::showText(const pc::Frame& frame) {
   zuv_page_show_text(screenAsText(frame.text).c_str());
 }
 
+void WebFrontEnd::tellNews() {
+  if (news_source_ == nullptr) return;
+  news_.clear();
+  news_source_->takeNews(news_);
+  for (const ReadingNews& item : news_) {
+    zuv_page_news(static_cast<int>(item.kind), item.section, item.text.c_str(), item.worded ? 1 : 0);
+  }
+}
+
 void WebFrontEnd::presentFrame(const pc::Frame& frame) {
+  tellNews();
   // The canvas keeps what it shows: idle reading draws only on a blink.
   if (drawn_ && showsSamePicture(frame, last_frame_)) return;
   draw(frame);

@@ -1,7 +1,8 @@
 // The web page front end: the machine in a browser tab, compiled with
 // emscripten. Frames go to the page's 720x400 canvas, samples to its
 // WebAudio worklet, the screen's characters to the page's text layer (only
-// when they change), and the page's key events come back as keystrokes
+// when they change), the reading's news to its narration (reading_news.h,
+// at each frame the reader sees), and the page's key events come back as keystrokes
 // (page_input.h). A changed frame puts only its changed lines on the canvas. The page's script (page/) holds the
 // browser's side; the calls across are in page_library.js.
 //
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "frontends/reading_news.h"
 #include "frontends/real_time_pacer.h"
 #include "pc/front_end.h"
 #include "render/renderer.h"
@@ -53,6 +55,10 @@ class WebFrontEnd final : public pc::FrontEnd {
   enum class RunAsked { none = 0, fromTheStart = 1, atThePlace = 2, beforeLastKey = 3 };
   static RunAsked runAsked();
 
+  // Where the reading's news comes from (null: none), told to the page at
+  // each frame the reader sees; must outlive the runs.
+  void tellNewsFrom(ReadingNewsSource* source) { news_source_ = source; }
+
   // Before a run: forget the last one, and give the browser its turn.
   void startRun();
   // Sleeps (yielding to the browser), the end screen shown, until the page
@@ -65,6 +71,7 @@ class WebFrontEnd final : public pc::FrontEnd {
     pc::Keystroke keystroke;
   };
 
+  void tellNews();
   void draw(const pc::Frame& frame);
   void putLines(int first, int count);
   void showText(const pc::Frame& frame);
@@ -82,6 +89,8 @@ class WebFrontEnd final : public pc::FrontEnd {
   std::deque<pc::Keystroke> gesture_keys_;
   bool break_sent_ = false;
   std::string standard_output_;
+  ReadingNewsSource* news_source_ = nullptr;
+  std::vector<ReadingNews> news_;
   RealTimePacer pacer_;
   std::int64_t last_yield_ns_ = 0;
 };

@@ -115,10 +115,12 @@ std::vector<SettingRow> frontEndSettingRows(FrontEndSettings& settings) {
   using frontends::window::Aspect;
   using frontends::window::RendererSetting;
   return {
-      choice<FrontEndKind>(
-          "ZUV_FRONTEND", settings.kind,
-          {{"window", FrontEndKind::window}, {"terminal", FrontEndKind::terminal}, {"auto", FrontEndKind::automatic}},
-          "where the screen is shown (auto: a window, else the terminal)"),
+      choice<FrontEndKind>("ZUV_FRONTEND", settings.kind,
+                           {{"window", FrontEndKind::window},
+                            {"terminal", FrontEndKind::terminal},
+                            {"text", FrontEndKind::text},
+                            {"auto", FrontEndKind::automatic}},
+                           "where the screen is shown (auto: a window, else the terminal)"),
       choice<Aspect>("ZUV_ASPECT", settings.window.aspect, {{"4:3", Aspect::vgaMonitor}, {"1:1", Aspect::squarePixels}},
                      "the window's shape: a VGA monitor's, or square pixels"),
       wholeNumber("ZUV_SCALE", settings.window.scale, 1, kLargestScale,
@@ -143,10 +145,13 @@ FrontEndSettings readFrontEndSettings(const EnvironmentLookup& lookup) {
   return settings;
 }
 
-InteractiveFrontEnd chooseFrontEnd(const FrontEndSettings& settings) {
+InteractiveFrontEnd chooseFrontEnd(const FrontEndSettings& settings, frontends::ReadingNewsSource& news) {
   const EnvironmentLookup lookup = processEnvironment();
   std::string reason;
   switch (settings.kind) {
+    case FrontEndKind::text:
+      if (auto text = frontends::text::TextFrontEnd::open(STDIN_FILENO, STDOUT_FILENO, news, &reason)) return text;
+      throw NoFrontEnd("the terminal cannot be used: " + reason);
     case FrontEndKind::window:
       if (auto window = openWindow(settings, lookup, &reason)) return window;
       throw NoFrontEnd("the window cannot be opened: " + reason);
@@ -179,8 +184,13 @@ bool takeBack(const InteractiveFrontEnd& front_end) {
 }
 
 int processStatus(const InteractiveFrontEnd& front_end, int program_status) {
-  const auto* terminal = std::get_if<std::unique_ptr<frontends::terminal::TerminalFrontEnd>>(&front_end);
-  return terminal ? (*terminal)->exitStatus(program_status) : program_status;
+  if (const auto* terminal = std::get_if<std::unique_ptr<frontends::terminal::TerminalFrontEnd>>(&front_end)) {
+    return (*terminal)->exitStatus(program_status);
+  }
+  if (const auto* text = std::get_if<std::unique_ptr<frontends::text::TextFrontEnd>>(&front_end)) {
+    return (*text)->exitStatus(program_status);
+  }
+  return program_status;
 }
 
 }  // namespace tools::zuv

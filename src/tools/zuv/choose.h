@@ -4,6 +4,9 @@
 // and does: ZUV_FRONTEND, ZUV_ASPECT, ZUV_SCALE, ZUV_FULLSCREEN,
 // ZUV_RENDERER (window/renderer_choice.h), ZUV_COLOURS.
 //
+// ZUV_FRONTEND=text is the text front end (frontends/text/): the reading as
+// plain lines in the terminal, told by the reading's news.
+//
 // Automatic choice: the window when SDL's video starts on a driver that
 // shows a window (never its offscreen or dummy drivers, which SDL falls back
 // to when DISPLAY names a server that cannot be reached) and the window
@@ -19,14 +22,16 @@
 #include <variant>
 #include <vector>
 
+#include "frontends/reading_news.h"
 #include "frontends/terminal/terminal_front_end.h"
+#include "frontends/text/text_front_end.h"
 #include "frontends/window/window_front_end.h"
 #include "pc/front_end.h"
 #include "tools/settings.h"
 
 namespace tools::zuv {
 
-enum class FrontEndKind { automatic, window, terminal };
+enum class FrontEndKind { automatic, window, terminal, text };
 
 struct FrontEndSettings {
   FrontEndKind kind = FrontEndKind::automatic;
@@ -47,9 +52,11 @@ FrontEndSettings readFrontEndSettings(const EnvironmentLookup& lookup);
 // libwayland complains on standard error when it has none).
 std::string displayDrivers(const EnvironmentLookup& lookup, const std::vector<std::string>& sdl_drivers);
 
-// The interactive front end a run gets: the window or the terminal.
+// The interactive front end a run gets: the window, the terminal, or the
+// terminal's lines.
 using InteractiveFrontEnd = std::variant<std::unique_ptr<frontends::window::WindowFrontEnd>,
-                                         std::unique_ptr<frontends::terminal::TerminalFrontEnd>>;
+                                         std::unique_ptr<frontends::terminal::TerminalFrontEnd>,
+                                         std::unique_ptr<frontends::text::TextFrontEnd>>;
 
 // "the window cannot be opened: ..."
 class NoFrontEnd : public std::runtime_error {
@@ -57,8 +64,9 @@ class NoFrontEnd : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The front end to run on; throws NoFrontEnd when none can be used.
-InteractiveFrontEnd chooseFrontEnd(const FrontEndSettings& settings);
+// The front end to run on, the text front end told by `news` (which must
+// outlive it); throws NoFrontEnd when none can be used.
+InteractiveFrontEnd chooseFrontEnd(const FrontEndSettings& settings, frontends::ReadingNewsSource& news);
 
 // The machine's view of the chosen front end.
 pc::FrontEnd& machineSide(const InteractiveFrontEnd& front_end);
@@ -73,8 +81,8 @@ bool backAsked(const InteractiveFrontEnd& front_end);
 bool takeBack(const InteractiveFrontEnd& front_end);
 
 // The process's exit status once the program has ended with
-// `program_status`: a terminal ended by a host signal answers as a shell
-// expects (128 + the signal's number).
+// `program_status`: a terminal (or its lines) ended by a host signal answers
+// as a shell expects (128 + the signal's number).
 int processStatus(const InteractiveFrontEnd& front_end, int program_status);
 
 }  // namespace tools::zuv

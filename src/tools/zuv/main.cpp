@@ -35,7 +35,9 @@
 #include "output/message_text.h"
 #include "output/output_file.h"
 #include "tools/command_line.h"
+#include "tools/input_file.h"
 #include "tools/place_text.h"
+#include "tools/reading_watch.h"
 #include "tools/settings.h"
 #include "tools/zuv/choose.h"
 #include "tools/zuv/kept_reading.h"
@@ -79,6 +81,20 @@ bool carryOnAsked(std::string_view name) {
   std::string answer;
   if (!std::getline(std::cin, answer)) return false;
   return answer.empty() || answer == "y" || answer == "Y" || answer == "yes";
+}
+
+// Far larger than any article the viewer can show all of (1,048 lines of at
+// most 255 characters).
+constexpr std::size_t kMostToldBytes = 4 * 1024 * 1024;
+
+// The article as the reading's news tells it; none where it cannot be read
+// (the program itself then ends with its runtime error).
+std::vector<std::uint8_t> articleToTell() {
+  try {
+    return tools::readInputFile(article::kArticleFileName, kMostToldBytes, "the reading is told from up to 4 MB");
+  } catch (const tools::InputError&) {
+    return {};
+  }
 }
 
 }  // namespace
@@ -160,7 +176,9 @@ int runViewer(std::vector<std::string> args, tools::zuv::ViewerSettings& setting
   std::string script;
   std::vector<frontends::headless::KeyEvent> kept;
   {
-    const tools::zuv::InteractiveFrontEnd chosen = tools::zuv::chooseFrontEnd(settings.front_end);
+    // What the viewer shows, told in words for the text front end.
+    tools::ReadingWatch watch(articleToTell);
+    const tools::zuv::InteractiveFrontEnd chosen = tools::zuv::chooseFrontEnd(settings.front_end, watch);
     pc::MachineConfig config;
     config.speed = settings.machine.speed;
     // Without a sound device, the FM chip's sound is not synthesised at all.
@@ -174,20 +192,23 @@ int runViewer(std::vector<std::string> args, tools::zuv::ViewerSettings& setting
     // (Alt+Left) ends it too, and the next one runs the reading again
     // without its last key.
     tools::zuv::SectionNotes notes;
-    const auto run = [&config, &args, &notes, watch = settings.watch](pc::FrontEnd& reading) {
-      return driver::runProgram(config, reading, args, watch ? &notes : nullptr);
+    const auto run = [&config, &args, &watch](pc::FrontEnd& reading) {
+      return driver::runProgram(config, reading, args, &watch);
     };
     frontends::places::ReadingOwner owner;
     tools::zuv::WatchedArticle watched(article::kArticleFileName, [&chosen](std::string_view line) {
       tools::zuv::showNote(chosen, std::string(line));
     });
-    owner.before_run = [&watched, &chosen, &notes, watch = settings.watch](frontends::places::PlaceOptions& options) {
-      if (watch) {
+    owner.before_run = [&watched, &chosen, &notes, &watch,
+                        watching = settings.watch](frontends::places::PlaceOptions& options) {
+      if (watching) {
         watched.runStarts();
-        if (std::string note = notes.afterSave(); !note.empty()) tools::zuv::showNote(chosen, std::move(note));
+        if (std::string note = notes.afterSave(watch.section()); !note.empty()) {
+          tools::zuv::showNote(chosen, std::move(note));
+        }
       }
-      options.restart_wanted = [&watched, &chosen, watch] {
-        return tools::zuv::backAsked(chosen) || (watch && watched.changed());
+      options.restart_wanted = [&watched, &chosen, watching] {
+        return tools::zuv::backAsked(chosen) || (watching && watched.changed());
       };
     };
     owner.after_run = [&chosen](const frontends::places::PlaceFrontEnd& ended) {

@@ -12,7 +12,7 @@ constexpr std::size_t kMostCheckedBytes = 16 * 1024 * 1024;
 
 }  // namespace
 
-std::string SectionNotes::afterSave() {
+std::string SectionNotes::afterSave(int section) {
   std::optional<zuv_check::ArticleReport> report;
   try {
     report = zuv_check::checkArticle(
@@ -21,7 +21,7 @@ std::string SectionNotes::afterSave() {
   } catch (const InputError&) {
   }
   std::string note;
-  if (last_ && report) note = zuv_check::sectionShiftNote(*last_, *report, section_, article::kArticleFileName);
+  if (last_ && report) note = zuv_check::sectionShiftNote(*last_, *report, section, article::kArticleFileName);
   last_ = std::move(report);
   return note;
 }

@@ -7,15 +7,13 @@
 #include "article/article.h"
 #include "pc/cp437.h"
 #include "tools/input_file.h"
+#include "tools/zuv_check/article_lines.h"
 
 namespace tools::zuv_check {
 
 namespace {
 
-constexpr std::uint8_t kBel = 7;
-constexpr std::uint8_t kBs = 8;
 constexpr std::uint8_t kTab = 9;
-constexpr std::uint8_t kLf = 10;
 constexpr std::uint8_t kCr = 13;
 
 using article::kShownColumns;
@@ -36,35 +34,6 @@ constexpr int sectionShowingLastLine() {
 }
 constexpr int kLastShownSection = sectionShowingLastLine();
 constexpr int kFewestLines = article::kSectionTable.section(kLastShownSection).endLine;
-
-// The article as the viewer's line index sees it: line n (from 1) starts at
-// starts[n - 1]. A start at or past the end of the file is no line.
-struct LineMap {
-  std::span<const std::uint8_t> bytes;
-  std::vector<std::size_t> starts;
-
-  int lineCount() const { return static_cast<int>(starts.size()); }
-  std::size_t start(int line) const { return starts[static_cast<std::size_t>(line - 1)]; }
-  // The line the byte at `offset` is read with by the index scan.
-  int lineOf(std::size_t offset) const {
-    return static_cast<int>(std::upper_bound(starts.begin(), starts.end(), offset) - starts.begin());
-  }
-  // A line's bytes from its start up to, not including, its CR.
-  std::string_view text(int line) const {
-    const auto* first = reinterpret_cast<const char*>(bytes.data()) + start(line);
-    const auto* end = reinterpret_cast<const char*>(bytes.data() + bytes.size());
-    return {first, static_cast<std::size_t>(std::find(first, end, static_cast<char>(kCr)) - first)};
-  }
-};
-
-LineMap mapLines(std::span<const std::uint8_t> bytes) {
-  LineMap map{bytes, {0}};
-  for (std::size_t p = 0; p < bytes.size(); ++p) {
-    if (bytes[p] == kCr) map.starts.push_back(article::nextLineStart(p));
-  }
-  while (!map.starts.empty() && map.starts.back() >= bytes.size()) map.starts.pop_back();
-  return map;
-}
 
 // Text for the report: control bytes and the backslash as escapes, bytes
 // from 7Fh up as the code page 437 glyph the reader sees, in UTF-8.
@@ -100,7 +69,7 @@ std::string shownText(std::string_view line_text) {
 // In the page the editor saves the file again and drops it on the page.
 constexpr std::string_view kDropAgain = ", save the file and drop it on the page again";
 
-void checkLineEnds(const LineMap& map, std::string_view file_name, Reader reader, std::vector<Problem>& problems) {
+void checkLineEnds(const ArticleLines& map, std::string_view file_name, Reader reader, std::vector<Problem>& problems) {
   const std::span<const std::uint8_t> bytes = map.bytes;
   const bool has_cr = std::find(bytes.begin(), bytes.end(), kCr) != bytes.end();
   const bool has_lf = std::find(bytes.begin(), bytes.end(), kLf) != bytes.end();
@@ -136,7 +105,7 @@ void checkLineEnds(const LineMap& map, std::string_view file_name, Reader reader
   }
 }
 
-void checkLineCount(const LineMap& map, std::vector<Problem>& problems) {
+void checkLineCount(const ArticleLines& map, std::vector<Problem>& problems) {
   const int count = map.lineCount();
   const std::string needed =
       "the issue needs " + std::to_string(kFewestLines) + " to " + std::to_string(kMostLines) + " lines";
@@ -157,7 +126,7 @@ void checkLineCount(const LineMap& map, std::vector<Problem>& problems) {
 // counted from the file's start so that a run of lines is asked at once.
 class ColumnOneText {
  public:
-  explicit ColumnOneText(const LineMap& map) : lineCount_(map.lineCount()) {
+  explicit ColumnOneText(const ArticleLines& map) : lineCount_(map.lineCount()) {
     counts_.reserve(static_cast<std::size_t>(lineCount_) + 1);
     counts_.push_back(0);
     for (int line = 1; line <= lineCount_; ++line) counts_.push_back(counts_.back() + (hasIt(map.text(line)) ? 1 : 0));
@@ -223,7 +192,7 @@ std::optional<int> nearestBoundedRun(const ColumnOneText& notes, int layout_star
   }
 }
 
-std::vector<SectionPlace> placeSections(const LineMap& map) {
+std::vector<SectionPlace> placeSections(const ArticleLines& map) {
   const ColumnOneText notes(map);
   std::vector<SectionPlace> places;
   int shift_above = 0, last_above = 0;
@@ -347,7 +316,7 @@ void reportPlacement(const SectionPlace& place, const std::vector<Edit>& edits, 
 // byte: each multi-byte character shows as two to four CP437 glyphs (é as
 // "├⌐"). A file with a byte from 80h up that starts no valid sequence is in
 // a code page, not UTF-8. One finding for the file, at its first such line.
-void checkUtf8(const LineMap& map, std::string_view file_name, Reader reader, std::vector<Problem>& problems) {
+void checkUtf8(const ArticleLines& map, std::string_view file_name, Reader reader, std::vector<Problem>& problems) {
   constexpr std::size_t kLinesNamed = 3;
   const std::string_view text(reinterpret_cast<const char*>(map.bytes.data()), map.bytes.size());
   int count = 0;
@@ -433,7 +402,7 @@ struct LinesPast64K {
   }
 };
 
-void reportLinesPast64K(const LineMap& map, const LinesPast64K& past, std::vector<Problem>& problems) {
+void reportLinesPast64K(const ArticleLines& map, const LinesPast64K& past, std::vector<Problem>& problems) {
   if (past.count == 0) return;
   const std::string first_start = tools::withThousands(map.start(past.first_line));
   std::string message;
@@ -454,7 +423,7 @@ void reportLinesPast64K(const LineMap& map, const LinesPast64K& past, std::vecto
                       message + "; shorten the text before line " + std::to_string(past.first_line)});
 }
 
-void checkShownLine(const LineMap& map, int line, int section, Reader reader, LinesPast64K& past_64k,
+void checkShownLine(const ArticleLines& map, int line, int section, Reader reader, LinesPast64K& past_64k,
                     std::vector<Problem>& problems) {
   const std::string where = " (section " + std::to_string(section) + ")";
   if (map.start(line) >= kOffsetRoom) past_64k.add(line, section);
@@ -472,7 +441,7 @@ void checkShownLine(const LineMap& map, int line, int section, Reader reader, Li
   checkShownBytes(line, section, article::shownColumnsOf(text), reader, problems);
 }
 
-SectionView viewOf(const LineMap& map, int number) {
+SectionView viewOf(const ArticleLines& map, int number) {
   const article::Section s = article::kSectionTable.section(number);
   SectionView view{number, s, s.startLine <= map.lineCount(), s.endLine <= map.lineCount(), {}, {}};
   if (view.firstPresent) view.firstText = shownText(map.text(s.startLine));
@@ -496,7 +465,7 @@ std::string conversionAdvice(std::string_view file_name) {
 }
 
 ArticleReport checkArticle(std::span<const std::uint8_t> bytes, std::string_view file_name, Reader reader) {
-  const LineMap map = mapLines(bytes);
+  const ArticleLines map = mapLines(bytes);
   ArticleReport report{map.lineCount(), {}, {}};
   checkLineEnds(map, file_name, reader, report.problems);
   checkLineCount(map, report.problems);

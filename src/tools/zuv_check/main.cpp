@@ -17,6 +17,11 @@
 // --force, when the page shows the findings. Exit status: 0 written, 1 not
 // fit and not written, 2 ARTICLE or the page cannot be read or OUT cannot be written (or a
 // bad command line).
+//
+// zuv-check --export text|markdown|html ARTICLE OUT: the whole issue as the
+// reader reads it, section by section (issue_text.h), written to OUT.
+// Exit status: 0 written, 2 ARTICLE cannot be read or OUT cannot be written
+// (or a bad command line).
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -32,6 +37,7 @@
 #include "tools/zuv_check/article_check.h"
 #include "tools/zuv_check/cp437_conversion.h"
 #include "tools/zuv_check/issue_page.h"
+#include "tools/zuv_check/issue_text.h"
 
 namespace {
 
@@ -51,6 +57,7 @@ constexpr tools::ToolText kTool{"zuv-check",
                                 "usage: zuv-check [FILE]   (default: zuv-05.txt in the current directory)\n"
                                 "       zuv-check --to-cp437 IN OUT\n"
                                 "       zuv-check --page ARTICLE [--force] [--from PAGE] OUT.html\n"
+                                "       zuv-check --export text|markdown|html ARTICLE OUT\n"
                                 "Checks an article file against the issue's layout: each problem with its line,\n"
                                 "the map of what each section shows, and a verdict.\n"
                                 "      --to-cp437 IN OUT\n"
@@ -64,10 +71,15 @@ constexpr tools::ToolText kTool{"zuv-check",
                                 "      --force    write the page all the same; it shows the findings\n"
                                 "      --from PAGE\n"
                                 "                 the page to start from (default: the installed zuv-05.html)\n"
+                                "      --export text|markdown|html ARTICLE OUT\n"
+                                "                 write the whole issue to OUT (- standard output) as the reader\n"
+                                "                 reads it: the eight sections under their headings, the lines\n"
+                                "                 as the window shows them, as plain text, Markdown or HTML\n"
                                 "  -h, --help     this text\n"
                                 "      --version  the version\n"
-                                "Exit status: 0 fit to publish (or converted), 1 not fit (or refused), 2 the file\n"
-                                "cannot be read (or a wrong command line, or an output that cannot be written).\n",
+                                "Exit status: 0 fit to publish (or converted, or exported), 1 not fit (or\n"
+                                "refused), 2 the file cannot be read (or a wrong command line, or an output\n"
+                                "that cannot be written).\n",
                                 kStatusUnreadable};
 
 std::vector<std::uint8_t> readArticle(const std::string& path) {
@@ -168,15 +180,25 @@ int writePage(const std::string& article_path, const std::string& out_path, cons
   return kStatusFit;
 }
 
+int exportIssue(tools::zuv_check::ExportForm form, const std::string& article_path, const std::string& out_path) {
+  const std::vector<std::uint8_t> bytes = readArticle(article_path);
+  const tools::zuv_check::ArticleLines lines = tools::zuv_check::mapLines(bytes);
+  const std::string title = std::filesystem::path(article_path).filename().string();
+  output::writeOutputFile(out_path, tools::zuv_check::exportIssue(lines, form, title));
+  return kStatusFit;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::optional<std::string> convert_from;
+  std::optional<std::string> export_form;
   std::optional<std::string> page_of;
   std::string page_from;
   bool force = false;
   const tools::ValueOption value_options[] = {
       {"to-cp437", [&convert_from](const char* value) { convert_from = value; }},
+      {"export", [&export_form](const char* value) { export_form = value; }},
       {"page", [&page_of](const char* value) { page_of = value; }},
       {"from", [&page_from](const char* value) { page_from = value; }},
       {"force", [&force](const char*) { force = true; }, false},
@@ -188,6 +210,14 @@ int main(int argc, char** argv) {
   try {
     if (page_of && convert_from) return tools::usageError(kTool, "--page and --to-cp437 are two commands");
     if ((force || !page_from.empty()) && !page_of) return tools::usageError(kTool, "--force and --from go with --page");
+    if (export_form && (page_of || convert_from)) return tools::usageError(kTool, "--export is a command of its own");
+    if (export_form) {
+      const auto form = tools::zuv_check::exportFormNamed(*export_form);
+      if (!form)
+        return tools::usageError(kTool, "--export takes text, markdown or html, not " + output::quoted(*export_form));
+      if (operands != 2) return tools::usageError(kTool, "--export takes ARTICLE and OUT");
+      return exportIssue(*form, argv[first_operand], argv[first_operand + 1]);
+    }
     if (page_of) {
       if (operands != 1) return tools::usageError(kTool, "--page takes ARTICLE and OUT.html");
       return writePage(*page_of, argv[first_operand], page_from.empty() ? installedPage() : page_from, force);

@@ -29,16 +29,18 @@
 #include "pc/machine.h"
 #include "tools/input_file.h"
 #include "tools/place_text.h"
+#include "tools/reading_watch.h"
 #include "tools/zuv_check/article_check.h"
 #include "tools/zuv_check/cp437_conversion.h"
-#include "tools/zuv_web/page_narration.h"
+#include "tools/zuv_check/issue_text.h"
 
 namespace {
 
 frontends::web::WebFrontEnd* page_front_end = nullptr;
 // Where the reader is, and the fingerprint of the article the run reads.
 const tools::ShownPlace* page_shown_place = nullptr;
-const tools::zuv_web::PageNarration* page_narration = nullptr;
+// The bytes of the article the run reads, as the reading's watch reads them.
+const std::vector<std::uint8_t>* page_article = nullptr;
 std::string page_fingerprint;
 // Where the page's find takes the reading at its next run, if anywhere:
 // the section and its line.
@@ -60,10 +62,6 @@ char* zuv_page_place();
 // The address held a place the page refuses, and why: the page says so and
 // takes it out of the address.
 void zuv_page_place_refused(const char* why);
-// What the live region is told (page_narration.h): the kind (0 a section
-// shown, 1 a line scrolled in), the line, the words, and whether the reader
-// saw it (not while a reading is run again up to its place).
-void zuv_page_told(int kind, int line, const char* words, int seen);
 // The page's address from here on: the exact form's head (its version and
 // the article's fingerprint) and then the reading's text as it grows, each
 // call only what the reading added. A run begun holds no reading yet.
@@ -105,7 +103,8 @@ EMSCRIPTEN_KEEPALIVE const char* zuv_article_fingerprint() {
 }
 // The page's find: the lines of the article a run would read now that hold
 // `word` (UTF-8), one a line: the section, the line in the section (as the
-// short form counts it), the article's line, and the line's words.
+// short form counts it), the article's line, and the line's words (a line
+// holding a word has words: tools/zuv_check/issue_text.h, firstWords).
 EMSCRIPTEN_KEEPALIVE const char* zuv_find(const char* word) {
   static std::string hits;
   hits.clear();
@@ -121,13 +120,13 @@ EMSCRIPTEN_KEEPALIVE const char* zuv_find(const char* word) {
   // The conversion ends an open last line with CR LF: a word is no line.
   std::string_view sought(reinterpret_cast<const char*>(cp437.bytes.data()), cp437.bytes.size());
   if (cp437.lastLineEnded) sought.remove_suffix(2);
-  const tools::zuv_web::PageNarration lines(article, [](const tools::zuv_web::Told&) {});
-  for (const int line : lines.linesHolding(sought)) {
+  const tools::zuv_check::ArticleLines lines = tools::zuv_check::mapLines(article);
+  for (const int line : tools::zuv_check::linesHolding(lines, sought)) {
     int section = article::kSectionCount;
     while (section > 1 && article::kSectionTable.section(section).startLine > line) --section;
     hits += std::to_string(section) + "\t" +
             std::to_string(line - article::kSectionTable.section(section).startLine + 1) + "\t" + std::to_string(line) +
-            "\t" + lines.lineWords(line) + "\n";
+            "\t" + tools::zuv_check::firstWords(lines, line, line) + "\n";
   }
   return hits.c_str();
 }
@@ -148,12 +147,13 @@ EMSCRIPTEN_KEEPALIVE const char* zuv_go_to(int section, int line) {
 EMSCRIPTEN_KEEPALIVE const char* zuv_bookmark() {
   static std::string bookmark;
   bookmark.clear();
-  if (!page_shown_place || !page_narration || page_shown_place->section() == 0) return bookmark.c_str();
+  if (!page_shown_place || !page_article || page_shown_place->section() == 0) return bookmark.c_str();
   const int section = page_shown_place->section();
   const int top = page_shown_place->place().tops[static_cast<std::size_t>(section)];
+  const tools::zuv_check::ArticleLines lines = tools::zuv_check::mapLines(*page_article);
   bookmark = std::to_string(section) + "\t" + std::to_string(page_shown_place->line()) + "\t" +
-             page_narration->sectionWords(section) + " \u2014 " +
-             page_narration->firstWords(top, top + article::pageStep(article::kSectionTable.section(section)));
+             tools::zuv_check::sectionHeading(section, tools::zuv_check::sectionName(lines, section)) + " \u2014 " +
+             tools::zuv_check::firstWords(lines, top, top + article::pageStep(article::kSectionTable.section(section)));
   return bookmark.c_str();
 }
 // The short form of the place the reader is at ("" before the first section
@@ -325,26 +325,36 @@ tools::PlaceKeys placeInAddress() {
 
 }  // namespace
 
+// "Save the issue as text" (page/save_text.js): the whole issue in the
+// article the run reads, as the reader reads it, made by the function that
+// makes `zuv-check --export text` (tools/zuv_check/issue_text.h); "" when
+// the article cannot be read. The text holds until the next call.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* zuv_issue_as_text() {
+  static std::string text;
+  try {
+    const std::vector<std::uint8_t> article =
+        tools::readInputFile(article::kArticleFileName, kMostCheckedBytes, "the page saves up to 4 MB");
+    text = tools::zuv_check::issueAsText(tools::zuv_check::mapLines(article));
+  } catch (const tools::InputError&) {
+    text.clear();
+  }
+  return text.c_str();
+}
+
 int main() {
   frontends::web::WebFrontEnd front_end;
   page_front_end = &front_end;
   pc::MachineConfig config;
   config.sound = true;
-  // The live region is told what the viewer shows from the first frame the
-  // reader sees. Of a reading run again unseen up to its place, only the
-  // sections shown reach the page, marked unseen: it names the last one once
-  // the place is on the screen.
-  std::unique_ptr<tools::zuv_web::PageNarration> narration;
-  const pc::FrontEnd* reading_now = nullptr;
-  const auto tell = [&reading_now](const tools::zuv_web::Told& told) {
-    const bool seen = reading_now->shown();
-    if (seen || told.kind == tools::zuv_web::Told::Kind::sectionShown) {
-      zuv_page_told(static_cast<int>(told.kind), told.line, told.words.c_str(), seen ? 1 : 0);
-    }
-  };
+  // The narration is told the reading's news (tools/reading_watch.h) at
+  // each frame the reader sees: of a reading run again unseen up to its
+  // place, where it stands once the place is on the screen. Where the reader
+  // is (the page's links, bookmarks and find) is followed beside it.
+  std::vector<std::uint8_t> article;
+  tools::ReadingWatch watch([&article] { return article; });
+  front_end.tellNewsFrom(&watch);
   std::optional<tools::ShownPlace> shown_place;
-  const auto run = [&config, &shown_place, &reading_now](pc::FrontEnd& reading) {
-    reading_now = &reading;
+  const auto run = [&config, &shown_place](pc::FrontEnd& reading) {
     return driver::runProgram(config, reading, {}, &*shown_place);
   };
   // The address's reading grows by the key, as the reading does.
@@ -356,11 +366,10 @@ int main() {
     // checked against it.
     zuv_page_prepare_run();
     placeTheRun(options, shown_place, std::exchange(first_run, false));
-    const int reading = narration ? narration->section() : 1;
-    narration = std::make_unique<tools::zuv_web::PageNarration>(checkArticle(reading), tell);
-    shown_place.emplace(narration.get());
+    article = checkArticle(watch.section());
+    shown_place.emplace(&watch);
     page_shown_place = &*shown_place;
-    page_narration = narration.get();
+    page_article = &article;
     front_end.startRun();
     beginTheAddress(options, address);
   };

@@ -43,7 +43,10 @@ function whileRunning(event) {
     [event.key, event.code, event.shiftKey ? 1 : 0, ctrl ? 1 : 0, alt ? 1 : 0]);
   // Keys of the PC keyboard are the issue's, not the browser's: no
   // scrolling on Space or Page Down, no leaving on Esc.
-  if (handled) event.preventDefault();
+  if (handled) {
+    event.preventDefault();
+    page.fire('keySent', event.key);
+  }
 }
 
 window.addEventListener('keydown', function (event) {
@@ -51,3 +54,6 @@ window.addEventListener('keydown', function (event) {
   if (page.stage === 'waiting') beforeStart(event);
   else if (page.running()) whileRunning(event);
 });
+// The screen is an application a screen reader passes the keys to: it takes
+// the focus when the issue starts.
+page.on('start', function () { stage.focus({ preventScroll: true }); });

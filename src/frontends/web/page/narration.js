@@ -1,66 +1,67 @@
-// What a screen reader says, in the live region, from what the program says
-// it has done (tools/zuv_web/page_narration.h, through `told`): a section
-// shown is named at once; lines scrolled in are read once the scrolling has
-// settled (Page Down brings a page's lines one by one): up to three lines
-// are read whole, more (a page turned, Home, End) from the first three that
-// hold words. A section shown while a reading was run again unseen up to
-// its place is named once the place is on the screen (the run's first text
-// shown). At the end, the end line is said and held. The program's
-// facts reach the other rooms too, as the events `sectionShown` and
-// `linesScrolledIn` ({ line, words }; lines as one list once settled).
-var kSettleMs = 300, kLinesRead = 3;
-var kBlankLine = 'A blank line.';
+// What a screen reader hears, from the reading's news (frontends/reading_news.h,
+// made by tools/reading_watch.h from what the viewer says it shows, told at
+// each frame the reader sees, through `news`): a section's arrival as
+// "Section N of 8: NAME" and the lines of its first screen; every line that
+// comes into the window after that, in the order it comes; "End of section
+// N of 8." when the section's last line comes in, and again whenever Down,
+// Page Down or End finds the end; the page's words on the line under the
+// canvas, and how the issue ended, once. Lines without words (art, rules,
+// blank lines) are not said. What comes in a burst (keys faster than
+// speech, a page turned, Home or End) is said together once the burst is
+// over, up to kMostLines lines and then how many more there were, as
+// xterm.js does. Each thing said is a paragraph of its own in the live
+// region, so that none replaces one not yet read; the region keeps the last
+// few. The news reaches the other rooms as the event `news`.
+var kMostLines = 20, kBurstMs = 150, kKeptSaid = 8;
+var kNews = ['sectionShown', 'lineIn', 'sectionEnd'];
+var kKeysTowardsTheEnd = ['ArrowDown', 'PageDown', 'End'];
 var spoken = document.getElementById('spoken');
-var scrolledIn = [], settleTimer = 0, unseenSection = null;
+var burst = [], burstTimer = 0;
+var endOfSection = '';  // the end's words while the window shows the section's end
 
 function say(text) {
-  if (text) spoken.textContent = text;
+  var said = document.createElement('p');
+  said.textContent = text;
+  spoken.appendChild(said);
+  while (spoken.childNodes.length > kKeptSaid) spoken.removeChild(spoken.firstChild);
 }
-function stopSettling() {
-  if (settleTimer) clearTimeout(settleTimer);
-  settleTimer = 0;
-  scrolledIn = [];
+function sayBurst() {
+  var lines = burst.slice(0, kMostLines);
+  if (burst.length > kMostLines) lines.push((burst.length - kMostLines) + ' more lines');
+  burst = [];
+  burstTimer = 0;
+  if (lines.length) say(lines.join('\n'));
 }
-function linesSettled() {
-  var lines = scrolledIn.sort(function (a, b) { return a.line - b.line; });
-  settleTimer = 0;
-  scrolledIn = [];
-  page.fire('linesScrolledIn', lines);
+function tell(text) {
+  burst.push(text);
+  if (burstTimer) clearTimeout(burstTimer);
+  burstTimer = setTimeout(sayBurst, kBurstMs);
 }
-function linesRead(lines) {
-  if (lines.length > kLinesRead) {
-    var worded = lines.filter(function (told) { return told.words !== kBlankLine; });
-    lines = (worded.length ? worded : lines).slice(0, kLinesRead);
-  }
-  return lines.map(function (told) { return told.words; }).join(' ');
+function stopBurst() {
+  if (burstTimer) clearTimeout(burstTimer);
+  burstTimer = 0;
+  burst = [];
 }
 
-page.answers.told = function (kind, line, words, seen) {
+page.answers.news = function (kind, section, text, worded) {
   if (page.stage !== 'running') return;
-  var told = { line: line, words: words };
-  if (!seen) {
-    unseenSection = told;
-    return;
-  }
-  if (kind === 0) {
-    stopSettling();
-    page.fire('sectionShown', told);
-    return;
-  }
-  scrolledIn.push(told);
-  if (settleTimer) clearTimeout(settleTimer);
-  settleTimer = setTimeout(linesSettled, kSettleMs);
+  var item = {kind: kNews[kind], section: section, text: text, worded: worded};
+  page.fire('news', item);
+  if (item.kind === 'sectionShown') stopBurst();
+  // The end comes after the section's last line: any line after it has
+  // moved the window off the end.
+  endOfSection = item.kind === 'sectionEnd' ? text : '';
+  if (item.kind !== 'lineIn' || worded) tell(text);
 };
-page.on('runStarted', function () { unseenSection = null; });
-page.on('textShown', function () {
-  if (!unseenSection) return;
-  var told = unseenSection;
-  unseenSection = null;
-  page.fire('sectionShown', told);
+page.on('keySent', function (key) {
+  if (endOfSection && kKeysTowardsTheEnd.indexOf(key) >= 0 && !burstTimer) say(endOfSection);
 });
-page.on('sectionShown', function (told) { say(told.words); });
-page.on('linesScrolledIn', function (lines) { say(linesRead(lines)); });
+page.on('runStarted', function () {
+  stopBurst();
+  endOfSection = '';
+});
+page.on('status', say);
 page.on('ended', function (line) {
-  stopSettling();
+  stopBurst();
   say(line + ' Read the issue again with the button below the screen.');
 });

@@ -5,6 +5,8 @@
 // with the screen's rows whenever the program shows changed text.
 var textLayer = document.getElementById('text');
 var textRows = [];
+// Two letters or digits in a row: a word, not a stroke of a picture.
+var kWord = /[0-9A-Za-z\u00C0-\u024F]{2}/;
 var measure = document.createElement('canvas').getContext('2d');
 
 function layoutText(box) {
@@ -36,7 +38,13 @@ page.on('laidOut', layoutText);
 page.answers.showText = function (text) {
   var rows = text.split('\n').slice(0, page.rows);
   rows.forEach(function (rowText, index) {
-    if (textRows[index].textContent !== rowText) textRows[index].textContent = rowText;
+    if (textRows[index].textContent === rowText) return;
+    textRows[index].textContent = rowText;
+    // A row without a word (a picture's, a rule) is kept from screen
+    // readers, which would spell out its punctuation; its text stays
+    // selectable and found.
+    if (kWord.test(rowText)) textRows[index].removeAttribute('aria-hidden');
+    else textRows[index].setAttribute('aria-hidden', 'true');
   });
   page.fire('textShown', rows);
 };

@@ -11,7 +11,9 @@ var stage = document.getElementById('stage');
 var touch = null;
 
 function sendKey(key, code) {
-  if (page.running()) page.call('zuv_gesture_key', null, ['string', 'string'], [key, code]);
+  if (!page.running()) return;
+  page.call('zuv_gesture_key', null, ['string', 'string'], [key, code]);
+  page.fire('keySent', key);
 }
 function rowHeight() { return page.box.height / page.rows; }
 function sendLines(touchNow) {

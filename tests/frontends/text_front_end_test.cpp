@@ -1,0 +1,208 @@
+// The text front end on a pseudo-terminal: a child process runs the real
+// program on the bundled issue with the front end on the pty's slave side,
+// told by the reading's news; the test types keys on the master side and
+// feeds what arrives there to a terminal emulator (libvterm), whose
+// scrollback and screen then hold the reading as lines.
+#include "frontends/text/text_front_end.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "article/layout.h"
+#include "driver/program.h"
+#include "pc/machine.h"
+#include "run_viewer.h"
+#include "tools/reading_watch.h"
+#include "tools/zuv_check/issue_text.h"
+#include "virtual_terminal.h"
+
+namespace frontends::text {
+namespace {
+
+using testing::VirtualTerminal;
+
+constexpr winsize kSize80x25{25, 80, 0, 0};
+
+std::vector<std::uint8_t> bundledIssue() {
+  const std::string text = testing_support::readFile(ZUV_ISSUE_DIR "/zuv-05.txt");
+  return {text.begin(), text.end()};
+}
+
+// The child: the program on the bundled issue under the text front end, as
+// zuv runs it; ends the process with the front end's status.
+[[noreturn]] void runIssueAndExit() {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  tools::ReadingWatch watch(bundledIssue);
+  std::string error;
+  auto front_end = TextFrontEnd::open(STDIN_FILENO, STDOUT_FILENO, watch, &error);
+  if (!front_end) _exit(100);
+  pc::MachineConfig config;
+  config.current_directory = ZUV_ISSUE_DIR;
+  const int status = front_end->exitStatus(driver::runProgram(config, *front_end, {}, &watch));
+  front_end.reset();
+  _exit(status);
+}
+
+std::size_t lineEnds(const std::string& output) {
+  return static_cast<std::size_t>(std::count(output.begin(), output.end(), '\n'));
+}
+
+// Reads from the master until `done` says so, the child has gone or the
+// time is up.
+void readUntil(int master, std::string& output, const std::function<bool()>& done, int timeout_ms = 20'000) {
+  for (int waited = 0; waited < timeout_ms && !done();) {
+    pollfd fd{master, POLLIN, 0};
+    if (poll(&fd, 1, 50) <= 0) {
+      waited += 50;
+      continue;
+    }
+    char buffer[4096];
+    const ssize_t got = read(master, buffer, sizeof buffer);
+    if (got <= 0) return;
+    output.append(buffer, static_cast<std::size_t>(got));
+  }
+}
+
+struct Reading {
+  std::string output;
+  int wait_status = 0;
+  termios modes_after{};
+};
+
+struct Key {
+  std::string bytes;
+  std::size_t lines;  // the lines it brings
+  bool switches;      // it changes section: the next key waits for the slide and fades (1.16 s)
+};
+
+// Runs the issue on a fresh pty and types each key once the lines the key
+// before brought have come (and its section switch is over).
+Reading readOnPty(const std::vector<Key>& keys) {
+  int master = -1;
+  const pid_t child = forkpty(&master, nullptr, nullptr, &kSize80x25);
+  if (child == 0) runIssueAndExit();
+  Reading run;
+  readUntil(master, run.output, [&] { return run.output.find("Section 1 of 8") != std::string::npos; });
+  // The first page: the keys' lines, a blank line, the heading, 17 lines.
+  std::size_t expected = 3 + 2 + 17;
+  readUntil(master, run.output, [&] { return lineEnds(run.output) >= expected; });
+  for (const Key& key : keys) {
+    EXPECT_EQ(write(master, key.bytes.data(), key.bytes.size()), static_cast<ssize_t>(key.bytes.size()));
+    expected += key.lines;
+    readUntil(master, run.output, [&] { return lineEnds(run.output) >= expected; });
+    if (key.switches)
+      readUntil(
+          master, run.output, [] { return false; }, 1'500);
+  }
+  readUntil(master, run.output, [] { return false; });
+  bool ended = false;
+  for (int waited_ms = 0; !ended && waited_ms < 5'000; waited_ms += 10) {
+    ended = waitpid(child, &run.wait_status, WNOHANG) == child;
+    if (!ended) usleep(10'000);
+  }
+  if (!ended) {
+    ADD_FAILURE() << "the child did not end";
+    kill(child, SIGKILL);
+    waitpid(child, &run.wait_status, 0);
+  }
+  tcgetattr(master, &run.modes_after);
+  close(master);
+  return run;
+}
+
+termios freshPtyModes() {
+  int master = -1, slave = -1;
+  openpty(&master, &slave, nullptr, nullptr, nullptr);
+  termios modes{};
+  tcgetattr(slave, &modes);
+  close(master);
+  close(slave);
+  return modes;
+}
+
+std::vector<std::string> splitLines(std::string_view text) {
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = text.find("\r\n", start);
+    lines.emplace_back(text.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
+TEST(TextFrontEnd, TheScrollbackHoldsTheSectionsNamesAndEveryLineReadAsPlainLines) {
+  const std::string down = "\x1b[B", right = "\x1b[C";
+  std::vector<Key> keys;
+  for (int step = 1; step < 19; ++step) keys.push_back({down, 1, false});
+  keys.push_back({down, 2, false});          // line 62 and the section's end
+  keys.push_back({right, 2 + 7 + 1, true});  // section 2: all of it, and its end
+  keys.push_back({right, 2 + 14, true});     // section 3's first page
+  keys.push_back({"\x1b", 2, false});        // the end, after the closing sequence
+  const Reading run = readOnPty(keys);
+  ASSERT_TRUE(WIFEXITED(run.wait_status));
+  EXPECT_EQ(WEXITSTATUS(run.wait_status), 0);
+
+  // Plain lines: text and line ends, no escape sequence nor any other
+  // control byte, a CR only before an LF.
+  for (std::size_t i = 0; i < run.output.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(run.output[i]);
+    const bool line_end = byte == '\n' || (byte == '\r' && i + 1 < run.output.size() && run.output[i + 1] == '\n');
+    ASSERT_TRUE(line_end || (byte >= 0x20 && byte != 0x7F)) << "byte " << static_cast<int>(byte) << " at " << i;
+  }
+  // The terminal is given back in the modes it had.
+  const termios fresh = freshPtyModes();
+  EXPECT_EQ(run.modes_after.c_lflag, fresh.c_lflag);
+  EXPECT_EQ(run.modes_after.c_iflag, fresh.c_iflag);
+  EXPECT_EQ(run.modes_after.c_oflag, fresh.c_oflag);
+
+  const std::vector<std::uint8_t> bytes = bundledIssue();
+  const tools::zuv_check::ArticleLines lines = tools::zuv_check::mapLines(bytes);
+  std::vector<std::string> expected = splitLines(kKeysText);
+  auto section = [&](int number, int first, int last, bool end) {
+    expected.push_back("");
+    expected.push_back(tools::zuv_check::sectionHeading(number, tools::zuv_check::sectionName(lines, number)));
+    for (int line = first; line <= last; ++line) expected.push_back(tools::zuv_check::readerLine(lines.text(line)));
+    if (end) expected.push_back("End of section " + std::to_string(number) + " of 8.");
+  };
+  section(1, 27, 62, true);
+  section(2, 66, 72, true);
+  section(3, 89, 102, false);
+  expected.push_back("");
+  expected.push_back("The issue has ended.");
+  EXPECT_EQ(splitLines(run.output), expected);
+
+  VirtualTerminal terminal(25, 80);
+  terminal.feed(run.output);
+  std::vector<std::string> shown = terminal.scrollback();
+  for (int row = 0; row < 25; ++row) shown.push_back(terminal.rowText(row, 80));
+  while (!shown.empty() && shown.back().empty()) shown.pop_back();
+  EXPECT_EQ(shown, expected);
+  EXPECT_FALSE(terminal.altScreen());
+}
+
+TEST(TextFrontEnd, TheBreakKeyEndsTheIssueWithItsWordsAndTheTerminalAsItWas) {
+  const Reading run = readOnPty({{"\x03", 2, false}});
+  ASSERT_TRUE(WIFEXITED(run.wait_status));
+  EXPECT_EQ(WEXITSTATUS(run.wait_status), 255);
+  const std::vector<std::string> lines = splitLines(run.output);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[lines.size() - 2], "");
+  EXPECT_EQ(lines.back(), "You stopped the issue with Ctrl+Break.");
+  const termios fresh = freshPtyModes();
+  EXPECT_EQ(run.modes_after.c_lflag, fresh.c_lflag);
+  EXPECT_EQ(run.modes_after.c_iflag, fresh.c_iflag);
+}
+
+}  // namespace
+}  // namespace frontends::text
