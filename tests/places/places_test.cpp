@@ -508,6 +508,25 @@ TEST(Back, ShowsTheScreenBeforeTheLastKeyAndWalksBackKeyByKey) {
             (std::vector<std::string>{headless::keyName({pc::kKeyDown}), headless::keyName({pc::kKeyEscape})}));
 }
 
+// The text front end reads keys through the terminal's own key input, so
+// Alt+Left is Back there too: the reading goes on without its last key.
+TEST(Back, TheTextFrontEndTakesTheReadingBackToo) {
+  TempDir dir;
+  std::filesystem::copy_file(std::filesystem::path(ZUV_ISSUE_DIR) / "zuv-05.txt", dir / "zuv-05.txt");
+  const std::string record = "ZUV_RECORD=" + (dir / "reading.zuv").string();
+  ViewerOnPty viewer(dir.path(), {record, "ZUV_FRONTEND=text"});
+  ASSERT_TRUE(viewer.readUntil([&] { return viewer.shows("Section 1 of 8"); }));
+  viewer.settle();
+  scrollDown(viewer, 2);
+  viewer.type("\x1b[1;3D");
+  // Run again unseen, the reading tells where it stands once more.
+  viewer.settle(1'500);
+  viewer.type("\x1b");
+  ASSERT_EQ(viewer.waitForExit(), 0);
+  EXPECT_EQ(recordedKeys(dir / "reading.zuv"),
+            (std::vector<std::string>{headless::keyName({pc::kKeyDown}), headless::keyName({pc::kKeyEscape})}));
+}
+
 // Carrying on: zuv started again on the same article lands on the rows
 // where the reader stopped (before the Esc that ended the issue), the title
 // not shown again; on an article with one byte changed it starts afresh.
