@@ -73,6 +73,12 @@ SettingRow speedRow(MachineSettings& settings) {
                                 "the speed model: a 486-class PC's, or work that costs no time");
 }
 
+SettingRow motionRow(frontends::Motion& motion) {
+  return choice<frontends::Motion>("ZUV_MOTION", motion,
+                                   {{"faithful", frontends::Motion::faithful}, {"calm", frontends::Motion::calm}},
+                                   "calm shows the picture without its flashing and motion");
+}
+
 SettingRow fmEmulatorRow(MachineSettings& settings) {
   return choice<pc::FmEmulator>(
       "ZUV_OPL", settings.fm_emulator,

@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "frontends/calm_view.h"
 #include "pc/opl2_emulator.h"
 #include "pc/speed_model.h"
 
@@ -109,6 +110,10 @@ struct MachineSettings {
 // The machine's rows: ZUV_SPEED and ZUV_OPL.
 SettingRow speedRow(MachineSettings& settings);
 SettingRow fmEmulatorRow(MachineSettings& settings);
+
+// ZUV_MOTION, the picture a reading is shown in (frontends/calm_view.h),
+// read by zuv and zuv-capture alike.
+SettingRow motionRow(frontends::Motion& motion);
 
 // Both machine settings from `lookup`; throws SettingError.
 MachineSettings readMachineSettings(const EnvironmentLookup& lookup = processEnvironment());

@@ -57,7 +57,9 @@ TEST(CaptureScript, EachWrongLineGetsItsMessageAtItsLine) {
     std::string message;
   };
   const Case cases[] = {
-      {"play 1\n", 1, "unknown command 'play' (at, wav, video, until, endscreen, place)"},
+      {"play 1\n", 1, "unknown command 'play' (at, wav, video, until, endscreen, place, motion)"},
+      {"motion still\n", 1, "usage: motion faithful|calm"},
+      {"motion calm\nmotion calm\n", 2, "motion given twice"},
       {"until\n", 1, "usage: until T"},
       {"until 1 2\n", 1, "usage: until T"},
       {"until soon\n", 1, "not a time in seconds: 'soon'"},

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "frontends/bios_key_forms.h"
+#include "frontends/calm_view.h"
 #include "frontends/key_places.h"
 #include "frontends/real_time_pacer.h"
 #include "frontends/same_picture.h"
@@ -25,6 +26,53 @@
 
 namespace frontends {
 namespace {
+
+// The frames a front end behind the calm view is shown.
+class ShownFrames final : public pc::FrontEnd {
+ public:
+  pc::FrontEndNeeds needs() const override { return {}; }
+  bool shown() const override { return true; }
+  bool serveHost() override { return false; }
+  void presentFrame(const pc::Frame& frame) override { frames.push_back(frame); }
+  void playAudio(std::span<const std::int16_t>) override {}
+  void pollInput(pc::EmulatedTime, pc::HostInput&) override {}
+  void holdTime(pc::EmulatedTime) override {}
+  void standardOutput(std::string_view) override {}
+  void programEnded(const pc::Frame&, int) override {}
+  std::vector<pc::Frame> frames;
+};
+
+// A picture shows once it has stayed for eight frames, a picture that
+// changes frame after frame never; colour writes within a frame are left
+// out; the frame shown carries the machine frame's number and time, so the
+// cursor blinks on.
+TEST(CalmView, ShowsAPictureOnceItHasSettledWithoutItsColourWrites) {
+  ShownFrames shown;
+  CalmView calm(shown);
+  std::int64_t number = 0;
+  const auto present = [&](char letter, bool with_bar = false) {
+    pc::Frame frame = testing::blankFrame();
+    frame.number = number;
+    frame.start = pc::frameStartTime(number++);
+    testing::putText(frame, 0, 0, std::string(1, letter), 0x07);
+    frame.cursor = {10, 10, 0x0D, 0x0E};
+    if (with_bar) frame.dac_writes.push_back({100 + static_cast<int>(number % 50), 3, 0, testing::dacColour(40, 0, 0)});
+    calm.presentFrame(frame);
+    return shown.frames.back().text[0];
+  };
+  EXPECT_EQ(present('a'), 'a');  // the first picture is shown at once
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(present('a', true), 'a');
+  EXPECT_TRUE(
+      std::all_of(shown.frames.begin(), shown.frames.end(), [](const pc::Frame& f) { return f.dac_writes.empty(); }));
+  // A slide: a new picture every frame, then the one it ends on.
+  for (const char step : std::string("bcdefghijk")) EXPECT_EQ(present(step), 'a');
+  for (int i = 1; i < CalmView::kSettledFrames; ++i) EXPECT_EQ(present('z'), 'a') << i;
+  EXPECT_EQ(present('z'), 'z');
+  // One frame's change, as a key's, shows as soon as it has settled.
+  for (int i = 1; i < CalmView::kSettledFrames; ++i) EXPECT_EQ(present('y'), 'z');
+  EXPECT_EQ(present('y'), 'y');
+  for (std::size_t i = 0; i < shown.frames.size(); ++i) EXPECT_EQ(shown.frames[i].number, static_cast<std::int64_t>(i));
+}
 
 TEST(RealTimePacer, SleepsUntilRealTimeCatchesUpAndRebasesWhenFarBehind) {
   const PacingBase base{1'000'000'000, pc::EmulatedTime{5'000'000'000}};

@@ -13,6 +13,8 @@ HostKey k(int ascii, int scan) {
 }
 const HostKey kBreak{HostKey::Kind::breakKey, {}};
 const HostKey kSuspend{HostKey::Kind::suspendKey, {}};
+const HostKey kPause{HostKey::Kind::pauseKey, {}}, kMute{HostKey::Kind::muteKey, {}};
+const HostKey kLouder{HostKey::Kind::volumeUp, {}}, kQuieter{HostKey::Kind::volumeDown, {}};
 const HostKey kUp = k(0, 0x48), kDown = k(0, 0x50), kLeft = k(0, 0x4B), kRight = k(0, 0x4D);
 const HostKey kHome = k(0, 0x47), kEnd = k(0, 0x4F), kPgUp = k(0, 0x49), kPgDn = k(0, 0x51);
 const HostKey kIns = k(0, 0x52), kDel = k(0, 0x53), kEsc = k(0x1B, 0x01);
@@ -96,7 +98,6 @@ const std::vector<Case>& cases() {
       {"\x1b[5;5~", {k(0, 0x84)}},
       {"\x1b[6;5~", {k(0, 0x76)}},
       {"\x1b[1;2A", {kUp}},
-      {"\x1b[1;5A", {}},
       {"\x1b[1;3B", {}},
       // Alt+Left, which the program is never given, is the reader's Back.
       {"\x1b[1;3D", {HostKey{HostKey::Kind::back, {}}}},
@@ -106,6 +107,24 @@ const std::vector<Case>& cases() {
       {"\x1b[a", {kUp}},
       {"\x1bOd", {k(0, 0x73)}},
       {"\x1b[Z", {k(0, 0x0F)}},
+      // The reader's controls, among the enhanced keyboard's keys: F12 in
+      // any form pauses (xterm, rxvt, the linux console all send CSI 24~),
+      // Ctrl+Up and Ctrl+Down (xterm, older xterm, rxvt) set the volume,
+      // Ctrl+Delete (xterm, rxvt) mutes; Ctrl+Shift counts as Ctrl, as the
+      // BIOS takes it, and Alt+Up stays nothing.
+      {"\x1b[24~", {kPause}},
+      {"\x1b[24;2~", {kPause}},
+      {"\x1b[24^", {kPause}},
+      {"\x1b[1;5A", {kLouder}},
+      {"\x1b[1;6A", {kLouder}},
+      {"\x1b[1;5B", {kQuieter}},
+      {"\x1bO5A", {kLouder}},
+      {"\x1bOa", {kLouder}},
+      {"\x1bOb", {kQuieter}},
+      {"\x1b[3;5~", {kMute}},
+      {"\x1b[3^", {kMute}},
+      {"\x1b[1;3A", {}},
+      {"\x1b[3;3~", {}},
       // Keys and reports the PC keyboard has no keystroke for are swallowed.
       {"\x1b[23~", {}},
       {"\x1b[200~", {}},

@@ -15,14 +15,19 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 
 #include "driver/program.h"
 #include "frontends/places/reading_runs.h"
 #include "pc/machine.h"
+#include "pc/opl2_ports.h"
 #include "pc/pc_keys.h"
 #include "run_viewer.h"
 #include "test_frames.h"
@@ -115,19 +120,74 @@ void readUntil(int master, std::string& output, const std::function<bool()>& don
 
 using Program = std::function<int(pc::Machine&)>;
 
+// The terminal front end as the machine sees it, with every frame's number
+// and the host time it was presented at, and every sample, kept: what a
+// recording of the reading would hold.
+class WatchedFrontEnd final : public pc::FrontEnd {
+ public:
+  explicit WatchedFrontEnd(pc::FrontEnd& shown) : shown_(shown) {}
+  void presentFrame(const pc::Frame& frame) override {
+    frames.push_back({frame.number, frame.start.ns, hostMonotonicNs()});
+    shown_.presentFrame(frame);
+  }
+  void playAudio(std::span<const std::int16_t> s) override {
+    samples.insert(samples.end(), s.begin(), s.end());
+    shown_.playAudio(s);
+  }
+  void pollInput(pc::EmulatedTime now, pc::HostInput& input) override { shown_.pollInput(now, input); }
+  void holdTime(pc::EmulatedTime now) override { shown_.holdTime(now); }
+  void standardOutput(std::string_view bytes) override { shown_.standardOutput(bytes); }
+  pc::FrontEndNeeds needs() const override { return {true, shown_.needs().sound_batch_samples}; }
+  bool shown() const override { return shown_.shown(); }
+  bool serveHost() override { return shown_.serveHost(); }
+  void programEnded(const pc::Frame& final_state, int status) override { shown_.programEnded(final_state, status); }
+
+  struct Shown {
+    std::int64_t number, start_ns, host_ns;
+  };
+  std::vector<Shown> frames;
+  std::vector<std::int16_t> samples;
+
+ private:
+  pc::FrontEnd& shown_;
+};
+
+// What a watched run kept, in its folder: the samples as they were made, and
+// the two frames with the longest host time between them.
+void writeWatched(const WatchedFrontEnd& watched, const std::filesystem::path& folder) {
+  std::FILE* samples = std::fopen((folder / "samples.raw").c_str(), "wb");
+  std::fwrite(watched.samples.data(), sizeof(std::int16_t), watched.samples.size(), samples);
+  std::fclose(samples);
+  std::size_t gap = 1;
+  for (std::size_t i = 1; i < watched.frames.size(); ++i) {
+    const auto span = [&](std::size_t j) { return watched.frames[j].host_ns - watched.frames[j - 1].host_ns; };
+    if (span(i) > span(gap)) gap = i;
+  }
+  std::FILE* frames = std::fopen((folder / "gap.txt").c_str(), "w");
+  const WatchedFrontEnd::Shown& before = watched.frames[gap - 1];
+  const WatchedFrontEnd::Shown& after = watched.frames[gap];
+  std::fprintf(frames, "%lld %lld %lld %lld %lld\n", static_cast<long long>(after.host_ns - before.host_ns),
+               static_cast<long long>(before.number), static_cast<long long>(before.start_ns),
+               static_cast<long long>(after.number), static_cast<long long>(after.start_ns));
+  std::fclose(frames);
+}
+
 // Runs `program` on a machine under the terminal front end, as zuv's main
-// does, and ends the process with its status.
-[[noreturn]] void runAndExit(const TerminalSettings& settings, const pc::MachineConfig& config,
-                             const Program& program) {
+// does, and ends the process with its status; with `watch_into`, through a
+// WatchedFrontEnd whose findings go into that folder.
+[[noreturn]] void runAndExit(const TerminalSettings& settings, const pc::MachineConfig& config, const Program& program,
+                             const std::filesystem::path* watch_into) {
   setenv("TERM", "xterm-256color", 1);
   std::string error;
   auto front_end = TerminalFrontEnd::open(STDIN_FILENO, STDOUT_FILENO, settings, &error);
   if (!front_end) _exit(100);
   int status = 0;
   {
-    pc::Machine machine(config, *front_end);
+    WatchedFrontEnd watched(*front_end);
+    pc::Machine machine(config, watch_into != nullptr ? static_cast<pc::FrontEnd&>(watched) : *front_end);
     status = program(machine);
     machine.programEnded(status);
+    if (watch_into != nullptr) writeWatched(watched, *watch_into);
   }
   status = front_end->exitStatus(status);
   front_end.reset();
@@ -141,10 +201,11 @@ bool shows(const std::string& output, std::string_view text) { return output.fin
 // (or, if `wait_for_ready` is false, at once).
 ChildRun runOnPty(winsize size, const TerminalSettings& settings,
                   const std::function<void(pid_t, int, std::string&)>& act, bool wait_for_ready = true,
-                  const Program& program = waitingProgram, const pc::MachineConfig& config = {}) {
+                  const Program& program = waitingProgram, const pc::MachineConfig& config = {},
+                  const std::filesystem::path* watch_into = nullptr) {
   int master = -1;
   const pid_t child = forkpty(&master, nullptr, nullptr, &size);
-  if (child == 0) runAndExit(settings, config, program);
+  if (child == 0) runAndExit(settings, config, program, watch_into);
   ChildRun run;
   if (wait_for_ready) readUntil(master, run.output, [&] { return shows(run.output, "READY"); });
   act(child, master, run.output);
@@ -326,7 +387,7 @@ class ShellJob {
       sigprocmask(SIG_BLOCK, &ttou, &old);
       tcsetpgrp(STDIN_FILENO, getpgrp());
       sigprocmask(SIG_SETMASK, &old, nullptr);
-      runAndExit({}, {}, waitingProgram);
+      runAndExit({}, {}, waitingProgram, nullptr);
     }
     setpgid(job, job);
     signal(SIGTTOU, SIG_IGN);
@@ -645,7 +706,7 @@ TEST(TerminalFrontEnd, AnEndSignalEndsTheViewerWhenTheTerminalStopsReading) {
   int master = -1;
   winsize size = kSize80x25;
   const pid_t child = forkpty(&master, nullptr, nullptr, &size);
-  if (child == 0) runAndExit({}, {}, floodingProgram);
+  if (child == 0) runAndExit({}, {}, floodingProgram, nullptr);
   std::string output;
   readUntil(master, output, [&] { return shows(output, "READY"); });
   ASSERT_TRUE(shows(output, "READY"));
@@ -686,7 +747,7 @@ TEST(TerminalFrontEnd, AStormOfResizesLeavesTheViewerOnTime) {
   int master = -1;
   winsize size = kSize80x25;
   const pid_t child = forkpty(&master, nullptr, nullptr, &size);
-  if (child == 0) runAndExit({}, config, viewer);
+  if (child == 0) runAndExit({}, config, viewer, nullptr);
   VirtualTerminal terminal(25, 80);
   std::string output;
   const auto screenShows = [&](std::string_view text) {
@@ -1048,6 +1109,150 @@ TEST(TerminalFrontEnd, WhileNothingChangesItSleepsAtEveryOtherSyncPoint) {
   testing::putText(frame, 0, 0, "two", 0x07);
   EXPECT_TRUE(holds(frame));
   EXPECT_FALSE(holds(frame));
+}
+
+}  // namespace
+}  // namespace frontends::terminal
+
+namespace frontends::terminal {
+namespace {
+
+// A program that plays a tune on the FM chip, a note every 100 ms, reads
+// keys (writing how many it has read on row 5) and ends on its own after
+// two seconds of emulated time.
+int tuneProgram(pc::Machine& machine) {
+  const auto adlib = [&machine](std::uint8_t index, std::uint8_t value) {
+    machine.out(pc::kPortAdlibIndex, index);
+    machine.out(pc::kPortAdlibData, value);
+  };
+  try {
+    writeText(machine, 0, 0, "READY - playing", '\x1e');
+    machine.setCursorShape(0x20, 0x20);
+    // Channel 0: both operators loud and sustained.
+    for (const auto& [index, value] : {std::pair<int, int>{0x20, 0x21},
+                                       {0x23, 0x21},
+                                       {0x40, 0x10},
+                                       {0x43, 0x00},
+                                       {0x60, 0xF4},
+                                       {0x63, 0xF4},
+                                       {0x80, 0x22},
+                                       {0x83, 0x22}}) {
+      adlib(static_cast<std::uint8_t>(index), static_cast<std::uint8_t>(value));
+    }
+    int keys_read = 0;
+    std::int64_t note = -1;
+    while (machine.now().ns < 2 * pc::kNsPerSecond) {
+      const std::int64_t due = machine.now().ns / (100 * pc::kNsPerMs);
+      if (due != note) {
+        note = due;
+        adlib(0xA0, static_cast<std::uint8_t>(0x40 + 0x17 * (note % 7)));
+        adlib(0xB0, static_cast<std::uint8_t>(0x31 + (note % 3) * 4));
+      }
+      if (!machine.keyAvailable()) continue;
+      machine.readKeystroke();
+      writeText(machine, 5, 0, "keys read: " + std::to_string(++keys_read), '\x07');
+    }
+    machine.terminate(0);
+  } catch (const pc::ProgramExit& exit) {
+    return exit.status;
+  }
+}
+
+std::string readBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// F12 pauses: for 10 s of host time the machine emulates nothing and the
+// line below the screen says so; a volume key leaves it paused; the next
+// key goes on and goes no further. The frame after the pause is the one that came next, and
+// the sound made over the whole reading is the sound of the same reading
+// without a pause, sample for sample.
+TEST(TerminalFrontEnd, PauseStopsEmulatedTimeAndTheSoundGoesOnFromTheSameSample) {
+  constexpr winsize kSize80x27{27, 80, 0, 0};
+  const testing_support::TempDir unpaused_folder, paused_folder;
+  pc::MachineConfig config;
+  config.sound = true;
+  const ChildRun unpaused = runOnPty(
+      kSize80x27, {}, [](pid_t, int, std::string&) {}, true, tuneProgram, config, &unpaused_folder.path());
+  EXPECT_TRUE(WIFEXITED(unpaused.wait_status) && WEXITSTATUS(unpaused.wait_status) == 0);
+
+  std::string while_paused;
+  const ChildRun paused = runOnPty(
+      kSize80x27, {},
+      [&](pid_t, int master, std::string& output) {
+        usleep(300'000);
+        type(master, "\x1b[24~");
+        const std::int64_t paused_at = hostMonotonicNs();
+        readUntil(master, output, [&] { return shows(output, "paused"); });
+        usleep(1'000'000);
+        type(master, "\x1b[1;5A");  // the volume: the pause goes on
+        readUntil(
+            master, output, [&] { return hostMonotonicNs() - paused_at >= 10 * pc::kNsPerSecond; }, 11'000);
+        while_paused = output;
+        type(master, "k");  // ends the pause, and goes no further
+      },
+      true, tuneProgram, config, &paused_folder.path());
+  EXPECT_TRUE(WIFEXITED(paused.wait_status) && WEXITSTATUS(paused.wait_status) == 0);
+
+  VirtualTerminal terminal(27, 80);
+  terminal.feed(while_paused);
+  EXPECT_EQ(terminal.rowText(26, 80), std::string(29, ' ') + "paused \u2014 a key goes on");
+  EXPECT_EQ(terminal.rowText(1, 80), "READY - playing");
+  // The mark is gone once the pause is over, before the terminal is given back.
+  const std::size_t given_back = paused.output.rfind("\x1b[?1049l");
+  ASSERT_GT(given_back, while_paused.size());
+  terminal.feed(paused.output.substr(while_paused.size(), given_back - while_paused.size()));
+  EXPECT_EQ(terminal.rowText(26, 80), "");
+  EXPECT_EQ(terminal.rowText(1, 80), "READY - playing");
+  EXPECT_FALSE(shows(paused.output, "keys read")) << "the key that ended the pause reached the program";
+
+  long long gap_ns = 0, before_number = 0, before_start = 0, after_number = 0, after_start = 0;
+  std::FILE* gap = std::fopen((paused_folder / "gap.txt").c_str(), "r");
+  ASSERT_NE(gap, nullptr);
+  ASSERT_EQ(
+      std::fscanf(gap, "%lld %lld %lld %lld %lld", &gap_ns, &before_number, &before_start, &after_number, &after_start),
+      5);
+  std::fclose(gap);
+  EXPECT_GE(gap_ns, 10 * pc::kNsPerSecond);
+  EXPECT_EQ(after_number, before_number + 1);
+  EXPECT_EQ(after_start, pc::frameStartTime(after_number).ns);
+  EXPECT_EQ(before_start, pc::frameStartTime(before_number).ns);
+
+  const std::string unpaused_sound = readBytes(unpaused_folder / "samples.raw");
+  EXPECT_GE(unpaused_sound.size(), 2u * 2 * 44'100 * 99 / 100);
+  EXPECT_TRUE(unpaused_sound == readBytes(paused_folder / "samples.raw"))
+      << "the sound of a reading with a pause is the sound of the reading without";
+}
+
+// Paused on an 80x25 terminal the title says so; grown a line below the
+// screen while paused, the screen is painted again, the mark moves below
+// it and the title comes back; the key that goes on is not the program's,
+// the keys after it are.
+TEST(TerminalFrontEnd, APausedTerminalThatIsResizedShowsTheScreenAndTheMarkAgain) {
+  std::size_t resized_at = 0;
+  const ChildRun run = runOnPty(kSize80x25, {}, [&](pid_t, int master, std::string& output) {
+    type(master, "\x1b[24~");
+    readUntil(master, output, [&] { return shows(output, "\x1b]2;zuv: paused"); });
+    const winsize taller{27, 80, 0, 0};
+    ioctl(master, TIOCSWINSZ, &taller);
+    resized_at = output.size();
+    readUntil(master, output, [&] { return shows(output.substr(resized_at), "a key goes on\0338"); });
+    type(master, "k");
+    usleep(100'000);
+    type(master, "k");
+    readUntil(master, output, [&] { return shows(output, "keys read: 1"); });
+    type(master, "\x1b");
+  });
+  EXPECT_TRUE(WIFEXITED(run.wait_status) && WEXITSTATUS(run.wait_status) == 0);
+  const std::string after_resize = run.output.substr(resized_at);
+  EXPECT_TRUE(shows(after_resize, "\x1b[23;0t")) << "the title comes back";
+  VirtualTerminal terminal(27, 80);
+  const std::string_view mark_end = "a key goes on\0338";
+  terminal.feed(after_resize.substr(0, after_resize.find(mark_end) + mark_end.size()));
+  EXPECT_EQ(terminal.rowText(1, 80), "READY - waiting for a key");
+  EXPECT_EQ(terminal.rowText(26, 80), std::string(29, ' ') + "paused \u2014 a key goes on");
+  EXPECT_FALSE(shows(run.output, "keys read: 2"));
 }
 
 }  // namespace

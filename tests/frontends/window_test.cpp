@@ -6,6 +6,10 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -22,9 +26,11 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
+#include "frontends/headless/headless.h"
 #include "frontends/screen_text.h"
 #include "frontends/window/monitor_rows.h"
 #include "frontends/window/renderer_choice.h"
+#include "frontends/window/screen_picture.h"
 #include "frontends/window/sdl_keys.h"
 #include "frontends/window/window_layout.h"
 #include "pc/pc_keys.h"
@@ -451,7 +457,15 @@ TEST(SdlKeys, KeyPressesGiveTheBiosKeystrokes) {
       {keysym(SDLK_LEFT, KMOD_LSHIFT), stroke(0, 0x4B)},
       {keysym(SDLK_LEFT, KMOD_LCTRL), stroke(0, 0x73)},
       {keysym(SDLK_PAGEUP, KMOD_RCTRL), stroke(0, 0x84)},
-      {keysym(SDLK_UP, KMOD_LCTRL), nothing},
+      // The reader's controls: keys the program's BIOS call stores no
+      // keystroke for, and Ctrl+F5, whose keystroke the program ignores.
+      {keysym(SDLK_UP, KMOD_LCTRL), {HostKey::Kind::volumeUp, {}}},
+      {keysym(SDLK_DOWN, KMOD_RCTRL), {HostKey::Kind::volumeDown, {}}},
+      {keysym(SDLK_DELETE, KMOD_LCTRL), {HostKey::Kind::muteKey, {}}},
+      {keysym(SDLK_UP, KMOD_LALT), nothing},
+      {keysym(SDLK_PAUSE, KMOD_NONE), {HostKey::Kind::pauseKey, {}}},
+      {keysym(SDLK_F12, KMOD_NONE), {HostKey::Kind::pauseKey, {}}},
+      {keysym(SDLK_F5, KMOD_LCTRL), {HostKey::Kind::screenshotKey, {}}},
       {keysym(SDLK_KP_8, KMOD_NONE), stroke(0, 0x48)},
       {keysym(SDLK_KP_8, KMOD_NUM), nothing},
       {keysym(SDLK_KP_3, KMOD_NONE), stroke(0, 0x51)},
@@ -474,7 +488,6 @@ TEST(SdlKeys, KeyPressesGiveTheBiosKeystrokes) {
       {keysym(SDLK_c, KMOD_LCTRL), brk},
       {keysym(SDLK_PAUSE, KMOD_RCTRL), brk},
       {keysym(SDLK_CANCEL, KMOD_NONE), brk},
-      {keysym(SDLK_PAUSE, KMOD_NONE), nothing},
       {keysym(SDLK_q, KMOD_LALT), stroke(0, 0x10)},
       {keysym(SDLK_1, KMOD_LALT), stroke(0, 0x78)},
       {keysym(SDLK_a, KMOD_LCTRL), stroke(0x01, 0x1E)},
@@ -825,6 +838,228 @@ TEST(WindowClipboard, CtrlInsertPutsTheScreenOnTheDesktopsClipboard) {
   EXPECT_EQ(pasted, screenAsText(frame.text));
   window.reset();
   unsetenv("DISPLAY");
+}
+
+}  // namespace
+}  // namespace frontends::window
+
+namespace frontends::window {
+namespace {
+
+// Pause holds time at the sync point until the next key (not a modifier
+// alone), which the program never sees; keys before the pause key reach it;
+// a break key ends the pause and reaches the program at the next sync point.
+TEST_F(WindowFrontEndTest, PauseHoldsTimeUntilTheNextKeyWhichTheProgramNeverSees) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  auto window = open({Aspect::squarePixels, 1, false});
+  ASSERT_NE(window, nullptr);
+  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  const std::string issue = window->title();
+  window->holdTime(pc::EmulatedTime{});
+  SDL_Event before[] = {
+      keyDown(SDLK_DOWN, SDL_SCANCODE_DOWN, KMOD_NONE),
+      keyDown(SDLK_PAUSE, SDL_SCANCODE_PAUSE, KMOD_NONE),
+      keyDown(SDLK_LSHIFT, SDL_SCANCODE_LSHIFT, KMOD_LSHIFT),
+  };
+  for (SDL_Event& event : before) SDL_PushEvent(&event);
+  RecordingInput input;
+  window->pollInput({}, input);
+  EXPECT_EQ(input.keys, std::vector<pc::Keystroke>{pc::kKeyDown});
+  EXPECT_EQ(window->title(), issue + " \u2014 paused \u2014 a key goes on");
+
+  // The hold lasts until a key comes, however far real time runs past the
+  // machine; the key and its text go nowhere.
+  std::thread typist([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    SDL_Event key = keyDown(SDLK_x, SDL_SCANCODE_X, KMOD_NONE);
+    SDL_Event text = textInput("x");
+    SDL_PushEvent(&key);
+    SDL_PushEvent(&text);
+  });
+  const std::int64_t start = hostMonotonicNs();
+  window->holdTime(pc::EmulatedTime{kFrameNs});
+  typist.join();
+  EXPECT_GE(hostMonotonicNs() - start, 400 * pc::kNsPerMs);
+  EXPECT_EQ(window->title(), issue);
+  input.keys.clear();
+  window->pollInput({}, input);
+  EXPECT_TRUE(input.keys.empty());
+  // Real time went on while emulated time stood still: the frames after
+  // are not raced through to catch up, each is held to its own time.
+  window->holdTime(pc::EmulatedTime{2 * kFrameNs});
+  const std::int64_t resumed = hostMonotonicNs();
+  window->holdTime(pc::EmulatedTime{3 * kFrameNs});
+  EXPECT_GE(hostMonotonicNs() - resumed, kFrameNs / 2);
+
+  SDL_Event pause = keyDown(SDLK_F12, SDL_SCANCODE_F12, KMOD_NONE);
+  SDL_PushEvent(&pause);
+  // SDL hands out what was pushed after the last poll's end mark at the
+  // poll after.
+  window->pollInput({}, input);
+  window->pollInput({}, input);
+  EXPECT_EQ(window->title(), issue + " \u2014 paused \u2014 a key goes on");
+  std::thread breaker([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    SDL_Event brk = keyDown(SDLK_c, SDL_SCANCODE_C, KMOD_LCTRL);
+    SDL_PushEvent(&brk);
+  });
+  window->holdTime(pc::EmulatedTime{4 * kFrameNs});
+  breaker.join();
+  EXPECT_EQ(input.breaks, 0);
+  window->pollInput({}, input);
+  EXPECT_EQ(input.breaks, 1);
+  EXPECT_TRUE(input.keys.empty());
+}
+
+// The mute and volume keys say in the title what they did, and give the
+// program nothing.
+TEST_F(WindowFrontEndTest, MuteAndVolumeKeysSayTheLevelInTheTitle) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  WindowSettings settings{Aspect::squarePixels, 1, false};
+  settings.sound.volume = 60;
+  auto window = open(settings);
+  ASSERT_NE(window, nullptr);
+  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  const std::string issue = window->title();
+  const struct {
+    SDL_Keycode key;
+    std::string says;
+  } steps[] = {
+      {SDLK_UP, "volume 70%"},
+      {SDLK_DELETE, "muted"},
+      {SDLK_DELETE, "volume 70%"},
+      {SDLK_DOWN, "volume 60%"},
+  };
+  RecordingInput input;
+  for (const auto& step : steps) {
+    SDL_Event key = keyDown(step.key, SDL_GetScancodeFromKey(step.key), KMOD_LCTRL);
+    SDL_PushEvent(&key);
+    window->pollInput({}, input);
+    EXPECT_EQ(window->title(), step.says + " \u2014 " + issue);
+  }
+  EXPECT_TRUE(input.keys.empty());
+}
+
+std::string readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The PNG's size from its header.
+PixelSize pngSize(const std::string& png) {
+  const auto at = [&png](std::size_t i) { return static_cast<int>(static_cast<unsigned char>(png[i])); };
+  return {at(16) << 24 | at(17) << 16 | at(18) << 8 | at(19), at(20) << 24 | at(21) << 16 | at(22) << 8 | at(23)};
+}
+
+// Ctrl+F5 on a window of an X server saves the frame on screen in
+// XDG_PICTURES_DIR: the 720x400 PNG byte for byte what zuv-capture's `png`
+// writes of the same frame, and with the monitor's shape a 720x540 one
+// beside it; the title says where they went. The program sees no key.
+TEST(WindowPicture, CtrlF5SavesTheFrameAsZuvCapturesPng) {
+  if (!onPath("Xvfb")) GTEST_SKIP() << "needs xvfb (scripts/deps.sh installs it)";
+#if defined(__SANITIZE_ADDRESS__)
+  __lsan::ScopedDisabler kept_until_the_end;
+#endif
+  XvfbServer server;
+  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+  setenv("DISPLAY", server.display().c_str(), 1);
+  setenv("SDL_VIDEODRIVER", "x11", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  const testing_support::TempDir folder;
+  setenv("XDG_PICTURES_DIR", folder.path().c_str(), 1);
+  const pc::Frame frame = sampleFrame();
+
+  // zuv-capture's own picture of the frame, `at end png`.
+  const std::string captured = (folder / "captured.png").string();
+  headless::HeadlessFrontEnd capture(headless::parseCaptureScript("at end png " + captured + "\n"), false);
+  capture.programEnded(frame, 0);
+  ASSERT_TRUE(capture.outputErrors().empty());
+
+  for (const Aspect aspect : {Aspect::squarePixels, Aspect::vgaMonitor}) {
+    SCOPED_TRACE(aspect == Aspect::vgaMonitor ? "4:3" : "1:1");
+    std::string error;
+    auto window = WindowFrontEnd::open({aspect, 1, false, RendererSetting::software}, &error);
+    ASSERT_NE(window, nullptr) << error;
+    window->presentFrame(frame);
+    SDL_Event picture = keyDown(SDLK_F5, SDL_SCANCODE_F5, KMOD_LCTRL);
+    SDL_PushEvent(&picture);
+    RecordingInput input;
+    window->pollInput({}, input);
+    EXPECT_TRUE(input.keys.empty());
+
+    std::vector<std::filesystem::path> saved;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+      if (entry.path().filename().string().starts_with("zuv-05-")) saved.push_back(entry.path());
+    }
+    // The 720x400 picture's name is the shorter.
+    std::sort(saved.begin(), saved.end(),
+              [](const auto& a, const auto& b) { return a.string().size() < b.string().size(); });
+    ASSERT_EQ(saved.size(), aspect == Aspect::vgaMonitor ? 2u : 1u);
+    EXPECT_EQ(readFile(saved[0]), readFile(captured));
+    EXPECT_NE(window->title().find("saved " + saved[0].string() + " (720x400)"), std::string::npos) << window->title();
+    if (aspect == Aspect::vgaMonitor) {
+      EXPECT_EQ(saved[1].filename().string(), saved[0].stem().string() + "-4x3.png");
+      EXPECT_EQ(pngSize(readFile(saved[1])), (PixelSize{720, 540}));
+      EXPECT_NE(window->title().find(saved[1].filename().string() + " (4:3)"), std::string::npos);
+    }
+    for (const auto& path : saved) std::filesystem::remove(path);
+  }
+  unsetenv("XDG_PICTURES_DIR");
+}
+
+// On the end screen Ctrl+F5 still saves a picture and the sound's keys
+// close nothing; the next other key closes the window.
+TEST_F(WindowFrontEndTest, OnTheEndScreenAPictureCanStillBeSaved) {
+  const testing_support::TempDir folder;
+  setenv("XDG_PICTURES_DIR", folder.path().c_str(), 1);
+  auto window = open({Aspect::squarePixels, 1, false});
+  ASSERT_NE(window, nullptr);
+  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  SDL_Event events[] = {
+      keyDown(SDLK_F5, SDL_SCANCODE_F5, KMOD_LCTRL),
+      keyDown(SDLK_DELETE, SDL_SCANCODE_DELETE, KMOD_LCTRL),
+      keyDown(SDLK_SPACE, SDL_SCANCODE_SPACE, KMOD_NONE),
+      keyDown(SDLK_a, SDL_SCANCODE_A, KMOD_NONE),
+  };
+  for (SDL_Event& event : events) SDL_PushEvent(&event);
+  window->programEnded(boxedScreen(), 0);
+  EXPECT_EQ(queuedEvents(), 1) << "the space closed the window, the key after it stays queued";
+  int pictures = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+    pictures += entry.path().filename().string().starts_with("zuv-05-") ? 1 : 0;
+  }
+  EXPECT_EQ(pictures, 1);
+  EXPECT_TRUE(window->title().starts_with("saved ") && window->title().ends_with("ended: a key closes the window"))
+      << window->title();
+  unsetenv("XDG_PICTURES_DIR");
+}
+
+// The pictures' names: the issue and the local time, a number added when
+// the name is taken, so that no picture replaces another; the folder is
+// XDG_PICTURES_DIR when it is an absolute path.
+TEST(WindowPicture, NamesSayTheIssueAndTheTimeAndNeverReplaceAPicture) {
+  std::tm when{};
+  when.tm_year = 127;
+  when.tm_mon = 0;
+  when.tm_mday = 4;
+  when.tm_hour = 6;
+  when.tm_min = 5;
+  when.tm_sec = 9;
+  EXPECT_EQ(pictureNameStem("zuv-05", when), "zuv-05-20270104-060509");
+  EXPECT_EQ(picturesFolder("/home/reader/Pictures"), "/home/reader/Pictures");
+  EXPECT_EQ(picturesFolder(nullptr), ".");
+  EXPECT_EQ(picturesFolder("Pictures"), ".");
+
+  const testing_support::TempDir folder;
+  const pc::Frame frame = sampleFrame();
+  const std::vector<std::string> first = saveScreenPicture(frame, Aspect::squarePixels, folder.path(), "zuv-05-x");
+  const std::vector<std::string> second = saveScreenPicture(frame, Aspect::vgaMonitor, folder.path(), "zuv-05-x");
+  const std::vector<std::string> third = saveScreenPicture(frame, Aspect::squarePixels, folder.path(), "zuv-05-x");
+  EXPECT_EQ(first, std::vector<std::string>{(folder / "zuv-05-x.png").string()});
+  EXPECT_EQ(second,
+            (std::vector<std::string>{(folder / "zuv-05-x-2.png").string(), (folder / "zuv-05-x-2-4x3.png").string()}));
+  EXPECT_EQ(third, std::vector<std::string>{(folder / "zuv-05-x-3.png").string()});
+  EXPECT_THROW(saveScreenPicture(frame, Aspect::squarePixels, folder / "missing", "zuv-05-x"), std::exception);
 }
 
 }  // namespace

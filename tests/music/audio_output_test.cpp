@@ -198,6 +198,81 @@ TEST(SoundRingTest, FollowsADeviceClockOffByHalfAPercentWithNoSilenceAndALagThat
   }
 }
 
+// A pause fades the sound out over a few milliseconds and then plays
+// silence, however long it lasts (10 s of the device's pulls here), taking
+// nothing from the ring; going on plays from the very sample where the fade
+// began, faded in, and then the sound exactly as it would have come.
+TEST(SoundRingTest, APauseFadesOutAndGoesOnFromTheSameSample) {
+  constexpr std::size_t kBuffer = AudioOutput::kDeviceBufferSamples;
+  constexpr std::size_t kFade = SoundRing::kFadeSamples;
+  SoundRing ring(kBuffer);
+  const std::vector<std::int16_t> sound = ramp(1000, 6000);
+  ring.push(sound, 0);
+  std::vector<std::int16_t> out(kBuffer);
+  std::vector<std::int16_t> played;
+  std::int64_t now_ns = 0;
+  const auto pull = [&] {
+    now_ns += 5'800'000;
+    ring.pull(out, now_ns);
+    played.insert(played.end(), out.begin(), out.end());
+  };
+  while (std::find(played.begin(), played.end(), std::int16_t{1000}) == played.end()) pull();
+  for (int i = 0; i < 4; ++i) pull();
+  const std::int64_t consumed = ring.counts().consumed;
+  const std::int16_t next = static_cast<std::int16_t>(1000 + consumed);
+  const std::size_t pause_at = played.size();
+
+  ring.setPaused(true);
+  for (int i = 0; i < 10 * 44'100 / static_cast<int>(kBuffer); ++i) pull();
+  EXPECT_EQ(ring.counts().consumed, consumed);
+  for (std::size_t i = 0; i < kFade; ++i) {
+    const auto faded =
+        static_cast<std::int16_t>((next + static_cast<int>(i)) * static_cast<int>(kFade - i) / static_cast<int>(kFade));
+    ASSERT_EQ(played[pause_at + i], faded) << i;
+  }
+  EXPECT_TRUE(std::all_of(played.begin() + static_cast<std::ptrdiff_t>(pause_at + kFade), played.end(),
+                          [](std::int16_t s) { return s == 0; }));
+
+  const std::size_t go_on_at = played.size();
+  ring.setPaused(false);
+  for (int i = 0; i < 4; ++i) pull();
+  for (std::size_t i = 0; i < 4 * kBuffer; ++i) {
+    const int unfaded = next + static_cast<int>(i);
+    const int expected = i < kFade ? unfaded * static_cast<int>(i + 1) / static_cast<int>(kFade) : unfaded;
+    ASSERT_EQ(played[go_on_at + i], expected) << i;
+  }
+}
+
+// The volume and mute scale what the device plays and nothing else: the
+// ring takes the same samples at any volume.
+TEST(SoundRingTest, VolumeAndMuteScaleOnlyWhatIsPlayed) {
+  const struct {
+    int volume;
+    bool muted;
+    int percent_heard;
+  } cases[] = {{100, false, 100}, {50, false, 50}, {0, false, 0}, {70, true, 0}, {150, false, 100}, {-5, false, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "volume " << c.volume << (c.muted ? ", muted" : ""));
+    SoundRing ring(AudioOutput::kDeviceBufferSamples);
+    ring.setVolume(c.volume);
+    ring.setMuted(c.muted);
+    std::vector<std::int16_t> sound;
+    for (int i = 0; i < 4000; ++i) sound.push_back(static_cast<std::int16_t>(i % 2 == 0 ? 30000 - i : -30000 + i));
+    ring.push(sound, 0);
+    std::vector<std::int16_t> out(AudioOutput::kDeviceBufferSamples);
+    std::vector<std::int16_t> played;
+    for (int pull = 1; ring.queued() > out.size(); ++pull) {
+      ring.pull(out, pull * 5'800'000);
+      played.insert(played.end(), out.begin(), out.end());
+    }
+    EXPECT_EQ(ring.counts().consumed, 4000 - static_cast<std::int64_t>(ring.queued()));
+    const auto start = static_cast<std::size_t>(ring.counts().silence_waiting);
+    for (std::size_t i = 0; start + i < played.size(); ++i) {
+      ASSERT_EQ(played[start + i], sound[i] * c.percent_heard / 100) << i;
+    }
+  }
+}
+
 // SDL's dummy driver plays to no one: it counts as no device, so that a
 // front end need not synthesise sound nobody hears.
 TEST(AudioOutputTest, TheDummyDriverIsNoDevice) {

@@ -607,6 +607,54 @@ TEST(CarryOn, AWriteKilledMidwayLeavesTheOldReading) {
   EXPECT_GT(cut_short, 0);
 }
 
+// A reading kept in the calm picture says so, and zuv-capture replays it
+// calm, as it does any script under ZUV_MOTION=calm: with the raster bar on,
+// its picture is the one before the bar; the faithful replay's is not.
+TEST(KeptReading, ACalmReadingSaysSoAndIsReplayedCalm) {
+  TempDir dir;
+  std::filesystem::copy_file(std::filesystem::path(ZUV_ISSUE_DIR) / "zuv-05.txt", dir / "zuv-05.txt");
+  {
+    ViewerOnPty viewer(dir.path(), {"ZUV_RECORD=" + (dir / "reading.zuv").string(), "ZUV_MOTION=calm"});
+    ASSERT_TRUE(viewer.readUntil([&] { return viewer.shows("Hello again"); }));
+    // The calm picture paints nothing while the section fades in: the
+    // reading is waited for by the clock.
+    usleep(1'500'000);
+    // One key a pass: each letter waits for the one before.
+    for (const char letter : std::string_view("quilt")) {
+      viewer.type(std::string_view(&letter, 1));
+      viewer.settle(150);
+    }
+    viewer.settle(1000);
+    viewer.type("\x1b");
+    ASSERT_EQ(viewer.waitForExit(), 0);
+  }
+  const std::string script = readFile(dir / "reading.zuv");
+  const std::size_t said = script.find("motion calm\n");
+  ASSERT_NE(said, std::string::npos) << script;
+  const auto timeOf = [&script](std::size_t at) {
+    return std::stod(script.substr(at + 3, script.find(' ', at + 3) - at - 3));
+  };
+  const double quilt_at = timeOf(script.find("\nat ") + 1);
+  const double esc_at = timeOf(script.rfind("\nat ") + 1);
+  const std::string pictures =
+      "at " + std::to_string(quilt_at - 0.2) + " png before.png\nat " + std::to_string(esc_at - 0.2) + " png bar.png\n";
+  const auto replay = [&](const std::string& replayed, const std::string& environment) {
+    writeFile(dir / "replay.zuv", replayed + pictures);
+    const std::string command = "cd '" + dir.path().string() + "' && " + environment + " '" + ZUV_CAPTURE_PROGRAM +
+                                "' replay.zuv >/dev/null 2>&1";
+    EXPECT_EQ(WEXITSTATUS(std::system(command.c_str())), 0) << replayed;
+    return std::pair{readFile(dir / "before.png"), readFile(dir / "bar.png")};
+  };
+  std::string unsaid = script;
+  unsaid.erase(said, std::string("motion calm\n").size());
+  const auto calm = replay(script, "");
+  EXPECT_EQ(calm.first, calm.second) << "the bar shows as the black it runs on";
+  EXPECT_EQ(replay(unsaid, "ZUV_MOTION=calm"), calm);
+  const auto faithful = replay(unsaid, "");
+  EXPECT_EQ(faithful.first, calm.first);
+  EXPECT_NE(faithful.second, calm.second) << "the faithful replay shows the bar\n" << script;
+}
+
 TEST(WatchingViewer, ShowsTheChangedArticleAtTheSamePlaceAndReadsOn) {
   TempDir dir;
   const std::string article = readFile(std::filesystem::path(ZUV_ISSUE_DIR) / "zuv-05.txt");

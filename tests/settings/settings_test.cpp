@@ -96,6 +96,18 @@ TEST(Settings, EachVariableTakesItsValuesAndRefusesOthersInOneForm) {
       {"ZUV_WATCH", "on", nullptr, "0 or 1"},
       {"ZUV_RECORD", "", [](const Read& r) { return r.record_path.empty(); }},
       {"ZUV_RECORD", "a b/reading.zuv", [](const Read& r) { return r.record_path == "a b/reading.zuv"; }},
+      {"ZUV_MOTION", "", [](const Read& r) { return r.motion == frontends::Motion::faithful; }},
+      {"ZUV_MOTION", "calm", [](const Read& r) { return r.motion == frontends::Motion::calm; }},
+      {"ZUV_MOTION", "still", nullptr, "faithful or calm"},
+      {"ZUV_VOLUME", "",
+       [](const Read& r) {
+         return r.front_end.window.sound.volume == 100 && r.front_end.terminal.sound.volume == 100;
+       }},
+      {"ZUV_VOLUME", "0",
+       [](const Read& r) { return r.front_end.window.sound.volume == 0 && r.front_end.terminal.sound.volume == 0; }},
+      {"ZUV_VOLUME", "55",
+       [](const Read& r) { return r.front_end.window.sound.volume == 55 && r.front_end.terminal.sound.volume == 55; }},
+      {"ZUV_VOLUME", "101", nullptr, "a whole number from 0 to 100"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.variable) + "=" + c.value);

@@ -14,7 +14,9 @@
 // nothing is logged as an error; "Save the issue as text" saves what
 // zuv-check --export text writes. Then on an emulated phone: the screen fits
 // its width, swipes, flicks and drags become the viewer's keys, and every
-// button is a finger's size, the bar's keys each sending its key.
+// button is a finger's size, the bar's keys each sending its key; a swipe
+// too short says so, and a tap shows the controls, which step aside while
+// reading.
 // usage: node page_test.js CHROMIUM ZUV_05_HTML NATIVE_ZUV_CAPTURE ISSUE_TXT NATIVE_ZUV_CHECK
 // Exit 77 (skipped) when the web build is not there.
 'use strict';
@@ -512,6 +514,16 @@ async function readOnAPhone(browser, frames) {
   check(section2.differing === 0, `a swipe left shows section 2 (${section2.differing} pixels differ)`);
   const historyAfter = await page.evaluate("[history.length, location.href.split('#')[0]]");
   check(JSON.stringify(historyAfter) === JSON.stringify(history), `the tab's history is unchanged by swipes (${historyAfter.join(', ')})`);
+  // Touch that tells: the controls have stepped aside while reading; a swipe
+  // too short to be taken says so; a tap on the screen shows the controls.
+  const display = (id) => page.evaluate(`getComputedStyle(document.getElementById('${id}')).display`);
+  check(await display('touch-keys') === 'none', 'while reading on a touch screen the on-screen keys have stepped aside');
+  await swipe(middle.x, middle.y, -20, 0, 4, 100);
+  const sign = await page.waitFor("!document.getElementById('gesture-sign').hidden && document.getElementById('gesture-sign').textContent", 2);
+  check(/Too short/.test(sign || ''), `a swipe too short to be taken says so over the screen ("${sign}")`);
+  await touch([['touchStart', middle.x, middle.y, 50], ['touchEnd', 0, 0, 0]]);
+  await sleep(100);
+  check(await display('touch-keys') !== 'none' && await display('controls') !== 'none', 'a tap on the screen shows the on-screen keys and the controls');
   // Turned on its side: the screen still fits.
   await page.send('Emulation.setDeviceMetricsOverride', { width: 844, height: 390, deviceScaleFactor: 3, mobile: true });
   await sleep(300);

@@ -54,6 +54,21 @@ void AudioOutput::push(std::span<const std::int16_t> samples) {
   ring_.push(samples, now_ns);
 }
 
+void AudioOutput::setPaused(bool paused) {
+  const std::lock_guard lock(mutex_);
+  ring_.setPaused(paused);
+}
+
+void AudioOutput::setVolume(int percent) {
+  const std::lock_guard lock(mutex_);
+  ring_.setVolume(percent);
+}
+
+void AudioOutput::setMuted(bool muted) {
+  const std::lock_guard lock(mutex_);
+  ring_.setMuted(muted);
+}
+
 std::size_t AudioOutput::queuedSamples() const {
   const std::lock_guard lock(mutex_);
   return ring_.queued();

@@ -45,6 +45,10 @@ class AudioOutput {
 
   void push(std::span<const std::int16_t> samples);
   bool hasDevice() const { return device_ != 0; }
+  // The reader's controls, on what the device plays (sound_ring.h).
+  void setPaused(bool paused);
+  void setVolume(int percent);
+  void setMuted(bool muted);
   // Samples waiting for the device, and what the ring has done so far, for
   // tests and benchmarks.
   std::size_t queuedSamples() const;

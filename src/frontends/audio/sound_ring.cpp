@@ -50,10 +50,60 @@ void SoundRing::push(std::span<const std::int16_t> samples, std::int64_t host_ns
   }
 }
 
+void SoundRing::setPaused(bool paused) {
+  if (paused == paused_) return;
+  paused_ = paused;
+  if (paused) {
+    faded_out_ = 0;
+    faded_in_ = kFadeSamples;
+  } else {
+    faded_in_ = 0;
+  }
+  // The pause says nothing of the device's rate: the measure starts afresh.
+  low_water_ = 1e9;
+  pulls_in_measure_ = 0;
+}
+
+void SoundRing::setVolume(int percent) { volume_ = std::clamp(percent, 0, kFullVolume); }
+
 void SoundRing::pull(std::span<std::int16_t> out, std::int64_t host_ns) {
   counts_.played += static_cast<std::int64_t>(out.size());
   last_pull_ns_ = host_ns;
   pushed_since_pull_ = 0;
+  if (paused_) {
+    playPaused(out);
+    applyGain(out);
+    return;
+  }
+  playUnpaused(out);
+  applyGain(out);
+}
+
+void SoundRing::playPaused(std::span<std::int16_t> out) {
+  const std::size_t queued = playing_ ? count_ : 0;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const std::size_t at_sample = faded_out_ + i;
+    if (at_sample >= kFadeSamples || at_sample >= queued) {
+      out[i] = 0;
+      continue;
+    }
+    const auto left = static_cast<std::int32_t>(kFadeSamples - at_sample);
+    out[i] = static_cast<std::int16_t>(at(at_sample) * left / static_cast<std::int32_t>(kFadeSamples));
+  }
+  faded_out_ = std::min(faded_out_ + out.size(), kFadeSamples);
+}
+
+void SoundRing::applyGain(std::span<std::int16_t> out) {
+  for (std::size_t i = 0; i < out.size() && faded_in_ < kFadeSamples; ++i, ++faded_in_) {
+    out[i] = static_cast<std::int16_t>(out[i] * static_cast<std::int32_t>(faded_in_ + 1) /
+                                       static_cast<std::int32_t>(kFadeSamples));
+  }
+  const int gain = muted_ ? 0 : volume_;
+  if (gain == kFullVolume) return;
+  for (std::int16_t& sample : out) sample = static_cast<std::int16_t>(sample * gain / kFullVolume);
+}
+
+void SoundRing::playUnpaused(std::span<std::int16_t> out) {
   if (!playing_ && count_ > 0) ++pulls_waited_;
   const auto start_fill = static_cast<double>(device_buffer_ + largest_batch_) + margin_;
   if (!playing_ && (static_cast<double>(count_) >= start_fill || pulls_waited_ > kPullsBeforeStart)) {

@@ -27,6 +27,12 @@
 // batch), or once samples have waited kPullsBeforeStart pulls with no more
 // coming.
 //
+// The reader's controls act here, on what is played and nothing else: a
+// pause fades the sound out over kFadeSamples and then plays silence,
+// taking nothing from the ring, so that going on plays from the very
+// sample where the fade began, faded in over as many; the volume (0-100)
+// and mute scale every sample given to the device.
+//
 // A plain object with no clock and no lock: the caller gives each push and
 // pull the host's time, AudioOutput locks it, the tests drive it with
 // simulated clocks.
@@ -48,6 +54,8 @@ class SoundRing {
   static constexpr double kStartMarginSamples = 176;  // 4 ms
   static constexpr double kMarginGrowthSamples = 88;  // 2 ms more after each time it runs dry
   static constexpr double kMostMarginSamples = 882;   // 20 ms
+  static constexpr std::size_t kFadeSamples = 220;    // 5 ms: no click, and no lag a reader notices
+  static constexpr int kFullVolume = 100;
 
   explicit SoundRing(std::size_t device_buffer_samples);
 
@@ -58,6 +66,14 @@ class SoundRing {
   void pull(std::span<std::int16_t> out, std::int64_t host_ns);
 
   std::size_t queued() const { return count_; }
+
+  // Pause: the sound fades out and the ring keeps what it holds; going on
+  // fades it in again from the sample where the fade out began.
+  void setPaused(bool paused);
+  // The share of each sample given to the device, in percent (clamped to
+  // 0-100); mute gives silence and keeps the volume for when it ends.
+  void setVolume(int percent);
+  void setMuted(bool muted) { muted_ = muted; }
   // What the ring has done so far, for the tests and the benchmarks.
   struct Counts {
     std::int64_t pushed = 0;            // samples handed in
@@ -83,6 +99,12 @@ class SoundRing {
   void runDry(std::span<std::int16_t> out);
   // At the end of a measure: the rate from the lowest water it saw.
   void steer();
+  // A pull as the ring plays when not paused.
+  void playUnpaused(std::span<std::int16_t> out);
+  // While paused: the queued sound faded out, then silence, nothing taken.
+  void playPaused(std::span<std::int16_t> out);
+  // The fade in after a pause, then the volume, on what a pull gives.
+  void applyGain(std::span<std::int16_t> out);
 
   std::size_t device_buffer_;
   std::vector<std::int16_t> ring_ = std::vector<std::int16_t>(kCapacity);
@@ -104,6 +126,12 @@ class SoundRing {
   double integral_rate_ = 0;
   double owed_ = 0;  // adjustments due, not yet made
   Counts counts_;
+
+  bool paused_ = false;
+  std::size_t faded_out_ = 0;            // samples of the fade out given since the pause
+  std::size_t faded_in_ = kFadeSamples;  // samples of the fade in given since going on
+  int volume_ = kFullVolume;
+  bool muted_ = false;
 };
 
 }  // namespace frontends::audio

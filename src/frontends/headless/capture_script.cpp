@@ -77,6 +77,9 @@ std::optional<pc::Keystroke> parseKeystrokeCodes(std::string_view name) {
   return pc::Keystroke{*ascii, *scan};
 }
 
+// The words of `motion`, in the order of frontends::Motion.
+constexpr std::string_view kMotionWords[] = {"faithful", "calm"};
+
 }  // namespace
 
 std::optional<ScriptKey> parseKeyName(std::string_view name) {
@@ -156,6 +159,10 @@ std::string readingScript(const std::vector<KeyEvent>& keys, pc::EmulatedTime un
     script += "\n";
   }
   return script + "until " + secondsText(until) + "\n";
+}
+
+std::string motionLine(Motion motion) {
+  return "motion " + std::string(kMotionWords[static_cast<std::size_t>(motion)]) + "\n";
 }
 
 namespace {
@@ -361,6 +368,15 @@ void readEndscreen(const ScriptLine& line, ScriptParse& parse) {
   parse.script.end_hold = t;
 }
 
+void readMotion(const ScriptLine& line, ScriptParse& parse) {
+  if (parse.script.motion) line.fail("motion given twice");
+  const std::string word = lowerCase(line.words[1]);
+  for (std::size_t i = 0; i < std::size(kMotionWords); ++i) {
+    if (word == kMotionWords[i]) parse.script.motion = static_cast<Motion>(i);
+  }
+  if (!parse.script.motion) line.failUsage();
+}
+
 void readWav(const ScriptLine& line, ScriptParse& parse) {
   if (parse.script.wav_file) line.fail("wav given twice");
   parse.script.wav_file = std::string(line.words[1]);
@@ -400,6 +416,10 @@ std::vector<Word> makeCommands() {
       {{"until", "until T", "stop the run at T seconds (default 600)", false}, 2, 2, readUntil},
       {{"endscreen", "endscreen T", "videos hold the end screen for T s (default 3)", false}, 2, 2, readEndscreen},
       {{"place", "place PLACE", "start at a place (s=4&l=120 or a link's), reached unseen", false}, 2, 2, readPlace},
+      {{"motion", "motion faithful|calm", "the picture, calm: without motion (default ZUV_MOTION's)", false},
+       2,
+       2,
+       readMotion},
   };
 }
 

@@ -29,6 +29,7 @@
 #include <string_view>
 #include <vector>
 
+#include "frontends/calm_view.h"
 #include "pc/bios_keyboard.h"
 #include "pc/emulated_time.h"
 
@@ -75,6 +76,8 @@ struct CaptureScript {
   // videos come after the place is reached.
   std::optional<std::string> place;
   int place_line = 0;
+  // The picture the run is shown in (calm_view.h); none: as ZUV_MOTION says.
+  std::optional<Motion> motion;
 };
 
 // what(): the message without the line, e.g. "until given twice".
@@ -123,5 +126,8 @@ std::string secondsText(pc::EmulatedTime time, int most_decimals = 9);
 // A script that presses `keys` at their times and stops the run at `until`:
 // a reading kept, which zuv-capture replays to the same frames.
 std::string readingScript(const std::vector<KeyEvent>& keys, pc::EmulatedTime until);
+
+// The script's line that says the picture a reading was read in.
+std::string motionLine(Motion motion);
 
 }  // namespace frontends::headless

@@ -29,6 +29,25 @@ Decoded key(std::size_t consumed, std::optional<pc::Keystroke> keystroke) {
   return {consumed, HostKey{HostKey::Kind::keystroke, *keystroke}};
 }
 
+Decoded control(std::size_t consumed, HostKey::Kind kind) { return {consumed, HostKey{kind, {}}}; }
+
+// The reader's controls among the keys the program's BIOS call gives no
+// keystroke for: F12 in any form pauses, Ctrl+Up and Ctrl+Down set the
+// volume, Ctrl+Delete mutes.
+constexpr int kF12Code = 24;
+constexpr int kDeleteCode = 3;
+std::optional<HostKey::Kind> tildeControl(int code, pc::KeyModifier modifier) {
+  if (code == kF12Code) return HostKey::Kind::pauseKey;
+  if (code == kDeleteCode && modifier == pc::KeyModifier::ctrl) return HostKey::Kind::muteKey;
+  return std::nullopt;
+}
+std::optional<HostKey::Kind> arrowControl(char final_byte, pc::KeyModifier modifier) {
+  if (modifier != pc::KeyModifier::ctrl) return std::nullopt;
+  if (final_byte == 'A') return HostKey::Kind::volumeUp;
+  if (final_byte == 'B') return HostKey::Kind::volumeDown;
+  return std::nullopt;
+}
+
 // xterm's modifier parameter: 1 + (Shift 1, Alt 2, Ctrl 4, Meta 8).
 pc::KeyModifier xtermModifier(int parameter) {
   if (parameter < 2) return pc::KeyModifier::none;
@@ -111,6 +130,7 @@ Decoded decodeCsi(std::string_view in, bool quiet) {
   const std::string_view parameter_text = in.substr(2, i - 2);
   const Parameters parameters = parseParameters(parameter_text);
   if (i < in.size() && in[i] == '$' && parameters.plain) {  // rxvt Shift
+    if (const auto kind = tildeControl(parameters.values[0], pc::KeyModifier::shift)) return control(i + 1, *kind);
     return key(i + 1, tildeKey(parameters.values[0], pc::KeyModifier::shift));
   }
   bool has_intermediate = false;
@@ -126,6 +146,12 @@ Decoded decodeCsi(std::string_view in, bool quiet) {
 
   const int first = parameters.values[0];
   const pc::KeyModifier second = xtermModifier(parameters.values[1]);
+  if (const auto kind = arrowControl(final_byte, second)) return control(consumed, *kind);
+  if (const auto kind = final_byte == '~'                        ? tildeControl(first, second)
+                        : final_byte == '^' || final_byte == '@' ? tildeControl(first, pc::KeyModifier::ctrl)
+                                                                 : std::nullopt) {
+    return control(consumed, *kind);
+  }
   if (const std::optional<CursorKey> cursor = cursorKeyForFinal(final_byte)) {
     if (*cursor == CursorKey::left && second == pc::KeyModifier::alt)
       return {consumed, HostKey{HostKey::Kind::back, {}}};
@@ -164,12 +190,13 @@ Decoded decodeSs3(std::string_view in, bool quiet) {
   const char final_byte = in[i];
   const std::size_t consumed = i + 1;
   const pc::KeyModifier modifier = xtermModifier(modifier_parameter);
+  if (const auto kind = arrowControl(final_byte, modifier)) return control(consumed, *kind);
   if (const std::optional<CursorKey> cursor = cursorKeyForFinal(final_byte)) {
     return key(consumed, cursorKeystroke(*cursor, modifier));
   }
   switch (final_byte) {
-    case 'a': return key(consumed, cursorKeystroke(CursorKey::up, pc::KeyModifier::ctrl));
-    case 'b': return key(consumed, cursorKeystroke(CursorKey::down, pc::KeyModifier::ctrl));
+    case 'a': return control(consumed, HostKey::Kind::volumeUp);  // rxvt's Ctrl+Up
+    case 'b': return control(consumed, HostKey::Kind::volumeDown);
     case 'c': return key(consumed, cursorKeystroke(CursorKey::right, pc::KeyModifier::ctrl));
     case 'd': return key(consumed, cursorKeystroke(CursorKey::left, pc::KeyModifier::ctrl));
     case 'P':

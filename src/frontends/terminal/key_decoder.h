@@ -22,7 +22,10 @@
 // mode reads both as bytes), other control bytes are Ctrl with a letter,
 // printable ASCII is itself with its US-layout scan code, and UTF-8
 // characters that code page 437 holds are their code page 437 byte.
-// Sequences the keyboard has no key for are swallowed whole.
+// Sequences the keyboard has no key for are swallowed whole, but for the
+// reader's controls (reader_controls.h), among the keys the program's BIOS
+// call gives no keystroke for: F12 pauses, Ctrl+Up and Ctrl+Down set the
+// volume, Ctrl+Delete mutes.
 #pragma once
 
 #include <string>

@@ -14,6 +14,8 @@ namespace {
 
 // While waiting for a too small terminal to grow, look again this often.
 constexpr int kGrowPollMs = 100;
+// While paused, look at the terminal's size and signals this often.
+constexpr std::int64_t kPausedPollNs = 250 * pc::kNsPerMs;
 
 constexpr std::string_view kClearScreen = "\x1b[0m\x1b[2J";
 
@@ -83,6 +85,10 @@ std::string tooSmallScreen(TerminalSize size) {
     out += "\x1b[" + number(top + static_cast<int>(i) + 1) + ";" + number(std::max(left, 0) + 1) + "H" + lines[i];
   }
   return out;
+}
+
+std::string pauseTitleBytes(bool shown) {
+  return shown ? std::string("\x1b[22;0t\x1b]2;zuv: ") + kPausedMark + "\x07" : "\x1b[23;0t";
 }
 
 bool addressesCursor(const char* term) { return term == nullptr || std::strcmp(term, "dumb") != 0; }
@@ -163,6 +169,82 @@ TerminalFrontEnd::TerminalFrontEnd(std::unique_ptr<TerminalSession> session, con
                                    const ScreenPainter& painter)
     : session_(std::move(session)), settings_(settings), painter_(painter), audio_(audio::AudioOutput::open()) {
   frame_bytes_.reserve(64 * 1024);
+  audio_->setVolume(settings_.sound.volume);
+  audio_->setMuted(settings_.sound.muted);
+}
+
+void TerminalFrontEnd::setPaused(bool paused) {
+  if (paused == paused_) return;
+  paused_ = paused;
+  audio_->setPaused(paused);
+  showPauseMark();
+}
+
+// The mark on the row below the screen, where the notes go (drawNote); on
+// a terminal with no row below, in its title, given back once the pause is
+// over or the terminal has grown a row below.
+void TerminalFrontEnd::showPauseMark() {
+  const bool in_title = paused_ && (!size_ || size_->rows <= pc::kTextRows);
+  if (in_title != title_holds_mark_) {
+    session_->write(pauseTitleBytes(in_title));
+    title_holds_mark_ = in_title;
+  }
+  if (paintsFrames(shown_)) drawNote();
+}
+
+void TerminalFrontEnd::takeSoundKey(HostKey::Kind kind) {
+  if (!settings_.sound.take(kind)) return;
+  audio_->setVolume(settings_.sound.volume);
+  audio_->setMuted(settings_.sound.muted);
+}
+
+// The keys taken since the last sync point, the reader's controls among
+// them; `input` is null while a pause holds time, when the break key that
+// ends it waits for the next sync point.
+void TerminalFrontEnd::takeKeys(pc::HostInput* input) {
+  for (const HostKey& key : input_.waiting()) {
+    if (paused_) {
+      const KeyWhilePaused effect = whilePaused(key.kind);
+      if (effect != KeyWhilePaused::staysPaused) setPaused(false);
+      if (effect == KeyWhilePaused::goesOn) continue;
+    }
+    switch (key.kind) {
+      case HostKey::Kind::keystroke:
+      case HostKey::Kind::breakKey: program_keys_.pass(key, input); break;
+      case HostKey::Kind::pauseKey: setPaused(true); break;
+      case HostKey::Kind::muteKey:
+      case HostKey::Kind::volumeUp:
+      case HostKey::Kind::volumeDown: takeSoundKey(key.kind); break;
+      case HostKey::Kind::nothing:
+      case HostKey::Kind::toggleFullScreen:
+      case HostKey::Kind::suspendKey:  // taken by suspendIfAsked
+      case HostKey::Kind::back:        // noted by the key input, for the reading's owner
+      case HostKey::Kind::screenshotKey: break;
+    }
+  }
+  input_.dropKeys();
+}
+
+// Emulated time stands still at this sync point until a key ends the
+// pause; the terminal is served meanwhile: a resize repaints the screen and
+// the mark, a stop and continue too, an ending signal ends the pause.
+void TerminalFrontEnd::holdPaused() {
+  while (paused_) {
+    if (session_->endSignal() != 0) {
+      setPaused(false);
+      break;
+    }
+    input_.waitForInput(*session_, kPausedPollNs);
+    input_.take(*session_);
+    suspendIfAsked();  // repaints after a stop and continue
+    lookAtSize();
+    // A resize, or a stop and continue, cleared the terminal: the screen
+    // and the mark again.
+    if (shown_ == Shown::cleared && last_frame_) paint(*last_frame_);
+    showPauseMark();
+    takeKeys(nullptr);
+  }
+  pacer_.rebase();
 }
 
 TerminalFrontEnd::~TerminalFrontEnd() { finish(nullptr, -1); }
@@ -252,7 +334,8 @@ void TerminalFrontEnd::showNote(std::string note) { note_.show(std::move(note), 
 
 void TerminalFrontEnd::drawNote() {
   if (!size_ || size_->rows <= pc::kTextRows) return;
-  const std::string_view wanted = note_.at(hostMonotonicNs());
+  // While paused the row says so, and the note waits.
+  const std::string_view wanted = paused_ ? std::string_view(kPausedMark) : note_.at(hostMonotonicNs());
   if (wanted == note_drawn_) return;
   // Under the screen, centred where it fits, from column 1 and cut where it
   // does not. The painter's cursor and pen are saved round it (DECSC,
@@ -282,6 +365,7 @@ void TerminalFrontEnd::paint(const pc::Frame& frame) {
 void TerminalFrontEnd::playAudio(std::span<const std::int16_t> samples) { audio_->push(samples); }
 
 void TerminalFrontEnd::holdTime(pc::EmulatedTime now) {
+  if (paused_) holdPaused();
   const PacingStep step = pacer_.step(now);
   // A frame that left the screen as it was is not late if the next one is
   // emulated at once, so while nothing changes the front end goes on without
@@ -294,9 +378,10 @@ void TerminalFrontEnd::holdTime(pc::EmulatedTime now) {
 }
 
 void TerminalFrontEnd::pollInput(pc::EmulatedTime, pc::HostInput& input) {
+  program_keys_.payOwed(input);
   input_.take(*session_);
   suspendIfAsked();
-  input_.pressInto(input);
+  takeKeys(&input);
   if (session_->endSignal() != 0 || endsTheProgram(shown_)) input.requestClose();
 }
 
@@ -313,6 +398,7 @@ void TerminalFrontEnd::programEnded(const pc::Frame& final_state, int status) { 
 
 void TerminalFrontEnd::finish(const pc::Frame* final_state, int status) {
   if (shown_ == Shown::finished) return;
+  if (paused_) setPaused(false);
   const Shown before = shown_;
   shown_ = nextShown(shown_, ScreenEvent::finish);
   session_->restore();

@@ -19,6 +19,11 @@
 // not run through. What the front end shows and when it paints follow one
 // state machine (screen_state.h).
 //
+// The reader's controls (reader_controls.h), keys the program's BIOS call
+// gives no keystroke for: F12 pauses, and the next key goes on, the row
+// below the screen saying so meanwhile (the terminal's title when it has no
+// row below); Ctrl+Delete mutes, Ctrl+Up and Ctrl+Down set the volume.
+//
 // A note for the reader (showNote) shows on the row below the screen, on a
 // terminal taller than 25 rows, for a few seconds.
 //
@@ -40,6 +45,7 @@
 #include <vector>
 
 #include "frontends/audio/audio_output.h"
+#include "frontends/reader_controls.h"
 #include "frontends/real_time_pacer.h"
 #include "frontends/terminal/screen_painter.h"
 #include "frontends/terminal/screen_state.h"
@@ -52,6 +58,7 @@ namespace frontends::terminal {
 struct TerminalSettings {
   std::optional<ColourMode> colour_mode;  // forced; otherwise as COLORTERM says
   std::int64_t grow_wait_ms = 60'000;     // how long a too small terminal may take to grow
+  SoundControls sound{};                  // the volume and mute it starts with
 };
 
 // 24-bit colour when COLORTERM is "truecolor" or "24bit", else 256 colours.
@@ -64,6 +71,11 @@ std::string tooSmallMessage(TerminalSize size);
 // The message placed on a cleared terminal of `size`: each line centred, a
 // word wider than the terminal cut, as many lines as fit.
 std::string tooSmallScreen(TerminalSize size);
+
+// What puts the pause's mark in the terminal's title (`shown`), keeping the
+// title it had on the terminal's title stack (XTWINOPS 22), or gives that
+// title back (23): for a terminal with no row below the screen.
+std::string pauseTitleBytes(bool shown);
 
 // Whether a terminal of type TERM can move its cursor: not "dumb".
 bool addressesCursor(const char* term);
@@ -137,8 +149,13 @@ class TerminalFrontEnd final : public pc::FrontEnd {
   // terminal over again and repaints it.
   void suspendIfAsked();
   void paint(const pc::Frame& frame);
-  // Brings the row below the screen up to the note: written, or cleared once
-  // its time is up.
+  void setPaused(bool paused);
+  void showPauseMark();
+  void holdPaused();
+  void takeSoundKey(HostKey::Kind kind);
+  void takeKeys(pc::HostInput* input);
+  // Brings the row below the screen up to the note (or the pause's mark):
+  // written, or cleared once its time is up.
   void drawNote();
   void finish(const pc::Frame* final_state, int status);
 
@@ -149,6 +166,9 @@ class TerminalFrontEnd final : public pc::FrontEnd {
   HostTurns host_turns_{kHostTurnNs};
   Shown shown_ = Shown::unknown;
   std::optional<TerminalSize> size_;  // as last looked at
+  bool paused_ = false;
+  bool title_holds_mark_ = false;  // the terminal's title says the reading is paused
+  KeysForTheProgram program_keys_;
   ReaderNote note_;
   std::string note_drawn_;  // what the row below the screen shows
   std::string standard_output_;

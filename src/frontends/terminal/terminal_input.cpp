@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "frontends/reader_controls.h"
+
 namespace frontends::terminal {
 
 namespace {
@@ -21,8 +23,9 @@ void TerminalInput::take(const TerminalSession& session) {
     decoder_.feed(bytes, keys_);
   }
   if (decoder_.waiting() && hostMonotonicNs() - last_input_ns_ >= kInputQuietNs) decoder_.inputQuiet(keys_);
-  if (std::any_of(keys_.begin(), keys_.end(), [](const HostKey& k) { return k.kind == HostKey::Kind::breakKey; })) {
-    break_typed_ = true;
+  for (const HostKey& key : keys_) {
+    if (key.kind == HostKey::Kind::breakKey) break_typed_ = true;
+    if (key.kind == HostKey::Kind::back) back_asked_ = true;
   }
 }
 
@@ -35,15 +38,10 @@ bool TerminalInput::takeSuspendKey() {
 }
 
 void TerminalInput::pressInto(pc::HostInput& input) {
-  for (const HostKey& key : keys_) {
-    if (key.kind == HostKey::Kind::breakKey) {
-      input.pressBreak();
-    } else if (key.kind == HostKey::Kind::back) {
-      back_asked_ = true;
-    } else {
-      input.pressKey(key.keystroke);
-    }
-  }
+  // Keystrokes and the break key; the reader's controls, which only the
+  // screen's front end acts on, go nowhere.
+  KeysForTheProgram program_keys;
+  for (const HostKey& key : keys_) program_keys.pass(key, &input);
   keys_.clear();
 }
 

@@ -16,6 +16,9 @@ mergeInto(LibraryManager.library, {
   zuv_page_run_asked: function () {
     return Module.zuvPage.runAsked();
   },
+  zuv_page_paused: function () {
+    return Module.zuvPage.paused() ? 1 : 0;
+  },
   zuv_page_prepare_run: function () {
     Module.zuvPage.prepareRun();
   },

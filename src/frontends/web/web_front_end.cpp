@@ -17,6 +17,8 @@ void zuv_page_play_audio(const std::int16_t* samples, int count);
 void zuv_page_program_ended(const char* status_line);
 void zuv_page_news(int kind, int section, const char* text, int worded);
 int zuv_page_run_asked();
+// Whether the reader has paused the reading (page/pause.js).
+int zuv_page_paused();
 
 // The page's questions once the module is ready (page/life_cycle.js): the
 // size of the frames it is handed, of the screen's text grid, and the rate
@@ -35,6 +37,8 @@ namespace {
 // Longest the program runs without giving the browser its turn: as long as
 // while it runs unseen, well within the 50 ms that makes a task long.
 constexpr std::int64_t kMaxBusyNs = kHostTurnNs;
+// How often a paused page looks whether it may go on.
+constexpr unsigned kPausedWakeMs = 50;
 // Longest the end screen waits before it looks for a new article; it wakes
 // sooner for each blink change, which it draws on the frame clock.
 constexpr std::int64_t kEndScreenCheckNs = 50 * pc::kNsPerMs;
@@ -149,6 +153,12 @@ void WebFrontEnd::pollInput(pc::EmulatedTime, pc::HostInput& input) {
 }
 
 void WebFrontEnd::holdTime(pc::EmulatedTime now) {
+  if (zuv_page_paused() != 0) {
+    // Paused: emulated time stands still at this sync point, the browser
+    // served meanwhile, until the page goes on (or asks for another run).
+    while (zuv_page_paused() != 0 && runAsked() == RunAsked::none) emscripten_sleep(kPausedWakeMs);
+    pacer_.rebase();
+  }
   bool slept = false;
   RealTimePacer::hold(pacer_.step(now), [&slept](std::int64_t until_ns) {
     // The page's keys do not cut the sleep short: they wait in the queue for

@@ -131,8 +131,15 @@ HostKey keyPressFor(const SDL_Keysym& key) {
 
   if (sym == SDLK_RETURN && alt) return {HostKey::Kind::toggleFullScreen, {}};
   if ((ctrl && (sym == SDLK_c || sym == SDLK_PAUSE)) || sym == SDLK_CANCEL) return {HostKey::Kind::breakKey, {}};
+  if (sym == SDLK_PAUSE || sym == SDLK_F12) return {HostKey::Kind::pauseKey, {}};
+  if (sym == SDLK_F5 && modifier == pc::KeyModifier::ctrl) return {HostKey::Kind::screenshotKey, {}};
   if (const std::optional<CursorKey> cursor = cursorKeyOf(sym, (key.mod & KMOD_NUM) != 0)) {
     if (*cursor == CursorKey::left && modifier == pc::KeyModifier::alt) return {HostKey::Kind::back, {}};
+    if (modifier == pc::KeyModifier::ctrl) {
+      if (*cursor == CursorKey::up) return {HostKey::Kind::volumeUp, {}};
+      if (*cursor == CursorKey::down) return {HostKey::Kind::volumeDown, {}};
+      if (*cursor == CursorKey::del) return {HostKey::Kind::muteKey, {}};
+    }
     return pressOf(cursorKeystroke(*cursor, modifier));
   }
   if (const int n = functionKeyNumber(sym); n > 0) return pressOf(functionKeystroke(n, modifier));

@@ -3,7 +3,9 @@
 // Two kinds of SDL event carry keys. Key presses (SDL_KEYDOWN, repeated by
 // SDL while a key is held) give the keys that type no text: the cursor
 // block, F1-F10 with Shift, Ctrl or Alt, Enter, Esc, Backspace, Tab, Ctrl
-// and Alt with letters, and the break key (Ctrl+C, Ctrl+Break). Text input
+// and Alt with letters, and the break key (Ctrl+C, Ctrl+Break); and the
+// reader's controls (reader_controls.h): Pause and F12, Ctrl+Delete,
+// Ctrl+Up and Ctrl+Down, Ctrl+F5. Text input
 // (SDL_TEXTINPUT) gives printable characters as the keyboard layout types
 // them; each becomes its code page 437 byte with the PC scan code of the key
 // that was pressed for it, as a PC with that layout's keyboard driver would

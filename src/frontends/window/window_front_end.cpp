@@ -3,9 +3,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
 
 #include "frontends/same_picture.h"
 #include "frontends/screen_text.h"
+#include "frontends/window/screen_picture.h"
 #include "frontends/window/sdl_keys.h"
 #include "output/write_all.h"
 #include "pc/vga_timing.h"
@@ -70,6 +74,9 @@ bool isCopyKey(const SDL_Keysym& key) {
   return key.sym == SDLK_INSERT && (key.mod & KMOD_CTRL) != 0 && (key.mod & (KMOD_SHIFT | KMOD_ALT)) == 0;
 }
 
+// How often a paused window looks at its display while no event comes.
+constexpr int kPausedWaitMs = 250;
+
 }  // namespace
 
 std::unique_ptr<WindowFrontEnd> WindowFrontEnd::open(const WindowSettings& settings, std::string* error) {
@@ -120,6 +127,10 @@ WindowFrontEnd::WindowFrontEnd(const WindowSettings& settings, SDL_Window* windo
   // Black, as the blank frame `last_frame_` starts as renders.
   image_->pixels.fill(0);
   last_frame_.dac_writes.reserve(4096);
+  if (audio_) {
+    audio_->setVolume(settings_.sound.volume);
+    audio_->setMuted(settings_.sound.muted);
+  }
   base_title_ = settings_.title + (needs().audio ? "" : " \u2014 no sound device");
   showTitle();
 }
@@ -129,12 +140,49 @@ void WindowFrontEnd::showNote(std::string note) {
   showTitle();
 }
 
+// The note before the title, as the reader's controls and the watching
+// viewer give it; the title itself says whether the reading is paused, or
+// once the program has ended that a key closes the window.
 void WindowFrontEnd::showTitle() {
+  const std::string base = ended_    ? settings_.title + " \u2014 ended: a key closes the window"
+                           : paused_ ? base_title_ + " \u2014 " + kPausedMark
+                                     : base_title_;
   const std::string_view note = note_.at(hostMonotonicNs());
-  std::string title = note.empty() ? base_title_ : std::string(note) + " \u2014 " + base_title_;
+  std::string title = note.empty() ? base : std::string(note) + " \u2014 " + base;
   if (title == title_shown_) return;
   SDL_SetWindowTitle(window_, title.c_str());
   title_shown_ = std::move(title);
+}
+
+void WindowFrontEnd::setPaused(bool paused) {
+  paused_ = paused;
+  if (audio_) audio_->setPaused(paused);
+  showTitle();
+}
+
+void WindowFrontEnd::takeSoundKey(HostKey::Kind kind) {
+  if (!settings_.sound.take(kind)) return;
+  if (audio_) {
+    audio_->setVolume(settings_.sound.volume);
+    audio_->setMuted(settings_.sound.muted);
+  }
+  showNote(soundStatus(settings_.sound));
+}
+
+void WindowFrontEnd::savePicture() {
+  try {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    const std::vector<std::string> saved =
+        saveScreenPicture(last_frame_, settings_.aspect, picturesFolder(std::getenv("XDG_PICTURES_DIR")),
+                          pictureNameStem(settings_.picture_name, local));
+    std::string note = "saved " + saved.front() + " (720x400)";
+    if (saved.size() > 1) note += " and " + std::filesystem::path(saved[1]).filename().string() + " (4:3)";
+    showNote(note);
+  } catch (const std::exception& error) {
+    showNote(std::string("no picture saved: ") + error.what());
+  }
 }
 
 WindowFrontEnd::~WindowFrontEnd() {
@@ -302,46 +350,86 @@ bool WindowFrontEnd::closedBy(const SDL_Event& event) {
   }
 }
 
-void WindowFrontEnd::pollInput(pc::EmulatedTime, pc::HostInput& input) {
-  SDL_Event event;
-  while (SDL_PollEvent(&event) != 0) {
-    if (closedBy(event)) {
-      input.requestClose();
-      close_requested_ = true;
-    }
-    switch (event.type) {
-      case SDL_KEYDOWN: {
-        text_scan_ = pcScanCode(event.key.keysym.scancode);
-        text_suppressed_ = suppressesText(event.key.keysym);
-        if (isCopyKey(event.key.keysym)) {
-          copyScreenText();
-          break;
-        }
-        const HostKey press = keyPressFor(event.key.keysym);
-        switch (press.kind) {
-          case HostKey::Kind::keystroke: input.pressKey(press.keystroke); break;
-          case HostKey::Kind::breakKey: input.pressBreak(); break;
-          case HostKey::Kind::toggleFullScreen: toggleFullScreen(); break;
-          case HostKey::Kind::back: back_asked_ = true; break;
-          case HostKey::Kind::nothing:
-          case HostKey::Kind::suspendKey: break;  // the terminal's action: no SDL key gives it
-        }
-        break;
-      }
-      case SDL_TEXTINPUT:
-        if (text_suppressed_) break;
-        for (const pc::Keystroke& key : textKeystrokes(event.text.text, text_scan_)) input.pressKey(key);
-        text_scan_ = 0;
-        break;
-      default: break;
-    }
-  }
-  if (display_watch_->lost()) {
-    input.requestClose();
-    close_requested_ = true;
+// A key press, as it concerns the window, the reader's controls or the
+// program; `input` is null while the window holds a pause, when the one key
+// that reaches the program (the break key) waits for the next sync point.
+void WindowFrontEnd::takeKeyPress(const SDL_Keysym& keysym, pc::HostInput* input) {
+  text_scan_ = pcScanCode(keysym.scancode);
+  text_suppressed_ = suppressesText(keysym);
+  if (isCopyKey(keysym)) {
+    copyScreenText();
     return;
   }
+  const HostKey press = keyPressFor(keysym);
+  if (paused_ && !isModifierKey(keysym.sym)) {
+    const KeyWhilePaused effect = whilePaused(press.kind);
+    if (effect != KeyWhilePaused::staysPaused) setPaused(false);
+    if (effect == KeyWhilePaused::goesOn) {
+      // Its text, if it types any, goes nowhere either.
+      text_suppressed_ = true;
+      return;
+    }
+  }
+  switch (press.kind) {
+    case HostKey::Kind::keystroke:
+    case HostKey::Kind::breakKey: program_keys_.pass(press, input); break;
+    case HostKey::Kind::toggleFullScreen: toggleFullScreen(); break;
+    case HostKey::Kind::pauseKey: setPaused(true); break;
+    case HostKey::Kind::muteKey:
+    case HostKey::Kind::volumeUp:
+    case HostKey::Kind::volumeDown: takeSoundKey(press.kind); break;
+    case HostKey::Kind::screenshotKey: savePicture(); break;
+    case HostKey::Kind::back: back_asked_ = true; break;
+    case HostKey::Kind::nothing:
+    case HostKey::Kind::suspendKey: break;  // the terminal's action: no SDL key gives it
+  }
+}
+
+void WindowFrontEnd::takeEvent(const SDL_Event& event, pc::HostInput* input) {
+  if (closedBy(event)) close_requested_ = true;
+  switch (event.type) {
+    case SDL_KEYDOWN: takeKeyPress(event.key.keysym, input); break;
+    case SDL_TEXTINPUT:
+      if (text_suppressed_ || paused_ || input == nullptr) break;
+      for (const pc::Keystroke& key : textKeystrokes(event.text.text, text_scan_)) input->pressKey(key);
+      text_scan_ = 0;
+      break;
+    default: break;
+  }
+}
+
+void WindowFrontEnd::pollInput(pc::EmulatedTime, pc::HostInput& input) {
+  program_keys_.payOwed(input);
+  SDL_Event event;
+  while (SDL_PollEvent(&event) != 0) takeEvent(event, &input);
+  if (display_watch_->lost()) close_requested_ = true;
+  // Closing ends the pause: the program is to end, not wait.
+  if (close_requested_) {
+    if (paused_) setPaused(false);
+    input.requestClose();
+    return;
+  }
+  showTitle();
   if (needs_show_) show();
+}
+
+// Emulated time stands still at this sync point until a key ends the
+// pause; the window is served meanwhile (redrawn when exposed, resized,
+// its own keys taken).
+void WindowFrontEnd::holdPaused() {
+  while (paused_ && !close_requested_) {
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, kPausedWaitMs) != 0) {
+      do {
+        takeEvent(event, nullptr);
+      } while (paused_ && SDL_PollEvent(&event) != 0);
+    }
+    if (display_watch_->lost()) close_requested_ = true;
+    showTitle();
+    if (needs_show_) show();
+  }
+  // Real time went on while emulated time stood still.
+  pacer_.rebase();
 }
 
 bool WindowFrontEnd::serveHost() {
@@ -356,6 +444,7 @@ bool WindowFrontEnd::serveHost() {
 
 void WindowFrontEnd::holdTime(pc::EmulatedTime now) {
   showTitle();
+  if (paused_) holdPaused();
   RealTimePacer::hold(pacer_.step(now), [](std::int64_t until_ns) {
     // SDL waits in whole milliseconds: the wait for events takes those, a
     // sleep the rest. Any event counts as input, a mouse move too.
@@ -380,7 +469,10 @@ void WindowFrontEnd::programEnded(const pc::Frame& final_state, int) {
   // The reader (or SIGTERM, which SDL turns into a quit) asked for the end;
   // or the program ended on the power-on screen, before it drew anything.
   if (close_requested_ || display_watch_->lost() || pc::holdsOnlyBlanks(final_state.text)) return;
-  SDL_SetWindowTitle(window_, (settings_.title + " \u2014 ended: a key closes the window").c_str());
+  paused_ = false;
+  ended_ = true;
+  note_ = ReaderNote();
+  showTitle();
   holdEndScreen(final_state);
 }
 
@@ -406,21 +498,32 @@ void WindowFrontEnd::holdEndScreen(const pc::Frame& final_state) {
       do {
         if (closedBy(event)) return;
         if (event.type != SDL_KEYDOWN || event.key.repeat != 0) continue;
+        const HostKey::Kind kind = keyPressFor(event.key.keysym).kind;
         if (isCopyKey(event.key.keysym)) {
           copyScreenText();
-        } else if (keyPressFor(event.key.keysym).kind == HostKey::Kind::toggleFullScreen) {
+        } else if (kind == HostKey::Kind::toggleFullScreen) {
           toggleFullScreen();
-        } else if (keyPressFor(event.key.keysym).kind == HostKey::Kind::back) {
+        } else if (kind == HostKey::Kind::back) {
           // Back from the end screen: the reading goes on, with its sound.
           back_asked_ = true;
-          SDL_SetWindowTitle(window_, settings_.title.c_str());
+          ended_ = false;
+          showTitle();
           audio_ = audio::AudioOutput::open();
+          if (audio_) {
+            audio_->setVolume(settings_.sound.volume);
+            audio_->setMuted(settings_.sound.muted);
+          }
           return;
-        } else if (!isModifierKey(event.key.keysym.sym)) {
+        } else if (kind == HostKey::Kind::screenshotKey) {
+          savePicture();
+        } else if (whilePaused(kind) != KeyWhilePaused::staysPaused && !isModifierKey(event.key.keysym.sym)) {
+          // The reader's other controls (the sound's, with no sound left)
+          // close nothing.
           return;
         }
       } while (SDL_PollEvent(&event) != 0);
     }
+    showTitle();
     if (display_watch_->lost()) return;
   }
 }

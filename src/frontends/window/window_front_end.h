@@ -26,9 +26,16 @@
 // real time. Standard output goes to the process's standard output as it
 // comes.
 //
+// The reader's controls (reader_controls.h), which the program never sees
+// either: Pause (or F12) pauses, and the next key goes on, the title saying
+// so meanwhile; Ctrl+Delete mutes, Ctrl+Up and Ctrl+Down set the volume;
+// Ctrl+F5 saves a picture of the screen (screen_picture.h). The title says
+// for a few seconds what the last of these did.
+//
 // When the program has ended, the window keeps showing the screen it left,
 // the cursor blinking, its title saying that a key closes it, until the
-// reader presses a key (Ctrl+Insert still copies) or closes the window; it
+// reader presses a key (Ctrl+Insert still copies, Ctrl+F5 still saves a
+// picture, the sound's keys do nothing) or closes the window; it
 // closes at once when the program ended because the window was closed, and
 // when nothing was ever drawn (a runtime error at the start, whose message
 // is on standard output).
@@ -44,6 +51,7 @@
 #include <vector>
 
 #include "frontends/audio/audio_output.h"
+#include "frontends/reader_controls.h"
 #include "frontends/real_time_pacer.h"
 #include "frontends/window/monitor_rows.h"
 #include "frontends/window/renderer_choice.h"
@@ -60,6 +68,8 @@ struct WindowSettings {
   bool full_screen = false;
   RendererSetting renderer = RendererSetting::automatic;
   std::string title = "ZUV issue #5 (August 1995)";  // the issue's name, as the page's title gives it
+  std::string picture_name = "zuv-05";               // how a picture of the screen's name starts
+  SoundControls sound{};                             // the volume and mute it starts with
 };
 
 class WindowFrontEnd final : public pc::FrontEnd {
@@ -124,6 +134,12 @@ class WindowFrontEnd final : public pc::FrontEnd {
   // Sets the title the window should have now, the note before it while the
   // note is shown.
   void showTitle();
+  void setPaused(bool paused);
+  void holdPaused();
+  void takeSoundKey(HostKey::Kind kind);
+  void savePicture();
+  void takeKeyPress(const SDL_Keysym& keysym, pc::HostInput* input);
+  void takeEvent(const SDL_Event& event, pc::HostInput* input);
   // Handles the events that concern the window itself; true when the event
   // asks it to close.
   bool closedBy(const SDL_Event& event);
@@ -147,6 +163,9 @@ class WindowFrontEnd final : public pc::FrontEnd {
   bool software_ = false;  // SDL's software renderer draws the window
   bool close_requested_ = false;
   bool back_asked_ = false;
+  bool paused_ = false;
+  bool ended_ = false;  // the program has ended: the window holds its end screen
+  KeysForTheProgram program_keys_;
   HostTurns host_turns_{kHostTurnNs};
   std::int64_t frames_drawn_ = 0;
   std::int64_t rows_uploaded_ = 0;

@@ -90,6 +90,18 @@ std::unique_ptr<frontends::terminal::TerminalFrontEnd> openTerminal(const FrontE
   return frontends::terminal::TerminalFrontEnd::open(STDIN_FILENO, STDOUT_FILENO, settings.terminal, error);
 }
 
+// ZUV_VOLUME sets the volume both front ends start with.
+SettingRow volumeRow(FrontEndSettings& settings) {
+  SettingRow row = wholeNumber("ZUV_VOLUME", settings.window.sound.volume, 0, frontends::SoundControls::kFullVolume,
+                               "the music's volume in percent (Ctrl+Up, Ctrl+Down change it)");
+  row.set = [set_window = row.set, &settings](std::string_view value) {
+    if (!set_window(value)) return false;
+    settings.terminal.sound.volume = settings.window.sound.volume;
+    return true;
+  };
+  return row;
+}
+
 }  // namespace
 
 std::string displayDrivers(const EnvironmentLookup& lookup, const std::vector<std::string>& sdl_drivers) {
@@ -136,6 +148,7 @@ std::vector<SettingRow> frontEndSettingRows(FrontEndSettings& settings) {
           "ZUV_COLOURS", settings.terminal.colour_mode,
           {{"24bit", ColourMode::trueColour}, {"truecolor", ColourMode::trueColour}, {"256", ColourMode::palette256}},
           "the terminal's colours (unset: 24-bit when COLORTERM says so)"),
+      volumeRow(settings),
   };
 }
 

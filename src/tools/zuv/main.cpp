@@ -31,6 +31,8 @@
 
 #include "article/article.h"
 #include "driver/program.h"
+#include "frontends/calm_view.h"
+#include "frontends/headless/capture_script.h"
 #include "frontends/places/reading_runs.h"
 #include "output/message_text.h"
 #include "output/output_file.h"
@@ -215,10 +217,16 @@ int runViewer(std::vector<std::string> args, tools::zuv::ViewerSettings& setting
       if (tools::zuv::takeBack(chosen)) return frontends::places::NextRun::beforeLastKey;
       return ended.restarting() ? frontends::places::NextRun::atPlace : frontends::places::NextRun::none;
     };
+    // The calm picture is a view of the same frames, between the reading
+    // and the front end the reader sees.
+    frontends::CalmView calm_view(front_end);
+    const bool calm = settings.motion == frontends::Motion::calm;
     const frontends::places::ReadingEnd reading =
-        frontends::places::runReading(front_end, run, std::move(first), owner);
+        frontends::places::runReading(calm ? calm_view : front_end, run, std::move(first), owner);
     status = tools::zuv::processStatus(chosen, reading.status);
+    // A kept reading says the picture it was read in.
     script = reading.script();
+    if (calm) script += frontends::headless::motionLine(settings.motion);
     kept = tools::readingToCarryOn(reading.reading);
   }
   // Said once the terminal is itself again, where the reader will see it.

@@ -39,6 +39,7 @@ std::vector<SettingRow> viewerSettingRows(ViewerSettings& settings) {
       filePath("ZUV_RECORD", settings.record_path, "keeps the reading in the file as a capture script"),
       choice<Resume>("ZUV_RESUME", settings.resume, {{"ask", Resume::ask}, {"yes", Resume::yes}, {"no", Resume::no}},
                      "carry on where the last reading of this article stopped"),
+      motionRow(settings.motion),
   };
   for (SettingRow& row : frontEndSettingRows(settings.front_end)) rows.push_back(std::move(row));
   return rows;

@@ -39,6 +39,7 @@ struct ViewerSettings {
   // their place; the question costs one key, and comes only when there is a
   // place to go back to and a terminal to ask on.
   Resume resume = Resume::ask;
+  frontends::Motion motion = frontends::Motion::faithful;
 };
 
 // The rows, each setting its part of `settings`, in the order they are

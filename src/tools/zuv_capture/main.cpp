@@ -20,6 +20,7 @@
 
 #include "article/article.h"
 #include "driver/program.h"
+#include "frontends/calm_view.h"
 #include "frontends/headless/capture_script.h"
 #include "frontends/headless/headless.h"
 #include "frontends/headless/video_recorder.h"
@@ -147,7 +148,13 @@ int runCapture(int argc, char** argv, std::string& script_path) {
     refuseBeforePlace(script, first.replay_until);
   }
 
-  const tools::MachineSettings settings = tools::readMachineSettings();
+  tools::MachineSettings settings;
+  frontends::Motion motion = frontends::Motion::faithful;
+  const tools::SettingRow rows[] = {tools::speedRow(settings), tools::fmEmulatorRow(settings),
+                                    tools::motionRow(motion)};
+  tools::readSettings(rows, tools::processEnvironment());
+  // A script that says its picture (a kept reading) is shown in it.
+  motion = script.motion.value_or(motion);
 
   pc::MachineConfig config;
   config.speed = settings.speed;
@@ -160,10 +167,12 @@ int runCapture(int argc, char** argv, std::string& script_path) {
   }
   frontends::headless::HeadlessFrontEnd front_end(std::move(script), true);
   if (recorder) front_end.recordVideo(std::move(recorder));
+  frontends::CalmView calm_view(front_end);
+  pc::FrontEnd& shown = motion == frontends::Motion::calm ? static_cast<pc::FrontEnd&>(calm_view) : front_end;
   const int status =
       frontends::places::runReading(
-          front_end,
-          [&config, &program_args](pc::FrontEnd& shown) { return driver::runProgram(config, shown, program_args); },
+          shown,
+          [&config, &program_args](pc::FrontEnd& reading) { return driver::runProgram(config, reading, program_args); },
           std::move(first))
           .status;
 

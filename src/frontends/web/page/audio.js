@@ -22,8 +22,9 @@ function finishBlock() {
 }
 page.answers.playAudio = function (samples) {
   if (!audio) return;
+  var gain = page.soundGain() / 32768;
   for (var i = 0; i < samples.length; i++) {
-    block[blockFill++] = samples[i] / 32768;
+    block[blockFill++] = samples[i] * gain;
     if (blockFill === kBlockSamples) finishBlock();
   }
 };
@@ -55,6 +56,12 @@ function startAudio() {
 }
 
 page.on('start', startAudio);
+// Paused, no samples come: the worklet plays out what it holds and is told
+// so, that running dry then is no underrun.
+page.on('paused', function (now) {
+  finishBlock();
+  if (audioNode && now) audioNode.port.postMessage('stop');
+});
 page.on('ended', function () {
   finishBlock();
   if (audioNode) audioNode.port.postMessage('stop');

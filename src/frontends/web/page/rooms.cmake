@@ -5,11 +5,13 @@
 # in this list.
 set(ZUV_PAGE_ROOMS
   life_cycle.js   # the door: the life-cycle table, hooks, the answers to the program
+  pause.js        # pause: the Pause key, the button, a hidden tab; before the keys
   screen.js       # the canvas in its box, layout, full screen
   text_layer.js   # the screen's text, selectable, over the canvas
   narration.js    # what the live region says
   keys.js         # the keyboard, the browser's keys
   touch.js        # gestures, the on-screen keys, the device's keyboard
+  sound.js        # mute and volume, kept in the browser's storage
   audio.js        # the samples to the worklet
   audio.worklet.js
   issue.js        # the issue the page carries, from its data block

@@ -6,15 +6,40 @@
 // section. The stage takes every touch (touch-action), so the browser's
 // back swipe, pull to refresh and pinch zoom stay off it. The on-screen
 // keys say what a swipe cannot, and the device's keyboard types letters.
+// A tap shows the keys and controls, which step aside while reading; a
+// gesture that became no key says so.
 var kLineDelayMs = 150, kFlickMs = 300, kFlickSpeed = 0.5, kSwipePx = 40;
+var kTapPx = 10, kTapMs = 300, kControlsShownMs = 6000, kSignMs = 1500;
 var stage = document.getElementById('stage');
+var sign = document.getElementById('gesture-sign');
 var touch = null;
+var hideControls = 0, hideSign = 0;
 
 function sendKey(key, code) {
-  if (!page.running()) return;
+  if (touch) touch.sent = true;
+  // Paused, a gesture reaches nothing: the controls' button goes on.
+  if (!page.running() || page.answers.paused()) return;
   page.call('zuv_gesture_key', null, ['string', 'string'], [key, code]);
   page.fire('keySent', key);
 }
+function showControls() {
+  document.body.classList.remove('controls-hidden');
+  clearTimeout(hideControls);
+  hideControls = setTimeout(function () {
+    if (page.running()) document.body.classList.add('controls-hidden');
+  }, kControlsShownMs);
+}
+function tellDropped(why) {
+  sign.textContent = why;
+  sign.hidden = false;
+  clearTimeout(hideSign);
+  hideSign = setTimeout(function () { sign.hidden = true; }, kSignMs);
+}
+page.on('ended', function () { document.body.classList.remove('controls-hidden'); });
+// On a touch screen the controls step aside once the issue starts.
+page.on('start', function () {
+  if (window.matchMedia && window.matchMedia('(pointer: coarse)').matches) showControls();
+});
 function rowHeight() { return page.box.height / page.rows; }
 function sendLines(touchNow) {
   while (Math.abs(touchNow.y - touch.lineY) >= rowHeight()) {
@@ -27,7 +52,7 @@ function sendLines(touchNow) {
 stage.addEventListener('pointerdown', function (event) {
   if (event.pointerType === 'mouse' || !page.started()) return;
   touch = { id: event.pointerId, x: event.clientX, y: event.clientY, lineY: event.clientY, t: event.timeStamp,
-            lines: 0, axis: null };
+            lines: 0, axis: null, sent: false };
 });
 stage.addEventListener('pointermove', function (event) {
   if (!touch || event.pointerId !== touch.id) return;
@@ -48,6 +73,13 @@ function end(event) {
     sendKey(turn, turn);
   } else if (touch.axis === 'y' && event.type === 'pointerup') {
     sendLines({ y: event.clientY });
+  }
+  if (event.type === 'pointerup' && !touch.sent && page.running()) {
+    if (Math.max(Math.abs(dx), Math.abs(dy)) < kTapPx && ms < kTapMs) {
+      showControls();
+    } else if (touch.axis) {
+      tellDropped('Too short');
+    }
   }
   touch = null;
 }
