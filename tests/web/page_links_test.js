@@ -86,6 +86,10 @@ async function main() {
     }
 
     // Esc, then Back: the screen before Esc; Back x3: three keys earlier.
+    // The first tab is the reader's again: hidden behind the others, its
+    // reading was paused.
+    await page.send('Page.bringToFront');
+    await sleep(300);
     await page.pressKey(keys.Esc);
     let ended = false;
     for (let i = 0; i < 150 && !ended; i++, await sleep(100)) ended = await page.evaluate(`!document.getElementById('again').hidden`);
