@@ -2,8 +2,11 @@
 // viewer's tune on the machine (the player on its timer tick, 60 s of
 // emulated time): host CPU per second of sound, and how close the sound is
 // to Nuked's. With --paced, Nuked's cost held to real time, synthesising at
-// each register write and in batches; with --ring, the sound ring's fill
-// frame by frame as the tune plays through the sound device. "match" is the mean, over 4096-sample windows, of the
+// each register write and in batches; with --ring, how far the sound lags
+// behind the picture through the sound ring, on a simulated device and on
+// SDL's (ms, median, 95th percentile and most, with the samples of silence
+// the ring inserted and the samples it dropped, all once it has settled,
+// from 5 s in). "match" is the mean, over 4096-sample windows, of the
 // correlation of the power spectra up to 8 kHz with Nuked's (1: the same
 // spectrum), so it judges timbre and pitch, not phase.
 
@@ -60,39 +63,166 @@ Rendering renderTune(pc::FmEmulator emulator) {
 }
 
 // A front end that holds emulated time to real time, as the interactive
-// ones do, and takes the samples in batches of `batch` or more; with an
-// output, it plays them and logs the ring's fill after each batch.
+// ones do, and takes the samples in batches of `batch` or more.
 class PacedListener final : public pc::FrontEnd {
  public:
-  PacedListener(std::int64_t batch, frontends::audio::AudioOutput* output)
-      : batch_(batch), output_(output), base_ns_(frontends::hostMonotonicNs()) {}
+  explicit PacedListener(std::int64_t batch) : batch_(batch), base_ns_(frontends::hostMonotonicNs()) {}
   void presentFrame(const pc::Frame&) override {}
-  void playAudio(std::span<const std::int16_t> s) override {
-    if (output_ == nullptr) return;
-    output_->push(s);
-    const std::size_t queued = output_->queuedSamples();
-    fills_ms.push_back(1e3 * static_cast<double>(queued) / pc::kAudioSampleRate);
-    std::printf("%10.1f ms  ring %5zu samples %6.1f ms\n",
-                1e-6 * static_cast<double>(frontends::hostMonotonicNs() - base_ns_), queued, fills_ms.back());
-  }
+  void playAudio(std::span<const std::int16_t>) override {}
   void pollInput(pc::EmulatedTime, pc::HostInput&) override {}
   void holdTime(pc::EmulatedTime now) override { frontends::sleepUntilHostNs(base_ns_ + now.ns); }
   void standardOutput(std::string_view) override {}
+  void fileProgress(const std::optional<pc::FileProgress>&) override {}
   pc::FrontEndNeeds needs() const override { return {true, batch_}; }
   bool shown() const override { return true; }
   bool serveHost() override { return false; }
   void programEnded(const pc::Frame&, int) override {}
 
-  std::vector<double> fills_ms;
-
  private:
   std::int64_t batch_;
-  frontends::audio::AudioOutput* output_;
   std::int64_t base_ns_;
 };
 
+// The sound's lag behind the picture, sample by sample: from the host time
+// at which the machine emulated a sample's moment (the frame it falls in
+// was emulated, and shown, right after the hold before it) to the host
+// time at which it has played out of the device: taken from the ring at a
+// pull, then a device buffer later.
+class LagLog {
+ public:
+  void held(pc::EmulatedTime now, std::int64_t host_ns) { holds_.push_back({now.ns, host_ns}); }
+  void pulled(frontends::audio::SoundRing::LastPull pull) {
+    if (pull.consumed > static_cast<std::int64_t>(taken_at_.size())) {
+      taken_at_.resize(static_cast<std::size_t>(pull.consumed), pull.host_ns);
+    }
+  }
+  // The lags in ms of the samples of emulated time from `settled_ns` on,
+  // sorted.
+  std::vector<double> lagsMs(std::int64_t settled_ns) const {
+    constexpr double kBufferNs = 1e9 * frontends::audio::AudioOutput::kDeviceBufferSamples / pc::kAudioSampleRate;
+    std::vector<double> lags;
+    for (std::size_t i = 0; i < taken_at_.size(); ++i) {
+      const std::int64_t emulated_ns = static_cast<std::int64_t>(i) * pc::kNsPerSecond / pc::kAudioSampleRate;
+      if (emulated_ns < settled_ns) continue;
+      const auto hold = std::upper_bound(holds_.begin(), holds_.end(), emulated_ns,
+                                         [](std::int64_t t, const Hold& h) { return t < h.emulated_ns; });
+      if (hold == holds_.begin()) continue;
+      lags.push_back(1e-6 * (static_cast<double>(taken_at_[i] - std::prev(hold)->host_ns) + kBufferNs));
+    }
+    std::sort(lags.begin(), lags.end());
+    return lags;
+  }
+
+ private:
+  struct Hold {
+    std::int64_t emulated_ns;
+    std::int64_t host_ns;
+  };
+  std::vector<Hold> holds_;
+  std::vector<std::int64_t> taken_at_;  // by sample: when the device took it
+};
+
+// The front ends' pacing with the sound going through a ring, on the host's
+// clock and SDL's device, or on a simulated clock and a simulated device
+// whose clock runs at `device_rate` of the host's: each hold ends up to
+// 2 ms late, as a host wakes, and the device takes a buffer at a time. An
+// idle reader's frames leave the screen as it was: like the front ends, it
+// then goes on without a hold wherever the pacer lets it.
+class RingListener final : public pc::FrontEnd {
+ public:
+  // SDL's device.
+  explicit RingListener(frontends::audio::AudioOutput& output, bool idle)
+      : output_(&output), idle_(idle), base_ns_(frontends::hostMonotonicNs()) {}
+  // The simulated one.
+  RingListener(double device_rate, bool idle)
+      : idle_(idle),
+        pull_period_ns_(1e9 * frontends::audio::AudioOutput::kDeviceBufferSamples / pc::kAudioSampleRate /
+                        device_rate) {}
+  void presentFrame(const pc::Frame&) override {}
+  void playAudio(std::span<const std::int16_t> samples) override {
+    if (output_ != nullptr) {
+      output_->push(samples);
+      pulledFromDevice();
+    } else {
+      ring_.push(samples, simulated_ns_);
+    }
+  }
+  void pollInput(pc::EmulatedTime, pc::HostInput&) override {}
+  void holdTime(pc::EmulatedTime now) override {
+    if (!settled_ && now.ns >= kSettledNs) {
+      settled_ = true;
+      at_settling = counts();
+    }
+    const std::int64_t host_ns = output_ != nullptr ? frontends::hostMonotonicNs() - base_ns_ : simulated_ns_;
+    const frontends::PacingStep step = frontends::pacingStep({}, host_ns, now);
+    if (idle_ && (step.rebase || frontends::mayGoOn(step, host_ns))) return;
+    if (output_ != nullptr) {
+      frontends::sleepUntilHostNs(base_ns_ + step.due_ns);
+      pulledFromDevice();
+      log.held(now, frontends::hostMonotonicNs() - base_ns_);
+      return;
+    }
+    random_ = random_ * 1664525u + 1013904223u;
+    const std::int64_t woken_ns = std::max(simulated_ns_, step.due_ns + (random_ >> 8) % (2 * pc::kNsPerMs));
+    for (;;) {
+      const auto pull_ns = static_cast<std::int64_t>(3e6 + static_cast<double>(pulls_) * pull_period_ns_);
+      if (pull_ns > woken_ns) break;
+      ring_.pull(device_buffer_, pull_ns);
+      log.pulled(ring_.lastPull());
+      ++pulls_;
+    }
+    simulated_ns_ = woken_ns;
+    log.held(now, simulated_ns_);
+  }
+  void standardOutput(std::string_view) override {}
+  void fileProgress(const std::optional<pc::FileProgress>&) override {}
+  pc::FrontEndNeeds needs() const override { return {true, frontends::audio::AudioOutput::kBatchSamples}; }
+  bool shown() const override { return true; }
+  bool serveHost() override { return false; }
+  void programEnded(const pc::Frame&, int) override {}
+  frontends::audio::SoundRing::Counts counts() const { return output_ != nullptr ? output_->counts() : ring_.counts(); }
+
+  // From this far into the tune on, the ring has settled: the lag and the
+  // silence inserted are counted from there.
+  static constexpr std::int64_t kSettledNs = 5 * pc::kNsPerSecond;
+  LagLog log;
+  frontends::audio::SoundRing::Counts at_settling;
+
+ private:
+  // The device's last pull, on the clock that starts with the listener.
+  void pulledFromDevice() {
+    const frontends::audio::SoundRing::LastPull pull = output_->lastPull();
+    log.pulled({pull.host_ns - base_ns_, pull.consumed});
+  }
+
+  frontends::audio::AudioOutput* output_ = nullptr;
+  bool idle_;
+  std::int64_t base_ns_ = 0;
+  double pull_period_ns_ = 0;
+  frontends::audio::SoundRing ring_{frontends::audio::AudioOutput::kDeviceBufferSamples};
+  std::vector<std::int16_t> device_buffer_ =
+      std::vector<std::int16_t>(frontends::audio::AudioOutput::kDeviceBufferSamples);
+  std::int64_t simulated_ns_ = 0;
+  std::int64_t pulls_ = 0;
+  std::uint32_t random_ = 12345;
+  bool settled_ = false;
+};
+
+void printLag(const char* device, const char* frames, const RingListener& listener) {
+  const std::vector<double> lags = listener.log.lagsMs(RingListener::kSettledNs);
+  const frontends::audio::SoundRing::Counts counts = listener.counts();
+  if (lags.empty()) {
+    std::printf("%-30s %-22s no sound reached the device\n", device, frames);
+    return;
+  }
+  std::printf("%-30s %-22s %8.1f %8.1f %8.1f %10lld %8lld\n", device, frames, lags[lags.size() / 2],
+              lags[lags.size() * 95 / 100], lags.back(),
+              static_cast<long long>(counts.silence_inserted - listener.at_settling.silence_inserted),
+              static_cast<long long>(counts.dropped - listener.at_settling.dropped));
+}
+
 // The tune played in real time, for `seconds`: host CPU per second of sound.
-double pacedCost(pc::FmEmulator emulator, PacedListener& listener, std::int64_t seconds) {
+double pacedCost(pc::FmEmulator emulator, pc::FrontEnd& listener, std::int64_t seconds) {
   return playTune(emulator, listener, seconds) / static_cast<double>(seconds);
 }
 
@@ -173,9 +303,9 @@ int main(int argc, char** argv) {
     // host sleeps between frames.
     constexpr std::int64_t kPacedSeconds = 20;
     std::printf("%-32s %22s\n", "Nuked paced to real time", "CPU per second of sound");
-    const std::int64_t batches[] = {0, frontends::audio::AudioOutput::kDeviceBufferSamples, 2048, 8192};
+    const std::int64_t batches[] = {0, frontends::audio::AudioOutput::kBatchSamples, 2048, 8192};
     for (const std::int64_t batch : batches) {
-      PacedListener listener(batch, nullptr);
+      PacedListener listener(batch);
       std::printf("%-32s %19.2f ms\n",
                   batch == 0 ? "at each register write" : ("in batches of " + std::to_string(batch)).c_str(),
                   1e3 * pacedCost(pc::FmEmulator::nuked, listener, kPacedSeconds));
@@ -183,25 +313,34 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (argc > 1 && std::strcmp(argv[1], "--ring") == 0) {
-    // The sound ring's fill after each frame's samples, the tune played in
-    // real time through the sound device (SDL_AUDIODRIVER=disk writes it to
-    // a file where there is none), as the viewer plays it.
-    constexpr std::int64_t kRingSeconds = 30;
-    const auto output = frontends::audio::AudioOutput::open();
-    if (!output->hasDevice()) {
-      std::fprintf(stderr, "zuv-bench-fm: no sound device\n");
-      return 1;
+    // The sound's lag behind the picture, the tune played through the ring
+    // as the viewer plays it: on simulated clocks (an exact device, and
+    // devices 0.5 % fast and slow, over a minute), then in real time through
+    // SDL's device (SDL_AUDIODRIVER=disk writes it to a file where there is
+    // none).
+    std::printf("%-30s %-22s %8s %8s %8s %10s %8s\n", "sound lag behind the picture", "frames", "median", "95th",
+                "most", "silence", "dropped");
+    for (const double rate : {1.0, 1.005, 0.995}) {
+      const std::string device = rate == 1.0 ? "simulated exact device"
+                                 : rate > 1  ? "simulated device 0.5 % fast"
+                                             : "simulated device 0.5 % slow";
+      for (const bool idle : {false, true}) {
+        RingListener listener(rate, idle);
+        playTune(pc::FmEmulator::nuked, listener, 60);
+        printLag(device.c_str(), idle ? "unchanged, unheld" : "each held", listener);
+      }
     }
-    PacedListener listener(frontends::audio::AudioOutput::kDeviceBufferSamples, output.get());
-    pacedCost(pc::FmEmulator::nuked, listener, kRingSeconds);
-    std::vector<double> fills = listener.fills_ms;
-    std::sort(fills.begin(), fills.end());
-    const frontends::audio::SoundRing::Counts counts = output->counts();
-    std::printf("ring after each frame: median %.1f ms, 95th %.1f ms, most %.1f ms\n", fills[fills.size() / 2],
-                fills[fills.size() * 95 / 100], fills.back());
-    std::printf("silence inserted %lld, dropped %lld, left out %lld, repeated %lld samples\n",
-                static_cast<long long>(counts.silence_inserted), static_cast<long long>(counts.dropped),
-                static_cast<long long>(counts.left_out), static_cast<long long>(counts.repeated));
+    for (const bool idle : {false, true}) {
+      const auto output = frontends::audio::AudioOutput::open();
+      if (!output->hasDevice()) {
+        std::fprintf(stderr, "zuv-bench-fm: no sound device\n");
+        return 1;
+      }
+      const std::string device = std::string("SDL's ") + SDL_GetCurrentAudioDriver() + " device";
+      RingListener listener(*output, idle);
+      playTune(pc::FmEmulator::nuked, listener, 15);
+      printLag(device.c_str(), idle ? "unchanged, unheld" : "each held", listener);
+    }
     return 0;
   }
   struct Named {

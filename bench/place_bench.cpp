@@ -43,6 +43,7 @@ class Reader final : public pc::FrontEnd {
   }
   void holdTime(pc::EmulatedTime) override {}
   void standardOutput(std::string_view) override {}
+  void fileProgress(const std::optional<pc::FileProgress>&) override {}
   bool shown() const override { return true; }
   bool serveHost() override { return false; }
   void programEnded(const pc::Frame&, int) override {}

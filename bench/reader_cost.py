@@ -17,8 +17,18 @@ front end:
   - host CPU of every process and thread of the front end, as a percentage
     of one core: idle in section 3, while keys arrive 20 times a second, and
     with the raster bar on in section 4; beside the page, a blank tab of
-    the same browser, idle and taking the same keys (the browser's own cost
-    of them);
+    the same browser that plays a tone as the page plays its music (an
+    AudioWorklet fed blocks of the page's size at its rate), idle and
+    taking the same keys (the browser's own cost of sound and keys), and
+    the page's figures less the blank tab's;
+  - wake-ups a second of every thread (its voluntary and involuntary
+    context switches: each costs the host about as much as the work a
+    wake-up does here), with the busiest threads by name, and for the
+    window the failed recvmsg calls a second (strace), its X event pump
+    asking the server's connection for events that are not there; bench/
+    README.md says where each wake-up comes from;
+  - the sound's lag behind the picture (zuv-bench-fm --ring) on simulated
+    devices and on SDL's, and the page's own estimate of its lag;
   - peak memory (VmHWM) and start -> first frame (the window: from the
     process's start; the page: from the start key).
 
@@ -68,6 +78,9 @@ SWITCH_S = 2.0
 # Keys for the latency: one-line scrolls in section 3, this far apart (a
 # scroll is drawn within a frame or two).
 LATENCY_KEYS, LATENCY_GAP_S = 50, 0.15
+# How long strace counts the window's failed recvmsg calls, idle.
+RECVMSG_S = 3
+BLANK_TAB = "blank tab playing a tone (same browser)"
 
 
 def descendants(root):
@@ -91,42 +104,124 @@ def descendants(root):
 
 
 def thread_cpu_seconds(pid):
-    """CPU time of every live thread of `pid`, to the nanosecond: the run
-    time in each thread's schedstat (its utime and stime count clock ticks,
-    a hundredth of a second)."""
-    total_ns = 0
+    """CPU time of each live thread of `pid` by (thread id, name), to the
+    nanosecond: the run time in each thread's schedstat (its utime and stime
+    count clock ticks, a hundredth of a second)."""
+    seconds = {}
     try:
         tasks = os.listdir(f"/proc/{pid}/task")
     except OSError:
-        return 0.0
+        return seconds
     for task in tasks:
         try:
+            with open(f"/proc/{pid}/task/{task}/comm") as comm:
+                name = comm.read().strip()
             with open(f"/proc/{pid}/task/{task}/schedstat") as schedstat:
-                total_ns += int(schedstat.read().split()[0])
-        except OSError:
+                seconds[(task, name)] = int(schedstat.read().split()[0]) / 1e9
+        except (OSError, ValueError):
             pass  # the thread ended meanwhile
-    return total_ns / 1e9
+    return seconds
+
+
+def thread_wakeups(pid):
+    """Each live thread of `pid` by (thread id, name): the times it has been
+    switched to so far, its voluntary and involuntary context switches
+    (each a wake-up: the host ran something else and came back)."""
+    counts = {}
+    try:
+        tasks = os.listdir(f"/proc/{pid}/task")
+    except OSError:
+        return counts
+    for task in tasks:
+        try:
+            with open(f"/proc/{pid}/task/{task}/comm") as comm:
+                name = comm.read().strip()
+            switches = 0
+            with open(f"/proc/{pid}/task/{task}/status") as status:
+                for line in status:
+                    if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
+                        switches += int(line.split()[1])
+            counts[(task, name)] = switches
+        except (OSError, ValueError):
+            pass  # the thread ended meanwhile
+    return counts
 
 
 def tree_cpu_seconds(root):
-    """CPU time so far of each process of the tree under `root`."""
-    return {pid: thread_cpu_seconds(pid) for pid in descendants(root)}
+    """CPU time so far of each thread of the tree under `root`."""
+    seconds = {}
+    for pid in descendants(root):
+        seconds.update({(pid,) + key: n for key, n in thread_cpu_seconds(pid).items()})
+    return seconds
 
 
-def cpu_percent(run, seconds, action=None):
-    """CPU of the run's every process over `seconds` of wall time, as percent
-    of one core (a process started meanwhile counts from zero); `action()`
-    is called as often as it asks (it returns its next delay), and the run
-    is serviced in between."""
-    before, wall0 = tree_cpu_seconds(run.pid), time.monotonic()
+def tree_wakeups(root):
+    """Wake-ups so far of each thread of the tree under `root`."""
+    counts = {}
+    for pid in descendants(root):
+        counts.update({(pid,) + key: n for key, n in thread_wakeups(pid).items()})
+    return counts
+
+
+class Usage:
+    """What the run's every process used over a stretch of wall time, by
+    thread name (threads of one name added up): CPU as percent of one core,
+    and wake-ups a second."""
+
+    def __init__(self, cpu_by_name, wakeups_by_name):
+        self.cpu_by_name = cpu_by_name
+        self.wakeups_by_name = wakeups_by_name
+
+    def cpu(self):
+        return sum(self.cpu_by_name.values())
+
+    def wakeups(self):
+        return sum(self.wakeups_by_name.values())
+
+    @staticmethod
+    def _top(by_name, form, count):
+        ordered = sorted(by_name.items(), key=lambda item: -item[1])[:count]
+        return " · ".join(f"{name} {form.format(rate)}" for name, rate in ordered)
+
+    def busiest(self, count=3):
+        """The `count` threads that woke most, as "name rate" joined."""
+        return self._top(self.wakeups_by_name, "{:.0f}", count)
+
+    def costliest(self, count=4):
+        """The `count` threads that used most CPU, as "name percent" joined."""
+        return self._top(self.cpu_by_name, "{:.2f}", count)
+
+
+def usage(run, seconds, action=None):
+    """CPU and wake-ups of the run's every process over `seconds` of wall
+    time (a process or thread started meanwhile counts from zero);
+    `action()` is called as often as it asks (it returns its next delay),
+    and the run is serviced in between."""
+    before, woken_before, wall0 = tree_cpu_seconds(run.pid), tree_wakeups(run.pid), time.monotonic()
     end = wall0 + seconds
     while time.monotonic() < end:
         delay = action() if action else 0.1
         run.service()
         time.sleep(max(0.0, min(delay, end - time.monotonic())))
-    after = tree_cpu_seconds(run.pid)
-    used = sum(seconds_now - before.get(pid, 0.0) for pid, seconds_now in after.items())
-    return 100.0 * used / (time.monotonic() - wall0)
+    after, woken_after = tree_cpu_seconds(run.pid), tree_wakeups(run.pid)
+    wall = time.monotonic() - wall0
+
+    def by_name(now, then, scale):
+        sums = {}
+        for key, value in now.items():
+            sums[key[2]] = sums.get(key[2], 0.0) + scale * (value - then.get(key, 0)) / wall
+        return sums
+    return Usage(by_name(after, before, 100.0), by_name(woken_after, woken_before, 1.0))
+
+
+def failed_recvmsg_per_second(pid, seconds):
+    """The failed recvmsg calls a second of every thread of `pid` (those that
+    found nothing to read: an event pump asking the X server's connection),
+    counted by strace -c over `seconds`."""
+    trace = subprocess.run(["timeout", "-s", "INT", str(seconds), "strace", "-c", "-f", "-e", "trace=recvmsg",
+                            "-p", str(pid)], capture_output=True, text=True)
+    found = re.search(r"^\s*[0-9.]+\s+[0-9.]+\s+[0-9]+\s+[0-9]+\s+([0-9]+)\s+recvmsg", trace.stderr, re.MULTILINE)
+    return int(found.group(1)) / seconds if found else 0.0
 
 
 def peak_memory_mib(pid):
@@ -378,6 +473,18 @@ class PageRun:
         self._command(f"key {key}", "ok")
         return sent
 
+    def play_tone(self):
+        """The blank tab plays a tone as the page plays its music."""
+        self._command("tone", "playing")
+
+    def stop_tone(self):
+        self._command("silence", "silent")
+
+    def audio_latency_ms(self):
+        """The page's own estimate of its sound's lag: its AudioContext's
+        latencies and what its worklet holds."""
+        return float(self._command("latency", "latency"))
+
     def service(self):
         pass
 
@@ -404,6 +511,15 @@ def keys_action(run, keys):
     return action
 
 
+def take_usage(figures, what, measured):
+    """`measured` (a Usage) into the figures as `what`_cpu, `what`_wakeups
+    and `what`_busiest."""
+    figures[f"{what}_cpu"] = measured.cpu()
+    figures[f"{what}_wakeups"] = measured.wakeups()
+    figures[f"{what}_busiest"] = measured.busiest()
+    figures[f"{what}_costliest"] = measured.costliest()
+
+
 def measure(run, seconds):
     """One reading session, from the viewer's start: its figures by name."""
     figures = {"first_frame_ms": run.first_frame_ms}
@@ -428,29 +544,42 @@ def measure(run, seconds):
         figures["latency_p95_ms"] = percentile(latencies_ms, 0.95)
     if scroll_bytes:
         figures["bytes_per_scroll"] = statistics.mean(scroll_bytes)
-    figures["idle_cpu"] = cpu_percent(run, seconds)
-    figures["keys_cpu"] = cpu_percent(run, seconds, keys_action(run, keys))
+    take_usage(figures, "idle", usage(run, seconds))
+    if isinstance(run, WindowRun):
+        figures["idle_recvmsg"] = failed_recvmsg_per_second(run.pid, RECVMSG_S)
+    take_usage(figures, "keys", usage(run, seconds, keys_action(run, keys)))
     switched = run.send("Right")
     time.sleep(SWITCH_S)
     if measures_output:
         figures["bytes_per_switch"] = run.output_bytes(switched)
     type_word(run, "quilt")
     time.sleep(1.0)
-    figures["raster_cpu"] = cpu_percent(run, seconds)
+    take_usage(figures, "raster", usage(run, seconds))
     figures["peak_mib"] = run.peak_mib()
+    if isinstance(run, PageRun):
+        figures["audio_latency_ms"] = run.audio_latency_ms()
     figures["status"] = run.end()
     return figures
 
 
 def measure_page(page_path, seconds):
-    """A blank tab first, then the page, in one browser."""
+    """A blank tab playing a tone first, then the page, in one browser."""
     run = PageRun(page_path)
     time.sleep(1.0)  # the browser's start settled
-    # The blank tab's keys are the browser's own cost of taking them: the
-    # same keys as the page's, sent the same way.
-    blank = {"idle_cpu": cpu_percent(run, seconds), "keys_cpu": cpu_percent(run, seconds, keys_action(run, Keys()))}
+    # What the browser pays for a page that only plays sound as the page
+    # plays its music (an AudioWorklet fed a block at a time by messages, at
+    # the page's rate and block size) and takes the same keys, sent the same
+    # way: the page's own cost is what it pays beyond. A blank tab has no
+    # raster bar: its idle stands beside the page's bar.
+    run.play_tone()
+    blank = {}
+    take_usage(blank, "idle", usage(run, seconds))
+    take_usage(blank, "keys", usage(run, seconds, keys_action(run, Keys())))
+    for key in ("cpu", "wakeups", "busiest", "costliest"):
+        blank[f"raster_{key}"] = blank[f"idle_{key}"]
+    run.stop_tone()
     run.open()
-    return {"page (headless Chromium)": measure(run, seconds), "blank page (same browser)": blank}
+    return {"page (headless Chromium)": measure(run, seconds), BLANK_TAB: blank}
 
 
 def yardstick_percent(fm_bench):
@@ -496,27 +625,40 @@ OTHER_ROWS = [
     ("terminal bytes per one-line scroll", "bytes_per_scroll", "{:,.0f}"),
     ("terminal bytes per section switch (two fades, the slide, the page)", "bytes_per_switch", "{:,.0f}"),
 ]
+WAKEUP_ROWS = [
+    ("wake-ups a second, idle (every thread)", "idle_wakeups", "{:.0f}"),
+    ("wake-ups a second, raster bar on", "raster_wakeups", "{:.0f}"),
+    ("wake-ups a second, 20 keys a second", "keys_wakeups", "{:.0f}"),
+    ("failed recvmsg a second, idle (the window's X event pump)", "idle_recvmsg", "{:.0f}"),
+]
+# The busiest threads, in the last round: text, not a median.
+BY_THREAD_ROWS = [("idle wake-ups a second by thread, the busiest three", "idle_busiest"),
+                  ("idle CPU by thread, the costliest four (% of one core)", "idle_costliest"),
+                  ("CPU with keys by thread, the costliest four", "keys_costliest")]
 LATE_ROWS = [
     ("peak memory (MiB)", "peak_mib", "{:.1f}"),
     ("start → first frame (window: process start; page: start key) (ms)", "first_frame_ms", "{:.1f}"),
+    ("the page's own estimate of its sound's lag (ms)", "audio_latency_ms", "{:.1f}"),
     ("exit status", "status", "{:.0f}"),
 ]
 
-# The goals by row; CPU as ratios to the yardstick. Those for the bar and
-# the keys are the former goals in percent (terminal 2 and 2.5, window 4)
-# over the yardstick of their day (Nuked at 1.33 % of a core).
+# The goals by row; CPU as ratios to the yardstick, the page's less the
+# blank tab that plays a tone.
 GOALS = {
-    "latency_median_ms": "≤ 8 ms",
-    "latency_p95_ms": "≤ 16 ms",
+    "latency_median_ms": "terminal ≤ 1 ms, window ≤ 8 ms",
+    "latency_p95_ms": "window ≤ 16 ms",
     "bytes_per_scroll": "≤ 400",
-    "idle_cpu": "terminal ≤ 1.3×, window ≤ 1.5×, page ≤ 1.5× the window 1×",
-    "raster_cpu": "terminal ≤ 1.5×, window ≤ 3×, page ≤ 1.5× the window 1×",
-    "keys_cpu": "terminal ≤ 1.9×, window ≤ 3×, page ≤ 1.5× the window 1×",
+    "idle_cpu": "terminal ≤ 1.25×, window 1× ≤ 1.3×, page less the blank tab ≤ 1.6×",
+    "raster_cpu": "terminal ≤ 1.4×, window 1× ≤ 1.8×, page less the blank tab ≤ 2.2×",
+    "keys_cpu": "terminal ≤ 1.4×, window 1× ≤ 2×, page less the blank tab ≤ 3×",
+    "idle_wakeups": "terminal ≤ 90, window ≤ 160",
     "peak_mib": "window ≤ 25 MB",
     "first_frame_ms": "window ≤ 30 ms, page ≤ 300 ms",
 }
-CPU_LIMITS = {"idle_cpu": (1.3, 1.5), "raster_cpu": (1.5, 3.0), "keys_cpu": (1.9, 3.0)}  # terminal, window
-PAGE_LIMIT = 1.5
+CPU_LIMITS = {"idle_cpu": (1.25, 1.3, 1.6), "raster_cpu": (1.4, 1.8, 2.2),
+              "keys_cpu": (1.4, 2.0, 3.0)}  # terminal, window 1x, the page less the blank tab
+WAKEUP_LIMITS = {"terminal": 90, "window": 160}  # idle, every thread
+LATENCY_LIMITS = {"terminal": (1.0, None), "window": (8.0, 16.0)}  # median, 95th percentile
 
 
 def median(values):
@@ -543,47 +685,82 @@ class Results:
     def figure(self, column, key):
         return median(r[column].get(key, float("nan")) for r in self.rounds if column in r)
 
-    def ratio(self, column, key, over=None):
-        """Median of each round's figure over that round's yardstick (or over
-        the same figure of the column `over`)."""
-        return median(r[column].get(key, float("nan")) /
-                      (r[over][key] if over else y)
+    def last(self, column, key):
+        return next((r[column][key] for r in reversed(self.rounds) if column in r and key in r[column]), "–")
+
+    def ratio(self, column, key, less=None):
+        """Median of each round's figure (less the same figure of the column
+        `less` in that round) over that round's yardstick."""
+        return median((r[column].get(key, float("nan")) - (r[less][key] if less else 0)) / y
                       for y, r in zip(self.yardsticks, self.rounds)
-                      if column in r and (over is None or over in r))
+                      if column in r and (less is None or less in r))
 
     def goal_checks(self):
-        """(what, ratio, limit) for every CPU goal."""
+        """(what, figure, limit, unit) for every goal of the CPU, the
+        wake-ups and the latency."""
         checks = []
-        for key, (terminal, window) in CPU_LIMITS.items():
+        for key, (terminal, window, page) in CPU_LIMITS.items():
             for column in self.columns():
                 if column.startswith("terminal"):
-                    checks.append((f"{column}, {key}", self.ratio(column, key), terminal))
-                elif column.startswith("window"):
-                    checks.append((f"{column}, {key}", self.ratio(column, key), window))
+                    checks.append((f"{column}, {key}", self.ratio(column, key), terminal, "×"))
+                elif column.startswith("window 1x"):
+                    checks.append((f"{column}, {key}", self.ratio(column, key), window, "×"))
                 elif column.startswith("page"):
-                    window_1x = next((c for c in self.columns() if c.startswith("window 1x 4:3")), None)
-                    if window_1x:
-                        checks.append((f"{column} over {window_1x}, {key}",
-                                       self.ratio(column, key, window_1x), PAGE_LIMIT))
+                    checks.append((f"{column} less the {BLANK_TAB}, {key}",
+                                   self.ratio(column, key, BLANK_TAB), page, "×"))
+        for column in self.columns():
+            kind = column.split()[0]
+            if kind in WAKEUP_LIMITS:
+                checks.append((f"{column}, idle wake-ups a second", self.figure(column, "idle_wakeups"),
+                               WAKEUP_LIMITS[kind], ""))
+            if kind in LATENCY_LIMITS:
+                most_median, most_p95 = LATENCY_LIMITS[kind]
+                checks.append((f"{column}, key latency median", self.figure(column, "latency_median_ms"),
+                               most_median, " ms"))
+                if most_p95:
+                    checks.append((f"{column}, key latency 95th percentile",
+                                   self.figure(column, "latency_p95_ms"), most_p95, " ms"))
         return checks
+
+
+def sound_lag(fm_bench):
+    """zuv-bench-fm --ring's table: the sound's lag behind the picture on
+    simulated devices and on SDL's (as the viewer runs here: the disk
+    driver, writing to /dev/null)."""
+    env = dict(os.environ, SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE="/dev/null")
+    ring = subprocess.run([fm_bench, "--ring"], capture_output=True, text=True, env=env)
+    return ring.stdout.rstrip("\n")
 
 
 def print_table(results, args):
     names = results.columns()
     yardstick = median(results.yardsticks)
     rows = []
-    for label, key, form in OTHER_ROWS:
-        rows.append((label, key, [form.format(v) if v == v else "–" for v in
-                                  (results.figure(n, key) for n in names)]))
+
+    def figure_rows(specs):
+        for label, key, form in specs:
+            rows.append((label, key, [form.format(v) if v == v else "–" for v in
+                                      (results.figure(n, key) for n in names)]))
+
+    figure_rows(OTHER_ROWS)
     for label, key in CPU_ROWS:
         cells = []
         for name in names:
             value, ratio = results.figure(name, key), results.ratio(name, key)
             cells.append("–" if value != value else f"{value:.2f} ({ratio:.2f}×)")
         rows.append((label, key, cells))
-    for label, key, form in LATE_ROWS:
-        rows.append((label, key, [form.format(v) if v == v else "–" for v in
-                                  (results.figure(n, key) for n in names)]))
+    if BLANK_TAB in names:
+        page = next((n for n in names if n.startswith("page")), None)
+        for label, key in CPU_ROWS:
+            cells = []
+            for name in names:
+                ratio = results.ratio(name, key, BLANK_TAB) if name == page else float("nan")
+                cells.append("–" if ratio != ratio else f"{ratio:.2f}×")
+            rows.append((f"{label}, less the blank tab, × the yardstick", key, cells))
+    figure_rows(WAKEUP_ROWS)
+    for label, key in BY_THREAD_ROWS:
+        rows.append((label, key, [results.last(n, key) for n in names]))
+    figure_rows(LATE_ROWS)
     heading = (f"yardstick {yardstick:.2f} % (Nuked OPL3 back to back, zuv-bench-fm, "
                f"median of {len(results.yardsticks)})")
     if args.markdown:
@@ -594,15 +771,20 @@ def print_table(results, args):
     else:
         print(f"{len(results.rounds)} rounds of {args.seconds:g} s; {heading}; "
               "CPU in % of one core (ratio to the yardstick)")
-        width = max(len(n) for n in names) + 2
+        width = max(len(text) for text in names + [c for _, _, cells in rows for c in cells]) + 2
         label_width = max(len(label) for label, _, _ in rows)
         print(f"{'measure':{label_width}}" + "".join(f"{n:>{width}}" for n in names))
         for label, _, cells in rows:
             print(f"{label:{label_width}}" + "".join(f"{c:>{width}}" for c in cells))
     print()
-    for what, ratio, limit in results.goal_checks():
-        verdict = "met" if ratio <= limit else ("missed" if ratio == ratio else "not measured")
-        print(f"goal {what}: {ratio:.2f}× (≤ {limit:g}×) {verdict}")
+    for what, value, limit, unit in results.goal_checks():
+        verdict = "met" if value <= limit else ("missed" if value == value else "not measured")
+        print(f"goal {what}: {value:.2f}{unit} (≤ {limit:g}{unit}) {verdict}")
+    if args.lag:
+        print()
+        print("The sound's lag behind the picture, ms (zuv-bench-fm --ring; goal: median ≤ 45 ms on the "
+              "simulated exact device with each frame held, no silence inserted by a device 0.5 % off):")
+        print(args.lag if not args.markdown else "\n".join("    " + line for line in args.lag.split("\n")))
 
 
 def parse_cores(text):
@@ -630,7 +812,8 @@ def main():
                         help="cores every process runs on: a list as 0-2,5, last3 (the last three "
                         "this process may use) or all (not pinned)")
     parser.add_argument("--only", help="the front ends whose names hold one of these words (a comma list: "
-                        "terminal,page), and the yardstick")
+                        "terminal,page), and the yardstick; the word sound adds the sound's lag, "
+                        "measured otherwise only when --only is not given")
     parser.add_argument("--markdown", action="store_true", help="print the table as Markdown")
     args = parser.parse_args()
     for tool in ("zuv", "fm_bench"):
@@ -671,6 +854,7 @@ def main():
                 figures.update(session())
             print(f"  {name}: {time.monotonic() - session_started:.0f} s", file=sys.stderr)
         results.add_round(yardstick, figures)
+    args.lag = sound_lag(args.fm_bench) if not args.only or "sound" in args.only.split(",") else ""
     print(f"measured in {time.monotonic() - started:.0f} s", file=sys.stderr)
     print_table(results, args)
 

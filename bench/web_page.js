@@ -20,6 +20,10 @@
 //   open           shown MS          the page loaded and started with a key;
 //                                    MS from the key to its first frame
 //   key NAME       ok                NAME: Down, Up, Right, Esc, Space or a letter
+//   tone           playing STATE     the blank tab plays a tone as the page
+//                                    plays its music (kToneScript)
+//   silence        silent            it stops
+//   latency        latency MS        the page's own estimate of its sound's lag
 //   end            ended STATUS      Esc, then the status the page reports
 //                                    once the program ends; the browser closes
 // reader_cost.py counts the CPU of the browser's every process itself.
@@ -168,6 +172,40 @@ async function place() {
   }
 }
 
+// A tab that plays sound as the page plays its music and does nothing else:
+// a tone made on the main thread at the page's rate, as the page's frames
+// make the music (70 times a second), and sent to an AudioWorklet in
+// blocks of the page's size (1,024 samples), one message each. What the
+// browser pays for it is what any page that plays sound pays.
+const kToneScript = `(() => {
+  const rate = 44100, block = 1024;
+  const worklet = 'class Tone extends AudioWorkletProcessor {' +
+    ' constructor() { super(); this.chunks = []; this.offset = 0; this.port.onmessage = (e) => this.chunks.push(e.data); }' +
+    ' process(inputs, outputs) { const out = outputs[0][0]; let i = 0;' +
+    '  while (i < out.length && this.chunks.length) { const c = this.chunks[0]; const n = Math.min(out.length - i, c.length - this.offset);' +
+    '   out.set(c.subarray(this.offset, this.offset + n), i); i += n; this.offset += n;' +
+    '   if (this.offset === c.length) { this.chunks.shift(); this.offset = 0; } }' +
+    '  out.fill(0, i); return true; } }' +
+    ' registerProcessor("tone", Tone);';
+  const audio = new AudioContext({ sampleRate: rate, latencyHint: 'interactive' });
+  window.zuvTone = audio;
+  return audio.audioWorklet.addModule('data:text/javascript,' + encodeURIComponent(worklet)).then(() => {
+    const node = new AudioWorkletNode(audio, 'tone', { numberOfInputs: 0, outputChannelCount: [1] });
+    node.connect(audio.destination);
+    const start = performance.now();
+    let made = 0, filled = 0, samples = new Float32Array(block);
+    const frame = () => {
+      for (const due = Math.floor((performance.now() - start) * rate / 1000); made < due; made++) {
+        samples[filled++] = 0.2 * Math.sin(2 * Math.PI * 440 * made / rate);
+        if (filled === block) { node.port.postMessage(samples, [samples.buffer]); samples = new Float32Array(block); filled = 0; }
+      }
+      window.zuvToneTimer = setTimeout(frame, 1000 / 70);
+    };
+    frame();
+    return audio.state;
+  });
+})()`;
+
 async function drive() {
   if (!fs.existsSync(pagePath)) throw new Error(`no page at ${pagePath} (scripts/web builds it)`);
   const browser = new Browser(process.env.ZUV_CHROMIUM || 'chromium');
@@ -179,6 +217,21 @@ async function drive() {
       if (command === 'open') {
         const stats = await openPage(page);
         console.log(`shown ${stats.firstFrameMs.toFixed(1)}`);
+      } else if (command === 'tone') {
+        // An AudioWorklet wants a secure context, as a file's page is and
+        // about:blank is not: an empty file in the browser's own profile.
+        const blank = path.join(browser.profile, 'blank.html');
+        fs.writeFileSync(blank, '<!doctype html><title>blank</title>');
+        await page.send('Page.enable');
+        const loaded = new Promise((resolve) => page.onEvent(({ method }) => { if (method === 'Page.loadEventFired') resolve(); }));
+        await page.send('Page.navigate', { url: 'file://' + blank });
+        await loaded;
+        console.log(`playing ${await page.evaluate(kToneScript)}`);
+      } else if (command === 'silence') {
+        await page.evaluate('clearTimeout(window.zuvToneTimer); window.zuvTone.close()');
+        console.log('silent');
+      } else if (command === 'latency') {
+        console.log(`latency ${(await page.evaluate('window.zuvStats.audioLatencyMs')).toFixed(1)}`);
       } else if (command === 'key' && keyNamed(name)) {
         await page.pressKey(keyNamed(name));
         console.log('ok');

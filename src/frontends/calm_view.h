@@ -48,6 +48,7 @@ class CalmView final : public pc::FrontEnd {
   void pollInput(pc::EmulatedTime now, pc::HostInput& input) override { shown_.pollInput(now, input); }
   void holdTime(pc::EmulatedTime now) override { shown_.holdTime(now); }
   void standardOutput(std::string_view bytes) override { shown_.standardOutput(bytes); }
+  void fileProgress(const std::optional<pc::FileProgress>& progress) override { shown_.fileProgress(progress); }
   bool shown() const override { return shown_.shown(); }
   bool serveHost() override { return shown_.serveHost(); }
   // The screen the program left is settled: it is shown as it is.

@@ -13,8 +13,8 @@ PacingStep pacingStep(const PacingBase& base, std::int64_t host_now_ns, pc::Emul
 HoldAction holdAction(const PacingStep& step, std::int64_t host_now_ns, bool input_came) {
   if (host_now_ns >= step.due_ns) return {HoldAction::Kind::goOn};
   if (!input_came) return {HoldAction::Kind::waitForInput, step.due_ns};
-  if (mayGoOn(step, host_now_ns)) return {HoldAction::Kind::goOn};
-  return {HoldAction::Kind::sleep, step.go_on_ns};
+  if (host_now_ns >= inputGoOnNs(step)) return {HoldAction::Kind::goOn};
+  return {HoldAction::Kind::sleep, inputGoOnNs(step)};
 }
 
 std::int64_t hostMonotonicNs() {

@@ -2,16 +2,25 @@
 //
 // At each sync point the machine's clock says how much emulated time has
 // passed; a hold sleeps until the host clock has moved on as far since the
-// pacer's base. Host input (a key, a window event, a signal) ends a hold at
-// once, so that a key is taken at the next poll rather than at the end of
-// the frame being slept through; but the machine never runs more than two
-// frames ahead of real time: where going on at once would take it further,
-// the hold sleeps until it may go on, the input gathered meanwhile and taken
-// then. So however fast input comes, the next hold never has more than two
-// frames to sleep off, and what moves on screen after a burst of input (a
-// fade, a slide) runs at its own pace. When the host has fallen far behind
-// (a stall, a suspended process, a long wait for the terminal to grow) the
-// pacer takes the present as its new base rather than racing to catch up.
+// pacer's base. A front end whose frame left the screen as it was may go on
+// without a hold wherever the frame it emulates next then ends at most
+// kMaxLeadNs (two frames) ahead of real time: it then sleeps at every other
+// sync point, each sleep two frames long. Host input (a key, a window
+// event, a signal) ends a hold at once, so that a key is taken at the next
+// poll rather than at the end of the frame being slept through, and shows
+// within the frame it is taken in; but the machine never runs more than
+// kMaxInputLeadNs (three frames) ahead of real time: where going on at once
+// would take it further, the hold sleeps until it may go on, the input
+// gathered meanwhile and taken then. So however fast input comes, the next
+// hold never has more than three frames to sleep off, and what moves on
+// screen after a burst of input (a fade, a slide) runs at its own pace.
+// Ahead of real time, the picture is ahead of the sound by as much (the
+// samples wait in the sound ring, which plays them at the device's pace):
+// after a key, for the frames until a hold has brought the machine back to
+// real time, at most three frames (43 ms) more than the sound's usual lag.
+// When the host has fallen far behind (a stall, a suspended process, a long
+// wait for the terminal to grow) the pacer takes the present as its new
+// base rather than racing to catch up.
 #pragma once
 
 #include <cstdint>
@@ -27,8 +36,11 @@ namespace frontends {
 
 // One display frame of the machine's VGA, 14.27 ms.
 inline constexpr std::int64_t kFrameNs = pc::frameStartTime(1).ns;
-// The furthest emulated time runs ahead of real time at a sync point.
+// The furthest emulated time runs ahead of real time at a sync point when
+// frames that left the screen as it was go on without a hold.
 inline constexpr std::int64_t kMaxLeadNs = 2 * kFrameNs;
+// The furthest it runs ahead when input ends a hold at once.
+inline constexpr std::int64_t kMaxInputLeadNs = 3 * kFrameNs;
 // Behind by more than this (seven frames), the pacer re-bases.
 inline constexpr std::int64_t kMaxLagNs = 100 * pc::kNsPerMs;
 
@@ -54,6 +66,9 @@ PacingStep pacingStep(const PacingBase& base, std::int64_t host_now_ns, pc::Emul
 // `host_now_ns`, input or not: a front end whose frame left the screen as it
 // was may skip the hold there.
 constexpr bool mayGoOn(const PacingStep& step, std::int64_t host_now_ns) { return host_now_ns >= step.go_on_ns; }
+// From when input may end the hold at once: the frame emulated next then
+// ends at most kMaxInputLeadNs ahead of real time.
+constexpr std::int64_t inputGoOnNs(const PacingStep& step) { return step.go_on_ns - (kMaxInputLeadNs - kMaxLeadNs); }
 
 // What a hold does next at host time `host_now_ns`; `input_came` says
 // whether host input (or a signal) has come since the hold began.

@@ -43,7 +43,7 @@ void stopWaiting(int fd) {
 }  // namespace
 
 DosFiles::DosFiles(std::filesystem::path current_directory)
-    : current_directory_(std::move(current_directory)), descriptors_(kMaxHandles, -1) {}
+    : current_directory_(std::move(current_directory)), descriptors_(kMaxHandles, -1), opened_(kMaxHandles) {}
 
 DosFiles::~DosFiles() {
   for (int fd : descriptors_) {
@@ -81,14 +81,30 @@ DosResult DosFiles::open(std::string_view name) {
     return {kDosAccessDenied, 0};
   }
   descriptors_[slot] = fd;
+  opened_[slot] = {std::string(name), static_cast<std::uint64_t>(info.st_size), true};
   return {0, static_cast<int>(slot) + kFirstHandle};
 }
 
 DosResult DosFiles::readByte(int handle, std::uint8_t* byte) {
   int* fd = hostDescriptor(handle);
   if (fd == nullptr) return {kDosInvalidHandle, 0};
-  if (const int err = injected(DosOperation::read)) return {dosErrorFromErrno(DosOperation::read, err), 0};
+  Opened& opened = opened_[static_cast<std::size_t>(handle - kFirstHandle)];
+  if (opened.untouched) {
+    opened.untouched = false;
+    sequential_ = SequentialRead{opened.name, opened.size, 0, 0};
+    sequential_handle_ = handle;
+  }
+  const bool sequential = sequential_ && sequential_handle_ == handle;
+  if (const int err = injected(DosOperation::read)) {
+    if (sequential) sequential_.reset();
+    return {dosErrorFromErrno(DosOperation::read, err), 0};
+  }
   const ssize_t n = ::read(*fd, byte, 1);
+  if (sequential) {
+    ++sequential_->calls;
+    if (n > 0) sequential_->position += static_cast<std::uint64_t>(n);
+    if (n <= 0) sequential_.reset();
+  }
   if (n >= 0) return {0, static_cast<int>(n)};
   if (errno == EINTR) cutShort();
   // Nothing came in time, as at the end of the file.
@@ -103,9 +119,15 @@ void DosFiles::cutShort() {
   }
 }
 
+void DosFiles::endSequentialRead(int handle) {
+  opened_[static_cast<std::size_t>(handle - kFirstHandle)].untouched = false;
+  if (sequential_handle_ == handle) sequential_.reset();
+}
+
 DosResult DosFiles::seek(int handle, std::uint32_t offset) {
   int* fd = hostDescriptor(handle);
   if (fd == nullptr) return {kDosInvalidHandle, 0};
+  endSequentialRead(handle);
   if (const int err = injected(DosOperation::seek)) return {dosErrorFromErrno(DosOperation::seek, err), 0};
   if (::lseek(*fd, static_cast<off_t>(offset), SEEK_SET) < 0) return {dosErrorFromErrno(DosOperation::seek, errno), 0};
   return {0, 0};
@@ -114,6 +136,7 @@ DosResult DosFiles::seek(int handle, std::uint32_t offset) {
 DosResult DosFiles::close(int handle) {
   int* fd = hostDescriptor(handle);
   if (fd == nullptr) return {kDosInvalidHandle, 0};
+  endSequentialRead(handle);
   if (const int err = injected(DosOperation::close)) return {dosErrorFromErrno(DosOperation::close, err), 0};
   const int result = ::close(*fd);
   *fd = -1;

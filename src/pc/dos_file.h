@@ -49,6 +49,16 @@ struct DosResult {
 // The DOS error number for a host errno from the given call.
 int dosErrorFromErrno(DosOperation operation, int host_errno);
 
+// A file the program reads from its start, read call after read call with
+// no seek between, up to now: how far it has got.
+struct SequentialRead {
+  std::string name;            // as the program opened it
+  std::uint64_t size = 0;      // the file's size when it was opened
+  std::uint64_t position = 0;  // bytes read
+  std::int64_t calls = 0;      // read calls made
+  friend bool operator==(const SequentialRead&, const SequentialRead&) = default;
+};
+
 class DosFiles {
  public:
   explicit DosFiles(std::filesystem::path current_directory);
@@ -64,6 +74,11 @@ class DosFiles {
 
   void setFaultInjector(DosFaultInjector injector) { inject_ = std::move(injector); }
 
+  // The file being read from its start: from the first read after its open
+  // until the read that finds its end, a seek, a failed read or its close.
+  // One at a time: reading another file from its start takes its place.
+  const std::optional<SequentialRead>& sequentialRead() const { return sequential_; }
+
  private:
   static constexpr int kFirstHandle = 5;  // 0..4 are the standard devices
   static constexpr int kMaxHandles = 15;  // FILES=20 less the five standard ones
@@ -78,9 +93,21 @@ class DosFiles {
   // files stop waiting, and a read that finds nothing is as at the end of
   // the file.
   void cutShort();
+  // A seek or a close of `handle`, a valid handle, ends its sequential read.
+  void endSequentialRead(int handle);
 
   std::filesystem::path current_directory_;
   std::vector<int> descriptors_;  // host descriptor per DOS handle slot, -1 when free
+  // Per slot: the name and size it was opened with, and whether it has been
+  // neither read nor sought since.
+  struct Opened {
+    std::string name;
+    std::uint64_t size = 0;
+    bool untouched = false;
+  };
+  std::vector<Opened> opened_;
+  std::optional<SequentialRead> sequential_;
+  int sequential_handle_ = 0;
   DosFaultInjector inject_;
   bool cut_short_ = false;
 };

@@ -6,12 +6,14 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
 
 #include "pc/bios_keyboard.h"
 #include "pc/emulated_time.h"
+#include "pc/file_progress.h"
 #include "pc/vga_dac.h"
 #include "pc/vga_text.h"
 #include "pc/vga_timing.h"
@@ -106,6 +108,11 @@ class FrontEnd {
   virtual void holdTime(EmulatedTime now) = 0;
   // Bytes the program wrote to DOS standard output.
   virtual void standardOutput(std::string_view bytes) = 0;
+  // How far the program has read the file it reads from its start (a long
+  // article keeps the reader waiting while it is read), at each sync point
+  // where that has changed, before the frame; nullopt once that read is
+  // over: the file's end, a seek, a failed read or its close.
+  virtual void fileProgress(const std::optional<FileProgress>& progress) = 0;
   // Whether what the machine makes reaches anyone now: false while an
   // earlier reading is run again unseen up to its place (frontends/places).
   // Asked at each sync point, after pollInput. While it is false the

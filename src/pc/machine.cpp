@@ -114,9 +114,21 @@ void Machine::runTick() {
   tick_hook_();
 }
 
+// A function of its own, so that the value it makes is gone before the
+// hold: alive across it, its destructor would have the page's build call
+// the hold through an exception-handling wrapper, through which the page's
+// program cannot sleep.
+void Machine::tellFileProgress() {
+  std::optional<FileProgress> progress = fileProgress();
+  if (progress == progress_told_) return;
+  front_end_.fileProgress(progress);
+  progress_told_ = std::move(progress);
+}
+
 void Machine::syncFrame(std::int64_t frame_number) {
   frame_.text = text_;
   frame_.cursor = cursor_;
+  tellFileProgress();
   front_end_.presentFrame(frame_);
   if (heard_ && opl2_.hasSound() &&
       countAtTime(now_.ns, kAudioSampleRate, kNsPerSecond) - samples_taken_ >= needs_.sound_batch_samples) {
@@ -282,6 +294,12 @@ DosResult Machine::dosSeek(int handle, std::uint32_t offset) {
 DosResult Machine::dosClose(int handle) {
   charge(speed_.dos_call_ns);
   return dos_.close(handle);
+}
+
+std::optional<FileProgress> Machine::fileProgress() const {
+  const std::optional<SequentialRead>& read = dos_.sequentialRead();
+  if (!read) return std::nullopt;
+  return FileProgress{read->name, read->size, read->position, read->calls * speed_.dos_call_ns};
 }
 
 void Machine::writeStandardOutput(std::string_view bytes) { front_end_.standardOutput(bytes); }

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "pc/bios_keyboard.h"
 #include "pc/dos_file.h"
 #include "pc/emulated_time.h"
+#include "pc/file_progress.h"
 #include "pc/front_end.h"
 #include "pc/opl2_emulator.h"
 #include "pc/opl2_ports.h"
@@ -53,6 +55,7 @@ class NullFrontEnd final : public FrontEnd {
   void pollInput(EmulatedTime, HostInput&) override {}
   void holdTime(EmulatedTime) override {}
   void standardOutput(std::string_view) override {}
+  void fileProgress(const std::optional<FileProgress>&) override {}
   FrontEndNeeds needs() const override { return {}; }
   bool shown() const override { return true; }
   bool serveHost() override { return false; }
@@ -71,6 +74,7 @@ class ListeningFrontEnd final : public FrontEnd {
   void pollInput(EmulatedTime, HostInput&) override {}
   void holdTime(EmulatedTime) override {}
   void standardOutput(std::string_view) override {}
+  void fileProgress(const std::optional<FileProgress>&) override {}
   FrontEndNeeds needs() const override { return {true, batch_samples_}; }
   bool shown() const override { return true; }
   bool serveHost() override { return false; }
@@ -136,6 +140,9 @@ class Machine {
   DosResult dosSeek(int handle, std::uint32_t offset);
   DosResult dosClose(int handle);
   DosFiles& dosFiles() { return dos_; }
+  // The file being read from its start, and the emulated time its reads
+  // have taken (each read call charged as the speed model says).
+  std::optional<FileProgress> fileProgress() const;
   void writeStandardOutput(std::string_view bytes);
   [[noreturn]] void terminate(int status);
   // Called by the program's entry after it has ended: hands the front end
@@ -159,6 +166,9 @@ class Machine {
 
   void charge(std::int64_t cost_ns);
   void advanceTo(EmulatedTime target);
+  // Tells the front end how far the file being read from its start has got,
+  // where that has changed.
+  void tellFileProgress();
   void syncFrame(std::int64_t frame_number);
   void runTick();
   void checkClose();
@@ -175,6 +185,7 @@ class Machine {
   VgaDac dac_;
   BiosKeyboard keyboard_;
   DosFiles dos_;
+  std::optional<FileProgress> progress_told_;  // what the front end was last told
   Opl2Ports opl2_;
   PcSpeaker speaker_;
   FrontEndNeeds needs_;

@@ -1,6 +1,12 @@
 #include "tools/place_text.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <charconv>
 #include <optional>
 #include <utility>
@@ -10,7 +16,6 @@
 #include "frontends/places/reading_runs.h"
 #include "output/message_text.h"
 #include "pc/pc_keys.h"
-#include "tools/input_file.h"
 
 namespace tools {
 
@@ -49,16 +54,21 @@ bool isFingerprint(std::string_view text) {
   return true;
 }
 
-}  // namespace
+// 32-bit FNV-1a, carried on over `bytes`.
+constexpr std::uint32_t kFnvStart = 2166136261u;
+std::uint32_t fnvOver(std::uint32_t hash, std::span<const std::uint8_t> bytes) {
+  for (const std::uint8_t byte : bytes) hash = (hash ^ byte) * 16777619u;
+  return hash;
+}
 
-std::string articleFingerprint(std::span<const std::uint8_t> article) {
-  std::uint32_t hash = 2166136261u;
-  for (const std::uint8_t byte : article) hash = (hash ^ byte) * 16777619u;
+std::string fingerprintText(std::uint32_t hash) {
   static constexpr char kHex[] = "0123456789abcdef";
   std::string text(8, '0');
   for (int i = 7; i >= 0; --i, hash >>= 4) text[static_cast<std::size_t>(i)] = kHex[hash & 0xF];
   return text;
 }
+
+}  // namespace
 
 Place placeFromText(std::string_view text) {
   Place place;
@@ -173,12 +183,35 @@ PlaceKeys keysFrom(pc::EmulatedTime first_at, const ViewerPlace& from, int secti
   return out;
 }
 
+std::string articleFingerprint(std::span<const std::uint8_t> article) {
+  return fingerprintText(fnvOver(kFnvStart, article));
+}
+
 std::string articleFileFingerprint(const std::string& path) {
-  try {
-    return articleFingerprint(readInputFile(path, kMostFingerprintedBytes, "a place's article is at most 16 MB"));
-  } catch (const InputError&) {
-    return {};
+  // Hashed a piece at a time, never held whole: the page's program has a
+  // fixed heap, which an article as large as a place allows would not fit
+  // in twice.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return {};
+  struct stat status {};
+  std::uint32_t hash = kFnvStart;
+  std::size_t read_so_far = 0;
+  bool whole = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
+               static_cast<std::uint64_t>(status.st_size) <= kMostFingerprintedBytes;
+  std::array<std::uint8_t, 64 * 1024> piece{};
+  while (whole) {
+    const ssize_t got = ::read(fd, piece.data(), piece.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      whole = got == 0;
+      break;
+    }
+    read_so_far += static_cast<std::size_t>(got);
+    whole = read_so_far <= kMostFingerprintedBytes;
+    hash = fnvOver(hash, std::span(piece).first(static_cast<std::size_t>(got)));
   }
+  ::close(fd);
+  return whole ? fingerprintText(hash) : std::string();
 }
 
 PlaceKeys keysToPlaceIn(std::string_view text, const std::string& article_path) {

@@ -118,6 +118,7 @@ TEST_F(ConsoleTest, RuntimeErrorReportsThreeDigitsAndEndsWithTheNumber) {
     void pollInput(pc::EmulatedTime, pc::HostInput&) override {}
     void holdTime(pc::EmulatedTime) override {}
     void standardOutput(std::string_view bytes) override { out.append(bytes); }
+    void fileProgress(const std::optional<pc::FileProgress>&) override {}
     pc::FrontEndNeeds needs() const override { return {}; }
     bool shown() const override { return true; }
     bool serveHost() override { return false; }

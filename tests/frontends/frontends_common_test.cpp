@@ -17,6 +17,7 @@
 
 #include "frontends/bios_key_forms.h"
 #include "frontends/calm_view.h"
+#include "frontends/file_progress_line.h"
 #include "frontends/key_places.h"
 #include "frontends/real_time_pacer.h"
 #include "frontends/same_picture.h"
@@ -38,6 +39,7 @@ class ShownFrames final : public pc::FrontEnd {
   void pollInput(pc::EmulatedTime, pc::HostInput&) override {}
   void holdTime(pc::EmulatedTime) override {}
   void standardOutput(std::string_view) override {}
+  void fileProgress(const std::optional<pc::FileProgress>&) override {}
   void programEnded(const pc::Frame&, int) override {}
   std::vector<pc::Frame> frames;
 };
@@ -97,10 +99,11 @@ TEST(RealTimePacer, SleepsUntilRealTimeCatchesUpAndRebasesWhenFarBehind) {
   }
 }
 
-// Input ends a hold at once where the machine may go on; before that the
-// hold sleeps until it may.
+// Input ends a hold at once where the machine then runs at most three
+// frames ahead; before that the hold sleeps until it may.
 TEST(RealTimePacer, InputEndsAHoldOnlyWhereTheMachineMayGoOn) {
-  const PacingStep step{1'000, 600, false};
+  constexpr std::int64_t kDue = 100 * pc::kNsPerMs;
+  const PacingStep step = pacingStep({}, 0, pc::EmulatedTime{kDue});
   using Kind = HoldAction::Kind;
   struct Case {
     std::int64_t host_now_ns;
@@ -108,13 +111,14 @@ TEST(RealTimePacer, InputEndsAHoldOnlyWhereTheMachineMayGoOn) {
     HoldAction action;
   };
   const Case cases[] = {
-      {100, false, {Kind::waitForInput, 1'000}},
-      {100, true, {Kind::sleep, 600}},
-      {600, false, {Kind::waitForInput, 1'000}},
-      {600, true, {Kind::goOn}},
-      {999, true, {Kind::goOn}},
-      {1'000, false, {Kind::goOn}},
-      {1'500, true, {Kind::goOn}},
+      {0, false, {Kind::waitForInput, kDue}},
+      {0, true, {Kind::sleep, kDue + kFrameNs - kMaxInputLeadNs}},
+      {kDue + kFrameNs - kMaxInputLeadNs - 1, true, {Kind::sleep, kDue + kFrameNs - kMaxInputLeadNs}},
+      {kDue + kFrameNs - kMaxInputLeadNs, false, {Kind::waitForInput, kDue}},
+      {kDue + kFrameNs - kMaxInputLeadNs, true, {Kind::goOn}},
+      {kDue - 1, true, {Kind::goOn}},
+      {kDue, false, {Kind::goOn}},
+      {kDue + kFrameNs, true, {Kind::goOn}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(holdAction(step, c.host_now_ns, c.input_came), c.action) << c.host_now_ns << " " << c.input_came;
@@ -125,11 +129,12 @@ TEST(RealTimePacer, InputEndsAHoldOnlyWhereTheMachineMayGoOn) {
 // frames emulated one after the other, each costing `frame_cost_ns` of host
 // time, held by pacingStep() and holdAction() as the front ends hold them,
 // input arriving at a steady rate from one second in. At every sync point
-// the machine is at most two frames ahead of real time; every input is
-// taken within two frames of its arrival; and the frames after the input
-// stops (a fade, a slide) are shown at their own pace, none more than two
-// frames early or late against the first of them.
-TEST(RealTimePacer, NoPatternOfInputTakesTheMachineMoreThanTwoFramesAhead) {
+// the machine is at most three frames ahead of real time (two while no
+// input comes); every input is taken within two frames of its arrival; and
+// the frames after the input stops (a fade, a slide) are shown at their own
+// pace, none more than three frames early or late against the first of
+// them.
+TEST(RealTimePacer, NoPatternOfInputTakesTheMachineMoreThanThreeFramesAhead) {
   struct Pattern {
     const char* name;
     std::int64_t period_ns;
@@ -165,6 +170,7 @@ TEST(RealTimePacer, NoPatternOfInputTakesTheMachineMoreThanTwoFramesAhead) {
       PacingBase base{0, {}};
       std::int64_t t = 0;  // the host clock
       std::int64_t most_lead_ns = 0, most_input_delay_ns = 0, most_pace_error_ns = 0;
+      std::int64_t most_quiet_lead_ns = 0;                                   // before any input
       std::optional<std::pair<std::int64_t, pc::EmulatedTime>> first_after;  // the first frame after the input
       for (std::int64_t frame = 1; t < last_arrival_ns + 3 * pc::kNsPerSecond; ++frame) {
         t += host.frame_cost_ns;
@@ -178,6 +184,7 @@ TEST(RealTimePacer, NoPatternOfInputTakesTheMachineMoreThanTwoFramesAhead) {
         const PacingStep step = pacingStep(base, t, now);
         if (step.rebase) base = {t, now};
         most_lead_ns = std::max(most_lead_ns, step.due_ns - t);
+        if (taken == 0) most_quiet_lead_ns = std::max(most_quiet_lead_ns, step.due_ns - t);
         if (!(host.runs_ahead_when_unchanged && mayGoOn(step, t))) {
           bool input_came = false;
           for (bool holding = true; holding;) {
@@ -198,9 +205,10 @@ TEST(RealTimePacer, NoPatternOfInputTakesTheMachineMoreThanTwoFramesAhead) {
         }
       }
       EXPECT_EQ(taken, arrivals.size());
-      EXPECT_LE(most_lead_ns, kMaxLeadNs);
+      EXPECT_LE(most_lead_ns, kMaxInputLeadNs);
+      EXPECT_LE(most_quiet_lead_ns, kMaxLeadNs);
       EXPECT_LE(most_input_delay_ns, kMaxLeadNs);
-      EXPECT_LE(most_pace_error_ns, kMaxLeadNs);
+      EXPECT_LE(most_pace_error_ns, kMaxInputLeadNs);
     }
   }
 }
@@ -227,6 +235,24 @@ TEST(RealTimePacer, IdleFramesSleepInsteadOfSpinning) {
 
 // The frame a front end last showed, and changes to it, each either drawing
 // a different picture or the same one.
+// The progress line: only once the reads have taken 2 s of emulated time.
+TEST(FileProgressLine, SaysHowFarALongReadHasGot) {
+  constexpr std::uint64_t kMiB = 1024 * 1024;
+  struct Case {
+    std::optional<pc::FileProgress> progress;
+    std::string line;
+  };
+  const Case cases[] = {
+      {std::nullopt, ""},
+      {pc::FileProgress{"zuv-05.txt", 16 * kMiB, kMiB, kProgressShownAfterNs - 1}, ""},
+      {pc::FileProgress{"zuv-05.txt", 16 * kMiB, 6 * kMiB - 1, kProgressShownAfterNs},
+       "reading zuv-05.txt: 37 % of 16.0 MiB"},
+      {pc::FileProgress{"a.txt", 44'802, 44'801, 3 * pc::kNsPerSecond}, "reading a.txt: 99 % of 43 KiB"},
+      {pc::FileProgress{"empty", 0, 0, 3 * pc::kNsPerSecond}, "reading empty: 100 % of 0 KiB"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(fileProgressLine(c.progress), c.line);
+}
+
 TEST(SamePicture, OnlyWhatChangesThePictureCountsAsAChange) {
   pc::Frame shown = testing::blankFrame();
   testing::putText(shown, 3, 0, "text", 0x1E);

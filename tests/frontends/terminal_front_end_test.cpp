@@ -137,6 +137,7 @@ class WatchedFrontEnd final : public pc::FrontEnd {
   void pollInput(pc::EmulatedTime now, pc::HostInput& input) override { shown_.pollInput(now, input); }
   void holdTime(pc::EmulatedTime now) override { shown_.holdTime(now); }
   void standardOutput(std::string_view bytes) override { shown_.standardOutput(bytes); }
+  void fileProgress(const std::optional<pc::FileProgress>& progress) override { shown_.fileProgress(progress); }
   pc::FrontEndNeeds needs() const override { return {true, shown_.needs().sound_batch_samples}; }
   bool shown() const override { return shown_.shown(); }
   bool serveHost() override { return shown_.serveHost(); }
@@ -1053,28 +1054,29 @@ TEST(TerminalFrontEnd, HoldTimeKeepsEmulatedTimeToRealTime) {
 
 // A key that arrives while the front end holds time back ends the hold at
 // once where the machine may go on, and is taken; further ahead of real time
-// the hold sleeps until the machine is one frame ahead, and then the key is
+// the hold sleeps until the machine is two frames ahead, and then the key is
 // taken.
 TEST(TerminalFrontEnd, AKeyEndsTheHoldButNeverRunsTheMachineFarAhead) {
   PtyFrontEnd pty;
   ASSERT_NE(pty.front_end, nullptr) << pty.error;
   TerminalFrontEnd* const front_end = pty.front_end.get();
+  // Timed from before the base is taken: the hold ends no earlier after it.
+  std::int64_t start = hostMonotonicNs();
   front_end->holdTime(pc::EmulatedTime{});  // the pacer's base
   std::thread typist([&] {
     usleep(200'000);
     type(pty.master, "q");
   });
-  std::int64_t start = hostMonotonicNs();
   front_end->holdTime(pc::EmulatedTime{pc::kNsPerSecond});  // a second ahead of real time
   const std::int64_t far_ahead_ns = hostMonotonicNs() - start;
   typist.join();
-  EXPECT_GE(far_ahead_ns, pc::kNsPerSecond - kMaxLeadNs) << "the key came 200 ms in";
+  EXPECT_GE(far_ahead_ns, pc::kNsPerSecond + kFrameNs - kMaxInputLeadNs) << "the key came 200 ms in";
   EXPECT_LT(far_ahead_ns, pc::kNsPerSecond + 200 * pc::kNsPerMs);
   RecordingInput input;
   front_end->pollInput({}, input);
   EXPECT_EQ(input.keys, (std::vector<pc::Keystroke>{{'q', 0x10}}));
 
-  // Now a frame ahead: a key ends the hold at once.
+  // Now two frames ahead: a key ends the hold at once.
   type(pty.master, "w");
   usleep(1'000);
   start = hostMonotonicNs();

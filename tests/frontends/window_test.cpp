@@ -398,23 +398,24 @@ TEST_F(WindowFrontEndTest, KeysAndTextBecomeKeystrokesAndClosingEndsTheProgram) 
 
 // A key that arrives while the window holds time back ends the hold at once
 // where the machine may go on, and is taken; further ahead of real time the
-// hold sleeps until the machine is one frame ahead, and then the key is
+// hold sleeps until the machine is two frames ahead, and then the key is
 // taken.
 TEST_F(WindowFrontEndTest, AKeyEndsTheHoldButNeverRunsTheMachineFarAhead) {
   auto window = open({Aspect::squarePixels, 1, false});
   ASSERT_NE(window, nullptr);
   SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  // Timed from before the base is taken: the hold ends no earlier after it.
+  std::int64_t start = hostMonotonicNs();
   window->holdTime(pc::EmulatedTime{});  // the pacer's base
   SDL_Event down = keyDown(SDLK_DOWN, SDL_SCANCODE_DOWN, KMOD_NONE);
   SDL_PushEvent(&down);
-  std::int64_t start = hostMonotonicNs();
   window->holdTime(pc::EmulatedTime{pc::kNsPerSecond});  // a second ahead of real time
-  EXPECT_GE(hostMonotonicNs() - start, pc::kNsPerSecond - kMaxLeadNs);
+  EXPECT_GE(hostMonotonicNs() - start, pc::kNsPerSecond + kFrameNs - kMaxInputLeadNs);
   RecordingInput input;
   window->pollInput({}, input);
   EXPECT_EQ(input.keys, std::vector<pc::Keystroke>{pc::kKeyDown});
 
-  // Now a frame ahead: the key ends the hold at once.
+  // Now two frames ahead: the key ends the hold at once.
   SDL_PushEvent(&down);
   start = hostMonotonicNs();
   window->holdTime(pc::EmulatedTime{pc::kNsPerSecond});
@@ -422,6 +423,42 @@ TEST_F(WindowFrontEndTest, AKeyEndsTheHoldButNeverRunsTheMachineFarAhead) {
   input.keys.clear();
   window->pollInput({}, input);
   EXPECT_EQ(input.keys, std::vector<pc::Keystroke>{pc::kKeyDown});
+}
+
+// After a frame that left the window as it was, the next frame is
+// emulated at once where the pacer lets the machine go on; a changed frame
+// is held to its time. So the window sleeps at every other frame, and once
+// a held frame.
+TEST_F(WindowFrontEndTest, AFrameThatLeftTheWindowAsItWasNeedsNoHold) {
+  auto window = open({Aspect::squarePixels, 1, false});
+  ASSERT_NE(window, nullptr);
+  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  const pc::Frame frame = sampleFrame();
+  window->presentFrame(frame);
+  window->holdTime(pc::frameStartTime(0));  // the pacer's base
+  struct Step {
+    bool same_frame;
+    std::int64_t least_ns, most_ns;  // how long the hold takes
+  };
+  const Step steps[] = {
+      {true, 0, kFrameNs / 2},              // unchanged: not held
+      {true, kFrameNs, 3 * kFrameNs},       // two frames' worth, at once
+      {false, kFrameNs / 2, 2 * kFrameNs},  // changed: held to its time
+      {false, kFrameNs / 2, 2 * kFrameNs},  // and the next one too
+  };
+  pc::Frame other = frame;
+  other.text[0] ^= 1;
+  const pc::Frame* shown = &frame;
+  for (std::size_t i = 0; i < std::size(steps); ++i) {
+    SCOPED_TRACE(i);
+    if (!steps[i].same_frame) shown = shown == &frame ? &other : &frame;
+    window->presentFrame(*shown);
+    const std::int64_t start = hostMonotonicNs();
+    window->holdTime(pc::frameStartTime(static_cast<std::int64_t>(i) + 1));
+    const std::int64_t took = hostMonotonicNs() - start;
+    EXPECT_GE(took, steps[i].least_ns);
+    EXPECT_LE(took, steps[i].most_ns);
+  }
 }
 
 SDL_Keysym keysym(SDL_Keycode sym, Uint16 mod, SDL_Scancode scancode = SDL_SCANCODE_UNKNOWN) {
@@ -726,6 +763,11 @@ TEST_F(WindowFrontEndTest, TheTitleNamesTheIssueAndSaysWhatTheReaderShouldKnow) 
 
   auto window = open({});
   ASSERT_NE(window, nullptr);
+  // A long read: its progress follows, and goes when the read is over.
+  window->fileProgress(pc::FileProgress{"zuv-05.txt", 16 << 20, 4 << 20, 3 * pc::kNsPerSecond});
+  EXPECT_EQ(window->title(), issue + " \u2014 no sound device \u2014 reading zuv-05.txt: 25 % of 16.0 MiB");
+  window->fileProgress(std::nullopt);
+  EXPECT_EQ(window->title(), issue + " \u2014 no sound device");
   // A note for the reader stands before the title, the next in its place.
   window->showNote("zuv-05.txt:70: section 2 moved");
   EXPECT_EQ(window->title(), "zuv-05.txt:70: section 2 moved \u2014 " + issue + " \u2014 no sound device");

@@ -64,7 +64,10 @@ TEST(AudioOutputTest, TheDevicePlaysThePushedSamplesInOrderAfterSilence) {
     ASSERT_TRUE(waitUntilPlayed(*output, 1));  // silence while nothing is pushed
     const std::int64_t before = output->counts().played;
     output->push(ramp(1000, 1500));
-    ASSERT_TRUE(waitUntilPlayed(*output, before + 3000));
+    // Fewer samples than start the sound at once: they play once they have
+    // waited kPullsBeforeStart pulls.
+    ASSERT_TRUE(waitUntilPlayed(
+        *output, before + 1500 + (SoundRing::kPullsBeforeStart + 2) * AudioOutput::kDeviceBufferSamples));
     EXPECT_EQ(output->queuedSamples(), 0u);
   }
   std::ifstream in(path, std::ios::binary);
@@ -114,7 +117,7 @@ TEST(AudioOutputTest, ARunawayMachineLosesItsOldestSamplesNotItsLatency) {
 // the device takes a buffer at a time by its own clock. Over a minute the
 // ring never runs dry and never overflows, and the lag from a frame's
 // present to its samples' reaching the device and playing out of its buffer
-// stays bounded: 30 ms at most in the median when each frame comes by
+// stays bounded: 45 ms at most in the median when each frame comes by
 // itself (two frames at once come a frame early, and wait a frame longer).
 TEST(SoundRingTest, FollowsADeviceClockOffByHalfAPercentWithNoSilenceAndALagThatStaysBounded) {
   struct Case {
@@ -123,8 +126,8 @@ TEST(SoundRingTest, FollowsADeviceClockOffByHalfAPercentWithNoSilenceAndALagThat
     double median_lag_ms, most_lag_ms;
   };
   const Case cases[] = {
-      {1.005, false, 30, 40}, {0.995, false, 30, 40}, {1.0, false, 30, 40},
-      {1.005, true, 45, 60},  {0.995, true, 45, 60},
+      {1.005, false, 45, 65}, {0.995, false, 45, 65}, {1.0, false, 45, 65},
+      {1.005, true, 55, 80},  {0.995, true, 55, 80},
   };
   constexpr std::int64_t kSeconds = 60;
   constexpr std::int64_t kSettledSeconds = 5;
@@ -157,8 +160,8 @@ TEST(SoundRingTest, FollowsADeviceClockOffByHalfAPercentWithNoSilenceAndALagThat
       const std::int64_t push_ns = pc::frameStartTime(shown_after).ns + lateNs(2 * pc::kNsPerMs);
       if (pullTimeNs() < push_ns) {
         ring.pull(out, pullTimeNs());
-        ++pulls;
         consumed_at.resize(static_cast<std::size_t>(ring.counts().consumed), pullTimeNs());
+        ++pulls;
         continue;
       }
       const std::int64_t end = pc::countAtTime(pc::frameStartTime(frame).ns, 44100, pc::kNsPerSecond);
@@ -206,7 +209,7 @@ TEST(SoundRingTest, APauseFadesOutAndGoesOnFromTheSameSample) {
   constexpr std::size_t kBuffer = AudioOutput::kDeviceBufferSamples;
   constexpr std::size_t kFade = SoundRing::kFadeSamples;
   SoundRing ring(kBuffer);
-  const std::vector<std::int16_t> sound = ramp(1000, 6000);
+  const std::vector<std::int16_t> sound = ramp(1000, 8100);
   ring.push(sound, 0);
   std::vector<std::int16_t> out(kBuffer);
   std::vector<std::int16_t> played;

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <fstream>
+#include <functional>
 
 namespace pc {
 namespace {
@@ -35,6 +36,62 @@ TEST_F(DosFileTest, ReadsByteByByteAndSeeksPastTheEndWithoutError) {
   EXPECT_EQ(at_end.value, 0);
   EXPECT_TRUE(dos.close(open.value).ok());
   EXPECT_EQ(dos.close(open.value).error, kDosInvalidHandle);
+}
+
+// A file read from its start shows how far it has got until the read that
+// finds its end, a seek or its close; a file already read or sought, or one
+// whose read failed, starts none.
+TEST_F(DosFileTest, AFileReadFromItsStartShowsHowFarItHasGot) {
+  std::ofstream(dir_ / "b.txt", std::ios::binary) << "XYZ";
+  DosFiles dos(dir_);
+  std::uint8_t byte = 0;
+  const int a = dos.open("a.txt").value;
+  EXPECT_FALSE(dos.sequentialRead());
+  dos.readByte(a, &byte);
+  EXPECT_EQ(dos.sequentialRead(), (SequentialRead{"a.txt", 2, 1, 1}));
+  // Another file read from its start takes its place; reading on in the
+  // first changes nothing.
+  const int b = dos.open("b.txt").value;
+  dos.readByte(b, &byte);
+  dos.readByte(a, &byte);
+  EXPECT_EQ(dos.sequentialRead(), (SequentialRead{"b.txt", 3, 1, 1}));
+  dos.readByte(b, &byte);
+  dos.readByte(b, &byte);
+  EXPECT_EQ(dos.sequentialRead(), (SequentialRead{"b.txt", 3, 3, 3}));
+  dos.readByte(b, &byte);  // the end
+  EXPECT_FALSE(dos.sequentialRead());
+
+  struct Case {
+    const char* name;
+    std::function<void(DosFiles&, int)> end;
+  };
+  const Case cases[] = {
+      {"a seek", [](DosFiles& d, int h) { d.seek(h, 0); }},
+      {"a close", [](DosFiles& d, int h) { d.close(h); }},
+      {"a failed read",
+       [](DosFiles& d, int h) {
+         std::uint8_t x = 0;
+         d.setFaultInjector([](DosOperation) { return EIO; });
+         d.readByte(h, &x);
+         d.setFaultInjector({});
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DosFiles files(dir_);
+    const int handle = files.open("b.txt").value;
+    files.readByte(handle, &byte);
+    ASSERT_TRUE(files.sequentialRead());
+    c.end(files, handle);
+    EXPECT_FALSE(files.sequentialRead());
+    files.readByte(handle, &byte);
+    EXPECT_FALSE(files.sequentialRead()) << "only from the start";
+  }
+  DosFiles sought(dir_);
+  const int handle = sought.open("b.txt").value;
+  sought.seek(handle, 0);
+  sought.readByte(handle, &byte);
+  EXPECT_FALSE(sought.sequentialRead());
 }
 
 TEST_F(DosFileTest, HostErrorsBecomeDosErrorNumbers) {

@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace pc {
@@ -210,6 +215,7 @@ TEST(Machine, AKeyArrivingDuringTheHoldActsInTheFrameThatFollows) {
       key_arrived_ = false;
     }
     void standardOutput(std::string_view) override {}
+    void fileProgress(const std::optional<FileProgress>&) override {}
     FrontEndNeeds needs() const override { return {}; }
     bool shown() const override { return true; }
     bool serveHost() override { return false; }
@@ -226,6 +232,65 @@ TEST(Machine, AKeyArrivingDuringTheHoldActsInTheFrameThatFollows) {
   EXPECT_EQ(beamAt(m.now()).frame, 5);
 }
 
+// The front end hears of a file read from its start at the sync points
+// where its progress changed, before the frame: how far, and the emulated
+// time the reads took; and once when the read is over.
+TEST(Machine, AFileReadFromItsStartIsToldAtEachSyncPointWhereItMovedOn) {
+  struct Told {
+    std::int64_t frames_before;
+    std::optional<FileProgress> progress;
+  };
+  class ProgressFrontEnd final : public FrontEnd {
+   public:
+    void presentFrame(const Frame&) override { ++presented_; }
+    void playAudio(std::span<const std::int16_t>) override {}
+    void holdTime(EmulatedTime) override {}
+    void pollInput(EmulatedTime, HostInput&) override {}
+    void standardOutput(std::string_view) override {}
+    void fileProgress(const std::optional<FileProgress>& progress) override { told.push_back({presented_, progress}); }
+    FrontEndNeeds needs() const override { return {}; }
+    bool shown() const override { return true; }
+    bool serveHost() override { return false; }
+    void programEnded(const Frame&, int) override {}
+    std::vector<Told> told;
+
+   private:
+    std::int64_t presented_ = 0;  // frames presented so far
+  } fe;
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("zuv-progress-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "long.txt", std::ios::binary) << std::string(1000, 'x');
+  {
+    MachineConfig config;
+    config.current_directory = dir;
+    Machine m(config, fe);
+    const int handle = m.dosOpen("long.txt").value;
+    std::uint8_t byte = 0;
+    // 40 us a read: a frame's worth is 357 reads, the file's 1,000 and the
+    // one that finds the end take three frames.
+    while (m.dosReadByte(handle, &byte).value == 1) {
+    }
+    m.wait(frameStartTime(4).ns - m.now().ns);
+    m.dosClose(handle);
+  }
+  std::filesystem::remove_all(dir);
+  ASSERT_EQ(fe.told.size(), 3u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    const Told& told = fe.told[i];
+    EXPECT_EQ(told.frames_before, static_cast<std::int64_t>(i));
+    ASSERT_TRUE(told.progress);
+    EXPECT_EQ(told.progress->name, "long.txt");
+    EXPECT_EQ(told.progress->size, 1000u);
+    // The sync point falls within a read's charge, before the read is made.
+    EXPECT_EQ(told.progress->read_ns, static_cast<std::int64_t>(told.progress->position) * kPc486Speed.dos_call_ns);
+  }
+  EXPECT_LT(fe.told[0].progress->position, fe.told[1].progress->position);
+  EXPECT_EQ(fe.told[2].frames_before, 2);
+  EXPECT_FALSE(fe.told[2].progress);
+}
+
 // An idle loop's keyboard polls charged at once end where the polls run one
 // by one would have found something new: the first poll that serves a frame
 // or a tick, or finds the key pressed at frame 8's sync point.
@@ -239,6 +304,7 @@ TEST(Machine, IdlePollsChargedAtOnceEndWhereTheLoopOfPollsWould) {
       if (now == frameStartTime(8)) input.pressKey({'a', 0x1E});
     }
     void standardOutput(std::string_view) override {}
+    void fileProgress(const std::optional<FileProgress>&) override {}
     FrontEndNeeds needs() const override { return {}; }
     bool shown() const override { return true; }
     bool serveHost() override { return false; }

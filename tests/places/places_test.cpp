@@ -188,6 +188,7 @@ class Listener final : public pc::FrontEnd {
   }
   void holdTime(pc::EmulatedTime) override {}
   void standardOutput(std::string_view) override {}
+  void fileProgress(const std::optional<pc::FileProgress>&) override {}
   bool shown() const override { return true; }
   bool serveHost() override { return ++serves >= serves_before_close_; }
   void programEnded(const pc::Frame&, int) override {}

@@ -24,6 +24,7 @@ class RecordingFrontEnd final : public pc::FrontEnd {
   void pollInput(pc::EmulatedTime, pc::HostInput&) override {}
   void holdTime(pc::EmulatedTime) override {}
   void standardOutput(std::string_view) override {}
+  void fileProgress(const std::optional<pc::FileProgress>&) override {}
   pc::FrontEndNeeds needs() const override { return {}; }
   bool shown() const override { return true; }
   bool serveHost() override { return false; }

@@ -3,12 +3,14 @@
 // memory a long output takes.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -172,6 +174,58 @@ ToolRun runOnTerminal(const std::string& program, const fs::path& directory) {
   ::waitpid(child, &status, 0);
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return run;
+}
+
+// A 16 MiB article keeps the reader waiting 11 minutes before its first
+// section: the terminal says how far the reading has got on the line after
+// its screen. The line is due once the reads have taken 2 s of emulated
+// time: about 3.7 s in, within 2 s of the intro's end (2.78 s); the host,
+// which holds the program to real time, is given room for a loaded machine.
+TEST(ToolOptions, ZuvSaysHowFarItHasReadALongArticle) {
+  TempDir dir;
+  const std::string issue = readFile(fs::path(ZUV_ISSUE_DIR) / "zuv-05.txt");
+  std::string article;
+  while (article.size() < 16 * 1024 * 1024) article += issue;
+  writeFile(dir / "zuv-05.txt", article);
+  winsize size{};
+  size.ws_row = 30;
+  size.ws_col = 100;
+  int terminal = -1;
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t child = ::forkpty(&terminal, nullptr, nullptr, &size);
+  if (child == 0) {
+    if (::chdir(dir.path().c_str()) != 0) ::_exit(127);
+    ::setenv("ZUV_FRONTEND", "terminal", 1);
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ::execl(kZuv.program, kZuv.program, static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  // Row 28 of 30, below the screen's 25 rows centred from row 3, cleared
+  // and written.
+  const std::string line_start = "\x1b[0m\x1b[2Kreading zuv-05.txt: ";
+  std::string output;
+  const auto deadline = start + std::chrono::seconds(20);
+  while (output.find(line_start) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    pollfd ready{terminal, POLLIN, 0};
+    if (::poll(&ready, 1, 100) <= 0) continue;
+    char buffer[4096];
+    const ssize_t got = ::read(terminal, buffer, sizeof buffer);
+    if (got <= 0) break;
+    output.append(buffer, static_cast<std::size_t>(got));
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ::kill(child, SIGTERM);
+  for (char buffer[4096]; ::read(terminal, buffer, sizeof buffer) > 0;) {
+  }
+  ::close(terminal);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  const std::size_t at = output.find(line_start);
+  ASSERT_NE(at, std::string::npos) << "no progress line in " << seconds << " s";
+  EXPECT_NE(output.rfind("\x1b[28;", at), std::string::npos);
+  EXPECT_LT(at - output.rfind("\x1b[28;", at), 10u);
+  EXPECT_EQ(output.substr(at + line_start.size(), 13), "0 % of 16.0 M");
+  EXPECT_LT(seconds, 15.0) << "3.7 s on emulated time";
 }
 
 // zuv started where no article lies: the DOS error number, and a line that

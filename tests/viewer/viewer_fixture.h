@@ -51,6 +51,7 @@ class KeyAtTimeFrontEnd final : public pc::FrontEnd {
   }
   void holdTime(pc::EmulatedTime) override {}
   void standardOutput(std::string_view) override {}
+  void fileProgress(const std::optional<pc::FileProgress>&) override {}
   pc::FrontEndNeeds needs() const override { return {}; }
   bool shown() const override { return true; }
   bool serveHost() override { return false; }

@@ -436,6 +436,16 @@ async function readTheIssue(browser, frames, work) {
   check(shown && elementsAfter === elementsBefore && images === 0 && status === `Reading ${markup}.txt as the issue.`,
     `a dropped article of markup shows as text and adds no element (${elementsBefore} elements, then ${elementsAfter}; "${status}")`);
 
+  // A 16 MiB article keeps the reader waiting 11 minutes before its first
+  // section: the line under the canvas says how far its reading has got,
+  // due 3.7 s into the run on emulated time, within 2 s of the intro's end.
+  const longPath = path.join(work, 'long.txt');
+  fs.writeFileSync(longPath, Buffer.alloc(16 * 1024 * 1024, fs.readFileSync(issue)));
+  await drop(page, [longPath]);
+  const progress = await page.waitFor("/^reading \\S+: \\d+ % of 16\\.0 MiB$/.test(document.getElementById('status').textContent) && " +
+    "document.getElementById('status').textContent", 15);
+  check(progress, `a long article's reading shows how far it has got on the line under the canvas ("${progress}")`);
+
   // Two drops 10 ms apart, a large file first: the second is read.
   const largePath = path.join(work, 'large.txt');
   fs.writeFileSync(largePath, Buffer.alloc(64 * 1024 * 1024, 'large article\r\n'));

@@ -79,6 +79,11 @@ SoundRing::Counts AudioOutput::counts() const {
   return ring_.counts();
 }
 
+SoundRing::LastPull AudioOutput::lastPull() const {
+  const std::lock_guard lock(mutex_);
+  return ring_.lastPull();
+}
+
 void AudioOutput::fill(void* self, Uint8* stream, int length) {
   auto& output = *static_cast<AudioOutput*>(self);
   const std::int64_t now_ns = hostMonotonicNs();

@@ -4,17 +4,18 @@
 // device's clock and keeps only what bridges the gaps between the machine's
 // batches of samples.
 //
-// The device buffer is small, kDeviceBufferSamples (5.8 ms), so that the
-// sound stays with the picture: with the ring's aim, a frame's samples reach
-// the device about 21 ms after the frame is shown (the median in the
-// simulated test, a frame at a time and the device 0.5 % off) and have
-// played out of the device buffer within 5.8 ms more: 27 ms, under the 30 ms
-// at which a reader would see the raster bar swell before hearing its note.
-// A smaller buffer is the cheap way there: it costs the audio thread's
-// wake-ups, 172 a second rather than 43 with 1,024 samples, each a copy of
-// 512 bytes. Holding the picture back by the sound's lag instead would need
-// a queue of frames in every front end and would delay every key's echo on
-// the screen as well.
+// The device buffer, kDeviceBufferSamples (20 ms), is as large as lets the
+// sound stay close enough to the picture: the audio thread wakes once a
+// buffer, 50 times a second (each wake-up costs the host more than the copy
+// it makes), and a frame's samples, handed in a frame at a time
+// (kBatchSamples makes the machine hand in every frame's samples when it is
+// shown), have played out of the device about 42 ms after the frame was
+// shown (the median, zuv-bench-fm --ring, on a simulated exact device):
+// under the 45 ms accepted, well inside the 125 ms at which viewers notice
+// sound late. A quarter of the buffer (5.8 ms) kept the sound within 27 ms
+// but woke the thread 172 times a second. Holding the picture back by the
+// sound's lag instead would need a queue of frames in every front end and
+// would delay every key's echo on the screen as well.
 // push never waits for the device. Without a device (no sound hardware, SDL
 // audio unavailable, SDL's dummy driver that plays to no one) everything
 // still works and nothing is heard; hasDevice() says so, so that a front end
@@ -35,7 +36,11 @@ namespace frontends::audio {
 
 class AudioOutput {
  public:
-  static constexpr int kDeviceBufferSamples = 256;
+  static constexpr int kDeviceBufferSamples = 882;
+  // The fewest samples the front ends take at once (FrontEndNeeds::
+  // sound_batch_samples): fewer than a frame's 630, so every frame's samples
+  // come as it is shown, the FM chip run over the frame's writes at once.
+  static constexpr int kBatchSamples = 512;
 
   // Never fails: without a device the output is silent.
   static std::unique_ptr<AudioOutput> open();
@@ -53,6 +58,7 @@ class AudioOutput {
   // tests and benchmarks.
   std::size_t queuedSamples() const;
   SoundRing::Counts counts() const;
+  SoundRing::LastPull lastPull() const;
 
  private:
   AudioOutput() = default;

@@ -23,7 +23,9 @@ constexpr double kSamplesPerNs = static_cast<double>(pc::kAudioSampleRate) / sta
 
 }  // namespace
 
-SoundRing::SoundRing(std::size_t device_buffer_samples) : device_buffer_(device_buffer_samples) {}
+SoundRing::SoundRing(std::size_t device_buffer_samples)
+    : device_buffer_(device_buffer_samples),
+      pulls_per_measure_(std::max<std::size_t>(1, kSamplesPerMeasure / device_buffer_samples)) {}
 
 void SoundRing::push(std::span<const std::int16_t> samples, std::int64_t host_ns) {
   counts_.pushed += static_cast<std::int64_t>(samples.size());
@@ -115,11 +117,11 @@ void SoundRing::playUnpaused(std::span<std::int16_t> out) {
     (ever_played_ ? counts_.silence_inserted : counts_.silence_waiting) += static_cast<std::int64_t>(out.size());
     return;
   }
-  if (++pulls_in_measure_ == kPullsPerMeasure) steer();
+  if (++pulls_in_measure_ == pulls_per_measure_) steer();
 
-  // At most one adjustment in each eighth of a pull, so that each has a
-  // stretch of its own to find its flattest point in.
-  const double most = static_cast<double>(std::min<std::size_t>(kMostAdjustmentsPerPull, out.size() / 8));
+  // At most one adjustment in each stretch of kSamplesPerAdjustment, so
+  // that each has a stretch of its own to find its flattest point in.
+  const double most = static_cast<double>(out.size() / kSamplesPerAdjustment);
   owed_ += (proportional_rate_ + integral_rate_) * static_cast<double>(out.size());
   int adjustments = static_cast<int>(std::clamp(std::trunc(owed_), -most, most));
   owed_ -= adjustments;
@@ -153,8 +155,8 @@ void SoundRing::steer() {
   if (low_water_ >= 1e9) return;  // no batch came in this measure
   const double error = low_water_ - margin_;
   low_water_ = 1e9;
-  const double samples_in_measure = static_cast<double>(kPullsPerMeasure) * static_cast<double>(device_buffer_);
-  const double most = static_cast<double>(kMostAdjustmentsPerPull) / static_cast<double>(device_buffer_);
+  const double samples_in_measure = static_cast<double>(pulls_per_measure_) * static_cast<double>(device_buffer_);
+  const double most = 1.0 / static_cast<double>(kSamplesPerAdjustment);
   proportional_rate_ = kShareOfErrorPerMeasure * error / samples_in_measure;
   // The integral part learns the device's steady difference only near the
   // aim: the large errors of a start or of a stall are the proportional

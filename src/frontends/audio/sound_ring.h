@@ -4,17 +4,17 @@
 // quite the same: a device a little fast would drain the ring (silence
 // inserted), a little slow would fill it (the lag growing until samples are
 // dropped). The ring follows the device's clock instead, leaving out or
-// repeating single samples, at most one in each eighth of a device buffer
-// and kMostAdjustmentsPerPull in one (1.6 % at 256 samples), each at the
-// flattest point of its stretch (in a pause of the sound where there is one)
-// so that no step is heard.
+// repeating single samples, at most one in each kSamplesPerAdjustment
+// (1.6 %, three times what a device 0.5 % off needs), each at the flattest
+// point of its stretch (in a pause of the sound where there is one) so that
+// no step is heard.
 //
 // What it steers is its low water: how much sound it still holds just
 // before a batch of samples comes in, counted in continuous time (the
 // samples queued, less what the device has played of its buffer since its
 // last pull, at the sample rate), so that it does not depend on where the
 // device's pulls fall between the batches. The lowest over a measure of
-// kPullsPerMeasure pulls is steered to a margin for the host's late
+// kSamplesPerMeasure is steered to a margin for the host's late
 // wake-ups: the ring then holds just what bridges the gaps between batches,
 // however they come (a frame at a time, or two frames at once from a front
 // end that sleeps at every other frame). A pull that finds too little (the
@@ -48,8 +48,8 @@ namespace frontends::audio {
 class SoundRing {
  public:
   static constexpr std::size_t kCapacity = 8192;  // 186 ms: only a runaway machine fills it
-  static constexpr int kMostAdjustmentsPerPull = 4;
-  static constexpr int kPullsPerMeasure = 32;
+  static constexpr std::size_t kSamplesPerAdjustment = 64;
+  static constexpr std::size_t kSamplesPerMeasure = 8192;  // 186 ms
   static constexpr int kPullsBeforeStart = 4;
   static constexpr double kStartMarginSamples = 176;  // 4 ms
   static constexpr double kMarginGrowthSamples = 88;  // 2 ms more after each time it runs dry
@@ -88,6 +88,14 @@ class SoundRing {
   const Counts& counts() const { return counts_; }
   // The low water the ring aims at, in samples.
   double margin() const { return margin_; }
+  // The host time of the last pull, and how many samples had been taken
+  // from the ring by its end: with the pushes' times, when each sample
+  // reached the device, for the benchmarks' measure of the sound's lag.
+  struct LastPull {
+    std::int64_t host_ns = 0;
+    std::int64_t consumed = 0;
+  };
+  LastPull lastPull() const { return {last_pull_ns_, counts_.consumed}; }
 
  private:
   std::int16_t at(std::size_t i) const { return ring_[(head_ + i) % kCapacity]; }
@@ -121,7 +129,8 @@ class SoundRing {
   // The steering: the lowest water seen in this measure, and the rate (left
   // out per sample played, negative for repeated) the measures set.
   double low_water_ = 1e9;
-  int pulls_in_measure_ = 0;
+  std::size_t pulls_per_measure_;
+  std::size_t pulls_in_measure_ = 0;
   double proportional_rate_ = 0;
   double integral_rate_ = 0;
   double owed_ = 0;  // adjustments due, not yet made

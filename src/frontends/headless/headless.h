@@ -27,6 +27,8 @@ class HeadlessFrontEnd final : public pc::FrontEnd {
   void pollInput(pc::EmulatedTime now, pc::HostInput& input) override;
   void holdTime(pc::EmulatedTime) override {}
   void standardOutput(std::string_view bytes) override;
+  // A capture shows what the program showed, no more.
+  void fileProgress(const std::optional<pc::FileProgress>&) override {}
   pc::FrontEndNeeds needs() const override { return {script_.wav_file.has_value() || video_ != nullptr}; }
   bool shown() const override { return true; }
   // No host to serve: a headless run ends only by its script.

@@ -105,6 +105,10 @@ class PlaceFrontEnd final : public pc::FrontEnd, private pc::HostInput {
   void pollInput(pc::EmulatedTime now, pc::HostInput& input) override;
   void holdTime(pc::EmulatedTime now) override;
   void standardOutput(std::string_view bytes) override;
+  // Told even while replaying: the progress of a long read goes on showing
+  // (the reading run again reads the article again), and a new run's
+  // front end is not left with the last run's.
+  void fileProgress(const std::optional<pc::FileProgress>& progress) override { shown_.fileProgress(progress); }
   pc::FrontEndNeeds needs() const override { return shown_.needs(); }
   bool shown() const override { return !replaying_ && shown_.shown(); }
   bool serveHost() override { return shown_.serveHost(); }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <exception>
 
+#include "frontends/file_progress_line.h"
 #include "frontends/same_picture.h"
 #include "pc/cp437.h"
 
@@ -332,10 +333,26 @@ void TerminalFrontEnd::presentFrame(const pc::Frame& frame) {
 
 void TerminalFrontEnd::showNote(std::string note) { note_.show(std::move(note), hostMonotonicNs()); }
 
+// A note while it is shown, else a long read's progress. Where the terminal
+// has no row to spare the progress goes into its title, xterm's title stack
+// keeping the title it had.
 void TerminalFrontEnd::drawNote() {
-  if (!size_ || size_->rows <= pc::kTextRows) return;
+  const bool row_free = size_ && size_->rows > pc::kTextRows;
+  if (progress_in_title_ && (row_free || progress_line_.empty())) {
+    session_->write("\x1b[23;2t");
+    progress_in_title_ = false;
+    note_drawn_.clear();
+  }
+  if (!row_free) {
+    if (progress_line_.empty() || progress_line_ == note_drawn_) return;
+    session_->write((progress_in_title_ ? "" : "\x1b[22;2t") + std::string("\x1b]2;") + progress_line_ + "\x07");
+    progress_in_title_ = true;
+    note_drawn_ = progress_line_;
+    return;
+  }
   // While paused the row says so, and the note waits.
-  const std::string_view wanted = paused_ ? std::string_view(kPausedMark) : note_.at(hostMonotonicNs());
+  std::string_view wanted = paused_ ? std::string_view(kPausedMark) : note_.at(hostMonotonicNs());
+  if (wanted.empty()) wanted = progress_line_;
   if (wanted == note_drawn_) return;
   // Under the screen, centred where it fits, from column 1 and cut where it
   // does not. The painter's cursor and pen are saved round it (DECSC,
@@ -363,6 +380,10 @@ void TerminalFrontEnd::paint(const pc::Frame& frame) {
 }
 
 void TerminalFrontEnd::playAudio(std::span<const std::int16_t> samples) { audio_->push(samples); }
+
+void TerminalFrontEnd::fileProgress(const std::optional<pc::FileProgress>& progress) {
+  progress_line_ = fileProgressLine(progress);
+}
 
 void TerminalFrontEnd::holdTime(pc::EmulatedTime now) {
   if (paused_) holdPaused();
@@ -400,6 +421,7 @@ void TerminalFrontEnd::finish(const pc::Frame* final_state, int status) {
   if (shown_ == Shown::finished) return;
   if (paused_) setPaused(false);
   const Shown before = shown_;
+  if (progress_in_title_) session_->write("\x1b[23;2t");
   shown_ = nextShown(shown_, ScreenEvent::finish);
   session_->restore();
   std::string after;

@@ -51,6 +51,7 @@
 #include "frontends/terminal/screen_state.h"
 #include "frontends/terminal/terminal_input.h"
 #include "frontends/terminal/terminal_session.h"
+#include "pc/file_progress.h"
 #include "pc/front_end.h"
 
 namespace frontends::terminal {
@@ -114,14 +115,19 @@ class TerminalFrontEnd final : public pc::FrontEnd {
   // that would take the machine more than two frames ahead of real time.
   void holdTime(pc::EmulatedTime now) override;
   void standardOutput(std::string_view bytes) override { standard_output_.append(bytes); }
-  // The FM chip runs over at least a device buffer's register writes at once.
-  pc::FrontEndNeeds needs() const override { return {audio_->hasDevice(), audio::AudioOutput::kDeviceBufferSamples}; }
+  // The FM chip runs over a frame's register writes at once (kBatchSamples).
+  pc::FrontEndNeeds needs() const override { return {audio_->hasDevice(), audio::AudioOutput::kBatchSamples}; }
   bool shown() const override { return true; }
   // Reads the terminal every kHostTurnNs (the suspend key and SIGTSTP
   // suspend as ever, other keys are dropped); an ending signal ends the run
   // at the next sync point.
   bool serveHost() override;
   void programEnded(const pc::Frame& final_state, int status) override;
+  // While the program reads a long file from its start, how far it has got
+  // (file_progress_line.h), on the row below the screen where the terminal
+  // has one and no note shows there, else in its title (the title it had
+  // put back after).
+  void fileProgress(const std::optional<pc::FileProgress>& progress) override;
 
   // Whether the reader has pressed Back (Alt+Left) since the last take;
   // taking it forgets it. (The terminal keeps no end screen to go back from:
@@ -174,6 +180,8 @@ class TerminalFrontEnd final : public pc::FrontEnd {
   std::string standard_output_;
   std::string frame_bytes_;
   std::optional<pc::Frame> last_frame_;  // the last frame painted
+  std::string progress_line_;            // a long read's progress to show; empty: none
+  bool progress_in_title_ = false;       // the terminal's title holds it
   RealTimePacer pacer_;
   std::unique_ptr<audio::AudioOutput> audio_;
 };

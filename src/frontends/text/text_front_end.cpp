@@ -1,5 +1,7 @@
 #include "frontends/text/text_front_end.h"
 
+#include "frontends/file_progress_line.h"
+
 #include "frontends/terminal/terminal_front_end.h"
 #include "frontends/web/page_input.h"
 
@@ -58,6 +60,18 @@ void TextFrontEnd::showNote(std::string note) {
   if (!finished_) {
     session_->write(terminal::noteText(note, static_cast<int>(note.size())) + std::string(kLineEnd));
   }
+}
+
+void TextFrontEnd::fileProgress(const std::optional<pc::FileProgress>& progress) {
+  const std::string line = fileProgressLine(progress);
+  if (line.empty()) {
+    progress_tenth_ = -1;
+    return;
+  }
+  const int tenth = progress->size == 0 ? 10 : static_cast<int>(progress->position * 10 / progress->size);
+  if (tenth == progress_tenth_ || finished_) return;
+  progress_tenth_ = tenth;
+  session_->write(line + std::string(kLineEnd));
 }
 
 void TextFrontEnd::playAudio(std::span<const std::int16_t> samples) { audio_->push(samples); }

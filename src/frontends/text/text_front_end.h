@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,7 +51,7 @@ class TextFrontEnd final : public pc::FrontEnd {
   static std::unique_ptr<TextFrontEnd> open(int in_fd, int out_fd, ReadingNewsSource& news, std::string* error);
   ~TextFrontEnd() override;
 
-  pc::FrontEndNeeds needs() const override { return {audio_->hasDevice(), audio::AudioOutput::kDeviceBufferSamples}; }
+  pc::FrontEndNeeds needs() const override { return {audio_->hasDevice(), audio::AudioOutput::kBatchSamples}; }
   bool shown() const override { return true; }
   // Reads the terminal every kHostTurnNs while a reading is run again
   // unseen (the suspend key and SIGTSTP act, typed keys are dropped);
@@ -61,6 +62,10 @@ class TextFrontEnd final : public pc::FrontEnd {
   void pollInput(pc::EmulatedTime now, pc::HostInput& input) override;
   void holdTime(pc::EmulatedTime now) override;
   void standardOutput(std::string_view bytes) override;
+  // A long read's progress (file_progress_line.h) as a line of its own when
+  // it is first shown and at each tenth of the file after: each line is
+  // read out.
+  void fileProgress(const std::optional<pc::FileProgress>& progress) override;
   void programEnded(const pc::Frame& final_state, int status) override;
   // Writes `note` (a word for the reader, such as what a save of the
   // article moved) as a line of its own, its control bytes as '?'.
@@ -91,6 +96,7 @@ class TextFrontEnd final : public pc::FrontEnd {
   HostTurns host_turns_{kHostTurnNs};
   bool told_ = false;  // news was written at this sync point
   bool finished_ = false;
+  int progress_tenth_ = -1;  // the tenth of the file the last progress line said; -1: none said
   std::string standard_output_;
   RealTimePacer pacer_;
   std::unique_ptr<audio::AudioOutput> audio_;

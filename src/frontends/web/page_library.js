@@ -13,6 +13,9 @@ mergeInto(LibraryManager.library, {
   zuv_page_program_ended: function (statusLine) {
     Module.zuvPage.programEnded(UTF8ToString(statusLine));
   },
+  zuv_page_file_progress: function (line) {
+    Module.zuvPage.fileProgress(UTF8ToString(line));
+  },
   zuv_page_run_asked: function () {
     return Module.zuvPage.runAsked();
   },

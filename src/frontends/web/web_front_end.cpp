@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "frontends/file_progress_line.h"
 #include "frontends/same_picture.h"
 #include "frontends/screen_text.h"
 #include "frontends/web/page_input.h"
@@ -15,6 +16,7 @@ void zuv_page_show_lines(const std::uint8_t* rgba, int first_line, int line_coun
 void zuv_page_show_text(const char* utf8_lines);
 void zuv_page_play_audio(const std::int16_t* samples, int count);
 void zuv_page_program_ended(const char* status_line);
+void zuv_page_file_progress(const char* line);
 void zuv_page_news(int kind, int section, const char* text, int worded);
 int zuv_page_run_asked();
 // Whether the reader has paused the reading (page/pause.js).
@@ -107,6 +109,13 @@ void WebFrontEnd::showText(const pc::Frame& frame) {
   zuv_page_show_text(screenAsText(frame.text).c_str());
 }
 
+void WebFrontEnd::fileProgress(const std::optional<pc::FileProgress>& progress) {
+  std::string line = fileProgressLine(progress);
+  if (line == progress_line_) return;
+  progress_line_ = std::move(line);
+  zuv_page_file_progress(progress_line_.c_str());
+}
+
 void WebFrontEnd::tellNews() {
   if (news_source_ == nullptr) return;
   news_.clear();
@@ -119,7 +128,8 @@ void WebFrontEnd::tellNews() {
 void WebFrontEnd::presentFrame(const pc::Frame& frame) {
   tellNews();
   // The canvas keeps what it shows: idle reading draws only on a blink.
-  if (drawn_ && showsSamePicture(frame, last_frame_)) return;
+  frame_unchanged_ = drawn_ && showsSamePicture(frame, last_frame_);
+  if (frame_unchanged_) return;
   draw(frame);
   showText(frame);
   last_frame_ = frame;
@@ -160,7 +170,14 @@ void WebFrontEnd::holdTime(pc::EmulatedTime now) {
     pacer_.rebase();
   }
   bool slept = false;
-  RealTimePacer::hold(pacer_.step(now), [&slept](std::int64_t until_ns) {
+  const PacingStep step = pacer_.step(now);
+  // As the window does: after a frame that left the canvas as it was, the
+  // next is emulated at once wherever the pacer lets the machine go on, so
+  // that an idle reader's program is put aside and resumed at every other
+  // frame.
+  const std::int64_t host_now_ns = hostMonotonicNs();
+  if (frame_unchanged_ && mayGoOn(step, host_now_ns) && host_now_ns < step.due_ns) return;
+  RealTimePacer::hold(step, [&slept](std::int64_t until_ns) {
     // The page's keys do not cut the sleep short: they wait in the queue for
     // the next poll.
     emscripten_sleep(static_cast<unsigned>((until_ns - hostMonotonicNs() + pc::kNsPerMs - 1) / pc::kNsPerMs));

@@ -34,6 +34,8 @@ class WebFrontEnd final : public pc::FrontEnd {
   void pollInput(pc::EmulatedTime now, pc::HostInput& input) override;
   void holdTime(pc::EmulatedTime now) override;
   void standardOutput(std::string_view bytes) override;
+  // A long read's progress on the line under the canvas (page/progress.js).
+  void fileProgress(const std::optional<pc::FileProgress>& progress) override;
   pc::FrontEndNeeds needs() const override { return {true}; }
   bool shown() const override { return true; }
   // Gives the browser its turn every kHostTurnNs of host time; a restart the
@@ -85,6 +87,8 @@ class WebFrontEnd final : public pc::FrontEnd {
   bool text_sent_ = false;
   pc::Frame final_state_;
   bool drawn_ = false;
+  bool frame_unchanged_ = false;  // the last frame presented left the canvas as it was
+  std::string progress_line_;
   std::vector<PendingKey> pending_;
   std::deque<pc::Keystroke> gesture_keys_;
   bool break_sent_ = false;

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <filesystem>
 
+#include "frontends/file_progress_line.h"
 #include "frontends/same_picture.h"
 #include "frontends/screen_text.h"
 #include "frontends/window/screen_picture.h"
@@ -119,6 +120,7 @@ WindowFrontEnd::WindowFrontEnd(const WindowSettings& settings, SDL_Window* windo
       window_(window),
       renderer_(renderer),
       display_watch_(std::make_unique<DisplayLossWatch>(window)),
+      display_wait_(window),
       image_(std::make_unique<render::FrameImage>()),
       audio_(audio::AudioOutput::open()) {
   software_ = drawsInSoftware();
@@ -149,9 +151,15 @@ void WindowFrontEnd::showTitle() {
                                      : base_title_;
   const std::string_view note = note_.at(hostMonotonicNs());
   std::string title = note.empty() ? base : std::string(note) + " \u2014 " + base;
+  if (!progress_line_.empty()) title += " \u2014 " + progress_line_;
   if (title == title_shown_) return;
   SDL_SetWindowTitle(window_, title.c_str());
   title_shown_ = std::move(title);
+}
+
+void WindowFrontEnd::fileProgress(const std::optional<pc::FileProgress>& progress) {
+  progress_line_ = fileProgressLine(progress);
+  showTitle();
 }
 
 void WindowFrontEnd::setPaused(bool paused) {
@@ -199,8 +207,10 @@ WindowFrontEnd::~WindowFrontEnd() {
 }
 
 void WindowFrontEnd::presentFrame(const pc::Frame& frame) {
+  frame_unchanged_ = false;
   if (display_watch_->lost()) return;
   if (have_frame_ && showsSamePicture(frame, last_frame_)) {
+    frame_unchanged_ = !needs_show_;
     if (needs_show_) show();
     return;
   }
@@ -400,8 +410,13 @@ void WindowFrontEnd::takeEvent(const SDL_Event& event, pc::HostInput* input) {
 
 void WindowFrontEnd::pollInput(pc::EmulatedTime, pc::HostInput& input) {
   program_keys_.payOwed(input);
+  const std::int64_t now_ns = hostMonotonicNs();
+  if (pump_before_poll_ || now_ns - pumped_ns_ >= kMostUnpumpedNs) {
+    SDL_PumpEvents();
+    pumped_ns_ = now_ns;
+  }
   SDL_Event event;
-  while (SDL_PollEvent(&event) != 0) takeEvent(event, &input);
+  while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) takeEvent(event, &input);
   if (display_watch_->lost()) close_requested_ = true;
   // Closing ends the pause: the program is to end, not wait.
   if (close_requested_) {
@@ -442,16 +457,34 @@ bool WindowFrontEnd::serveHost() {
   return close_requested_;
 }
 
+// Each pump of SDL's events asks the X server's connection four times for
+// what it has: the poll after a hold pumps only where something came, or
+// where the hold did not wait. After a wait that ran its time out nothing
+// came; after a hold skipped, the next hold (at the next sync point, a
+// frame's emulation later) waits, and ends as soon as anything comes. SDL
+// pumps at least once a second all the same: its pump also keeps the
+// screen saver away while the program runs.
 void WindowFrontEnd::holdTime(pc::EmulatedTime now) {
   showTitle();
   if (paused_) holdPaused();
-  RealTimePacer::hold(pacer_.step(now), [](std::int64_t until_ns) {
-    // SDL waits in whole milliseconds: the wait for events takes those, a
-    // sleep the rest. Any event counts as input, a mouse move too.
-    const std::int64_t wait_ms = (until_ns - hostMonotonicNs()) / pc::kNsPerMs;
-    if (wait_ms > 0 && SDL_WaitEventTimeout(nullptr, static_cast<int>(wait_ms)) == 1) return true;
-    sleepUntilHostNs(until_ns);
-    return false;
+  const PacingStep step = pacer_.step(now);
+  // As the terminal does: a frame that left the window as it was is not
+  // late if the next one is emulated at once, so the window goes on without
+  // sleeping wherever the pacer lets it (while ahead of real time, so that
+  // the next hold does wait).
+  const std::int64_t host_now_ns = hostMonotonicNs();
+  pump_before_poll_ = !(frame_unchanged_ && mayGoOn(step, host_now_ns) && host_now_ns < step.due_ns);
+  if (!pump_before_poll_) return;
+  RealTimePacer::hold(step, [this](std::int64_t until_ns) {
+    // SDL waits in whole milliseconds: rounded up, so that the one wait
+    // never ends before it is due. Any event counts as input, a mouse move
+    // too.
+    const int wait_ms =
+        static_cast<int>(std::max<std::int64_t>((until_ns - hostMonotonicNs() + pc::kNsPerMs - 1) / pc::kNsPerMs, 1));
+    const bool event_came =
+        display_wait_.canWait() ? display_wait_.wait(wait_ms) : SDL_WaitEventTimeout(nullptr, wait_ms) == 1;
+    pump_before_poll_ = event_came;
+    return event_came;
   });
 }
 

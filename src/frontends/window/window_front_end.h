@@ -9,7 +9,8 @@
 // multiple that fits the desktop's usable area (or a given one), can be
 // resized, and Alt+Enter toggles full screen. A frame that shows exactly
 // what the last one showed (same_picture.h) is neither rendered, uploaded
-// nor shown, so idle reading costs almost nothing; a changed frame uploads
+// nor shown, and needs no hold of its own (real_time_pacer.h), so idle
+// reading costs almost nothing; a changed frame uploads
 // only the rows of the picture that changed. It draws with the GPU when
 // there is one, else with SDL's software renderer (renderer_choice.h).
 //
@@ -45,6 +46,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -57,6 +59,7 @@
 #include "frontends/window/renderer_choice.h"
 #include "frontends/window/window_layout.h"
 #include "frontends/window/x11_display.h"
+#include "pc/file_progress.h"
 #include "pc/front_end.h"
 #include "render/renderer.h"
 
@@ -85,19 +88,24 @@ class WindowFrontEnd final : public pc::FrontEnd {
   void playAudio(std::span<const std::int16_t> samples) override;
   void pollInput(pc::EmulatedTime now, pc::HostInput& input) override;
   // Sleeps until real time catches up, or until an event arrives: a key is
-  // taken at once, not at the end of the frame being slept through.
+  // taken at once, not at the end of the frame being slept through. One
+  // wait a held frame; after a frame that left the window as it was, no
+  // hold where the pacer lets the machine go on.
   void holdTime(pc::EmulatedTime now) override;
   void standardOutput(std::string_view bytes) override;
   // Only sound that reaches a device is worth synthesising; the FM chip
-  // runs over at least a device buffer's register writes at once.
+  // runs over a frame's register writes at once (kBatchSamples).
   pc::FrontEndNeeds needs() const override {
-    return {audio_ != nullptr && audio_->hasDevice(), audio::AudioOutput::kDeviceBufferSamples};
+    return {audio_ != nullptr && audio_->hasDevice(), audio::AudioOutput::kBatchSamples};
   }
   bool shown() const override { return true; }
   // Reads the window's events every kHostTurnNs: closing the window (or
   // losing the display) ends the run.
   bool serveHost() override;
   void programEnded(const pc::Frame& final_state, int status) override;
+  // While the program reads a long file from its start, how far it has got
+  // (file_progress_line.h), in the title after the name.
+  void fileProgress(const std::optional<pc::FileProgress>& progress) override;
 
   // What the window shows now, 0x00RRGGBB row by row, its size in pixels,
   // and its title.
@@ -132,7 +140,7 @@ class WindowFrontEnd final : public pc::FrontEnd {
   void copyScreenText() const;
   void toggleFullScreen();
   // Sets the title the window should have now, the note before it while the
-  // note is shown.
+  // note is shown, a long read's progress after it.
   void showTitle();
   void setPaused(bool paused);
   void holdPaused();
@@ -156,6 +164,7 @@ class WindowFrontEnd final : public pc::FrontEnd {
   int max_texture_rows_ = 0;              // the renderer's largest texture height; 0: no limit
   std::vector<MonitorRow> monitor_rows_;  // with the monitor's aspect: what each texture row shows
   std::unique_ptr<DisplayLossWatch> display_watch_;
+  DisplayWait display_wait_;
   std::unique_ptr<render::FrameImage> image_;  // the rendering of last_frame_, as the texture holds it
   pc::Frame last_frame_;
   bool have_frame_ = false;
@@ -163,6 +172,11 @@ class WindowFrontEnd final : public pc::FrontEnd {
   bool software_ = false;  // SDL's software renderer draws the window
   bool close_requested_ = false;
   bool back_asked_ = false;
+  bool frame_unchanged_ = false;  // the last frame presented left the window as it was
+  bool pump_before_poll_ = true;  // the next poll asks SDL to pump its events first
+  std::int64_t pumped_ns_ = 0;    // when SDL last pumped them, for the poll
+  static constexpr std::int64_t kMostUnpumpedNs = pc::kNsPerSecond;
+  std::string progress_line_;
   bool paused_ = false;
   bool ended_ = false;  // the program has ended: the window holds its end screen
   KeysForTheProgram program_keys_;

@@ -2,6 +2,7 @@
 
 #include <SDL2/SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -88,5 +89,25 @@ DisplayLossWatch::~DisplayLossWatch() {
 bool DisplayLossWatch::lost() const { return watching_ && watched.lost; }
 
 bool DisplayLossWatch::connectionBroken() const { return watching_ && watched.broken; }
+
+DisplayWait::DisplayWait(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
+    display_ = info.info.x11.display;
+  }
+}
+
+bool DisplayWait::wait(int timeout_ms) const {
+  if (watched.broken) return true;
+  XFlush(display_);
+  if (XEventsQueued(display_, QueuedAlready) > 0 || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE) {
+    return true;
+  }
+  pollfd connection{ConnectionNumber(display_), POLLIN, 0};
+  // A signal (SDL turns SIGTERM and SIGINT into a quit event) cuts the
+  // wait short: poll is never restarted after a handler.
+  return ::poll(&connection, 1, timeout_ms) != 0;
+}
 
 }  // namespace frontends::window

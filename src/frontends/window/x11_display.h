@@ -1,5 +1,6 @@
 // What the window front end asks of the X server directly, beyond SDL:
-// whether it offers direct rendering, and whether the display has gone.
+// whether it offers direct rendering, whether the display has gone, and a
+// wait for its events that asks the connection for nothing.
 //
 // Noticing that the display has gone, without Xlib ending the process:
 // Xlib's defaults print a message and exit(1) when the connection to the X
@@ -19,6 +20,8 @@
 #pragma once
 
 #include <SDL2/SDL.h>
+
+struct _XDisplay;  // Xlib's Display
 
 namespace frontends::window {
 
@@ -50,6 +53,28 @@ class DisplayLossWatch {
 
  private:
   bool watching_ = false;
+};
+
+// Waiting for what the window's X server sends. SDL_WaitEventTimeout pumps
+// SDL's events as it begins and again before it waits, each pump asking
+// the connection four times for what it holds (a recvmsg that fails): 14
+// calls a wait. This wait asks nothing: it flushes what is to be sent,
+// looks at the events Xlib and SDL already hold, and waits for the
+// connection's socket to have something to read.
+class DisplayWait {
+ public:
+  // For `window` when it is an X11 window; otherwise (Wayland, KMSDRM, the
+  // offscreen driver) it cannot wait, and SDL's own wait serves.
+  explicit DisplayWait(SDL_Window* window);
+
+  bool canWait() const { return display_ != nullptr; }
+  // Until the connection has something to read (an event, or its end), Xlib
+  // or SDL holds an event already, a signal comes, or `timeout_ms` have
+  // passed: whether it ended before the time ran out. With canWait() only.
+  bool wait(int timeout_ms) const;
+
+ private:
+  ::_XDisplay* display_ = nullptr;
 };
 
 }  // namespace frontends::window

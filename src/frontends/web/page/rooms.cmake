@@ -21,6 +21,7 @@ set(ZUV_PAGE_ROOMS
   carry_on.js     # the reading kept in the browser, "Carry on"
   find.js         # finding a word in the whole issue, its hits
   bookmarks.js    # bookmarks: added, listed, chosen, kept, as links
+  progress.js     # a long article's reading, on the line under the canvas
   save_text.js    # "Save the issue as text"
   run.js          # the start screen, the line under the canvas, the end
   tune.js         # the issue's tune to take away: the module, its VGM, its WAV
