@@ -7,8 +7,8 @@
 const fs = require('fs');
 const zlib = require('zlib');
 
-const kMostBytes = 705 * 1000;
-const kMostGzippedBytes = 232 * 1000;
+const kMostBytes = 700 * 1000;
+const kMostGzippedBytes = 230 * 1000;
 
 const page = process.argv[2];
 if (!fs.existsSync(page)) {
