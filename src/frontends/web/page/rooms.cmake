@@ -23,6 +23,7 @@ set(ZUV_PAGE_ROOMS
   bookmarks.js    # bookmarks: added, listed, chosen, kept, as links
   progress.js     # a long article's reading, on the line under the canvas
   save_text.js    # "Save the issue as text"
+  text_view.js    # the section as text at the reader's size, following the reading
   run.js          # the start screen, the line under the canvas, the end
   tune.js         # the issue's tune to take away: the module, its VGM, its WAV
 )
