@@ -489,6 +489,7 @@ class InteractiveShell {
       setenv("HISTFILE", "", 1);  // no history kept
       setenv("TERM", "xterm-256color", 1);
       setenv("ZUV_FRONTEND", "terminal", 1);
+      setenv("ZUV_RESUME", "no", 1);  // no reading kept outside the test, none offered
       setenv("ZUV", ZUV_PROGRAM, 1);
       setenv("ISSUE", ZUV_ISSUE_DIR, 1);
       execl("/bin/bash", "bash", "--norc", "--noprofile", "-i", static_cast<char*>(nullptr));

@@ -54,7 +54,7 @@ class WebFrontEnd final : public pc::FrontEnd {
 
   // The run the page asks for (its life cycle's asked stages): while it asks,
   // the run in progress is closed and the end screen gives way.
-  enum class RunAsked { none = 0, fromTheStart = 1, atThePlace = 2 };
+  enum class RunAsked { none = 0, fromTheStart = 1, atThePlace = 2, beforeLastKey = 3 };
   static RunAsked runAsked();
 
   // Where the reading's news comes from (null: none), told to the page at
