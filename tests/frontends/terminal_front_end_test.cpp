@@ -1234,6 +1234,9 @@ TEST(TerminalFrontEnd, PauseStopsEmulatedTimeAndTheSoundGoesOnFromTheSameSample)
 TEST(TerminalFrontEnd, APausedTerminalThatIsResizedShowsTheScreenAndTheMarkAgain) {
   std::size_t resized_at = 0;
   const ChildRun run = runOnPty(kSize80x25, {}, [&](pid_t, int master, std::string& output) {
+    // Paused only once the screen is on the terminal: paused sooner, the
+    // screen repainted after the resize is the blank one before it.
+    readUntil(master, output, [&] { return shows(output, "READY"); });
     type(master, "\x1b[24~");
     readUntil(master, output, [&] { return shows(output, "\x1b]2;zuv: paused"); });
     const winsize taller{27, 80, 0, 0};
