@@ -21,5 +21,7 @@ set(ZUV_PAGE_ROOMS
   save_text.js    # "Save the issue as text"
   run.js          # the start screen, the line under the canvas, the end
   tune.js         # the issue's tune to take away: the module, its VGM, its WAV
+  calm.js         # the calm picture, the program's own calm view
+  screenshot.js   # the picture on the canvas as a PNG
 )
 list(TRANSFORM ZUV_PAGE_ROOMS PREPEND ${CMAKE_CURRENT_LIST_DIR}/)
