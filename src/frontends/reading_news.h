@@ -24,6 +24,9 @@ struct ReadingNews {
   // For a line: whether it has words; a line of art or a rule has none, and
   // a screen reader need not spell it out.
   bool worded = true;
+  // For a line: its number in the article (from 1), which tells a view that
+  // keeps the section's lines which of them is now in the window.
+  int line = 0;
   friend bool operator==(const ReadingNews&, const ReadingNews&) = default;
 };
 

@@ -34,7 +34,7 @@ void ReadingWatch::tellLine(std::vector<ReadingNews>& news, int section, int lin
   const std::string_view text = lines_.text(line);
   const zuv_check::LineKind kind = zuv_check::lineKind(text);
   news.push_back({ReadingNews::Kind::lineIn, section, zuv_check::readerLine(text),
-                  kind == zuv_check::LineKind::prose || kind == zuv_check::LineKind::table});
+                  kind == zuv_check::LineKind::prose || kind == zuv_check::LineKind::table, line});
 }
 
 void ReadingWatch::takeNews(std::vector<ReadingNews>& news) {

@@ -66,7 +66,7 @@ class ReadingWatchTest : public testing::Test {
     for (int line = first;; line += step) {
       const zuv_check::LineKind kind = zuv_check::lineKind(lines_.text(line));
       news.push_back({ReadingNews::Kind::lineIn, section, zuv_check::readerLine(lines_.text(line)),
-                      kind == zuv_check::LineKind::prose || kind == zuv_check::LineKind::table});
+                      kind == zuv_check::LineKind::prose || kind == zuv_check::LineKind::table, line});
       if (line == last) break;
     }
   }

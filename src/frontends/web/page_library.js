@@ -39,8 +39,8 @@ mergeInto(LibraryManager.library, {
   zuv_page_place_refused: function (why) {
     Module.zuvPage.placeRefused(UTF8ToString(why));
   },
-  zuv_page_news: function (kind, section, text, worded) {
-    Module.zuvPage.news(kind, section, UTF8ToString(text), worded !== 0);
+  zuv_page_news: function (kind, section, text, worded, line) {
+    Module.zuvPage.news(kind, section, UTF8ToString(text), worded !== 0, line);
   },
   zuv_page_reading_changed: function (reading) {
     Module.zuvPage.readingChanged(UTF8ToString(reading));

@@ -17,7 +17,7 @@ void zuv_page_show_text(const char* utf8_lines);
 void zuv_page_play_audio(const std::int16_t* samples, int count);
 void zuv_page_program_ended(const char* status_line);
 void zuv_page_file_progress(const char* line);
-void zuv_page_news(int kind, int section, const char* text, int worded);
+void zuv_page_news(int kind, int section, const char* text, int worded, int line);
 int zuv_page_run_asked();
 // Whether the reader has paused the reading (page/pause.js).
 int zuv_page_paused();
@@ -121,7 +121,7 @@ void WebFrontEnd::tellNews() {
   news_.clear();
   news_source_->takeNews(news_);
   for (const ReadingNews& item : news_) {
-    zuv_page_news(static_cast<int>(item.kind), item.section, item.text.c_str(), item.worded ? 1 : 0);
+    zuv_page_news(static_cast<int>(item.kind), item.section, item.text.c_str(), item.worded ? 1 : 0, item.line);
   }
 }
 

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "article/article.h"
+#include "article/layout.h"
 #include "driver/program.h"
 #include "frontends/calm_view.h"
 #include "frontends/places/reading_runs.h"
@@ -218,18 +219,47 @@ std::vector<frontends::headless::KeyEvent> readingInAddress() {
 
 }  // namespace
 
+// The article the run reads, for the views of it as text; empty when it
+// cannot be read.
+std::vector<std::uint8_t> articleForText() {
+  try {
+    return tools::readInputFile(article::kArticleFileName, kMostCheckedBytes, "the page reads up to 4 MB as text");
+  } catch (const tools::InputError&) {
+    return {};
+  }
+}
+
 // "Save the issue as text" (page/save_text.js): the whole issue in the
 // article the run reads, as the reader reads it, made by the function that
 // makes `zuv-check --export text` (tools/zuv_check/issue_text.h); "" when
 // the article cannot be read. The text holds until the next call.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* zuv_issue_as_text() {
   static std::string text;
-  try {
-    const std::vector<std::uint8_t> article =
-        tools::readInputFile(article::kArticleFileName, kMostCheckedBytes, "the page saves up to 4 MB");
-    text = tools::zuv_check::issueAsText(tools::zuv_check::mapLines(article));
-  } catch (const tools::InputError&) {
-    text.clear();
+  const std::vector<std::uint8_t> article = articleForText();
+  text = article.empty() ? std::string() : tools::zuv_check::issueAsText(tools::zuv_check::mapLines(article));
+  return text.c_str();
+}
+
+// The text view (page/text_view.js): section `section` (1..8) of the article
+// the run reads, as lines of text: its first line's number, its window's
+// rows and its header's rows, then its heading ("Section 3 of 8: NAME"),
+// then each of its lines as readerLine gives it after one letter for what
+// the line is (lineKind: b blank, a art, t table, p prose). The text holds
+// until the next call.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* zuv_section_as_lines(int section) {
+  static std::string text;
+  text.clear();
+  if (section < 1 || section > article::kSectionCount) return text.c_str();
+  const std::vector<std::uint8_t> article = articleForText();
+  const tools::zuv_check::ArticleLines lines = tools::zuv_check::mapLines(article);
+  const article::Section s = article::kSectionTable.section(section);
+  text = std::to_string(s.startLine) + ' ' + std::to_string(article::windowRows(s)) + ' ' +
+         std::to_string(s.headerRows) + '\n' +
+         tools::zuv_check::sectionHeading(section, tools::zuv_check::sectionName(lines, section));
+  for (int line = s.startLine; line <= s.endLine; ++line) {
+    text += '\n';
+    text += "batp"[static_cast<int>(tools::zuv_check::lineKind(lines.text(line)))];
+    text += tools::zuv_check::readerLine(lines.text(line));
   }
   return text.c_str();
 }

@@ -43,9 +43,9 @@ function stopBurst() {
   burst = [];
 }
 
-page.answers.news = function (kind, section, text, worded) {
+page.answers.news = function (kind, section, text, worded, line) {
   if (page.stage !== 'running') return;
-  var item = {kind: kNews[kind], section: section, text: text, worded: worded};
+  var item = {kind: kNews[kind], section: section, text: text, worded: worded, line: line};
   page.fire('news', item);
   if (item.kind === 'sectionShown') stopBurst();
   // The end comes after the section's last line: any line after it has

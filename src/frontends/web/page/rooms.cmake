@@ -19,6 +19,7 @@ set(ZUV_PAGE_ROOMS
   places.js       # the reading in the page's address
   progress.js     # a long article's reading, on the line under the canvas
   save_text.js    # "Save the issue as text"
+  text_view.js    # the section as text at the reader's size, following the reading
   run.js          # the start screen, the line under the canvas, the end
   tune.js         # the issue's tune to take away: the module, its VGM, its WAV
   calm.js         # the calm picture, the program's own calm view

@@ -15,12 +15,19 @@ page.box = { width: frameWidth, height: frameHeight, multiple: 1 };
 
 // A whole multiple of the frame where the window (or the display, in full
 // screen) has room for one, else below 1x so that all 80 columns fit the
-// viewport's width.
+// viewport's width. Upright, the lines under the screen keep their room; on
+// glass wider than it is tall (a phone on its side) the page scrolls to
+// them anyway, so the screen takes the glass's height but for the on-screen
+// keys' bar under it (one row of 44-px keys and its margin, kept while the
+// keys have stepped aside, so that a tap that shows them moves nothing), as
+// in full screen.
 function layout() {
   var box = page.box;
   var shownHeight = aspect.checked ? frameWidth * 3 / 4 : frameHeight;
-  var room = document.fullscreenElement ? { width: window.innerWidth, height: window.innerHeight }
-    : { width: document.documentElement.clientWidth - 16, height: window.innerHeight - 120 };
+  var keysRoom = window.matchMedia && window.matchMedia('(pointer: coarse)').matches ? 50 : 0;
+  var room = document.fullscreenElement ? { width: window.innerWidth, height: window.innerHeight - keysRoom }
+    : { width: document.documentElement.clientWidth - 16,
+        height: window.innerHeight - (window.innerWidth > window.innerHeight ? 8 + keysRoom : 120) };
   var fit = Math.min(room.width / frameWidth, Math.max(room.height, 200) / shownHeight);
   var scale = fit >= 1 ? Math.floor(fit) : Math.max(fit, 0.1);
   if (room.width / frameWidth < scale) scale = room.width / frameWidth;
@@ -53,12 +60,13 @@ page.on('joined', layout);
 window.addEventListener('resize', layout);
 aspect.addEventListener('change', layout);
 
-// Full screen: the stage alone, the box laid out again for the display.
+// Full screen: the page, the box laid out again for the display with the
+// on-screen keys under it.
 var fullScreen = document.getElementById('full-screen');
 if (document.fullscreenEnabled && stage.requestFullscreen) {
   fullScreen.hidden = false;
   fullScreen.addEventListener('click', function () {
-    stage.requestFullscreen().catch(function () {});
+    document.documentElement.requestFullscreen().catch(function () {});
   });
   document.addEventListener('fullscreenchange', layout);
 }
