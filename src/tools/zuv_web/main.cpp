@@ -94,7 +94,9 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* zuv_screenshot() {
   const render::FrameImage* shown = page_front_end ? page_front_end->shownImage() : nullptr;
   if (shown == nullptr) return nullptr;
   try {
-    output::writePng(*shown, [](std::span<const std::uint8_t> bytes) { screenshot.insert(screenshot.end(), bytes.begin(), bytes.end()); });
+    output::writePng(*shown, [](std::span<const std::uint8_t> bytes) {
+      screenshot.insert(screenshot.end(), bytes.begin(), bytes.end());
+    });
   } catch (const std::runtime_error&) {
     screenshot.clear();
   }
