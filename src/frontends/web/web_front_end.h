@@ -67,6 +67,10 @@ class WebFrontEnd final : public pc::FrontEnd {
   // asks for a run; which one it asks for.
   RunAsked waitForRun();
 
+  // The picture the canvas shows, as drawn (render::renderFrame's pixels);
+  // none before the first frame.
+  const render::FrameImage* shownImage() const { return drawn_ ? image_.get() : nullptr; }
+
  private:
   struct PendingKey {
     bool is_break;

@@ -13,9 +13,12 @@
 // UTF-8 is first made into the CP437 bytes the viewer shows.
 #include <emscripten.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <span>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,10 +26,12 @@
 #include "article/article.h"
 #include "article/layout.h"
 #include "driver/program.h"
+#include "frontends/calm_view.h"
 #include "frontends/places/reading_runs.h"
 #include "frontends/web/page_input.h"
 #include "frontends/web/web_front_end.h"
 #include "output/output_file.h"
+#include "output/png.h"
 #include "pc/machine.h"
 #include "tools/input_file.h"
 #include "tools/place_text.h"
@@ -51,6 +56,9 @@ std::optional<std::pair<int, int>> page_going_to;
 // most 255 characters) by far: such a file is shown, not checked, as the
 // program's memory holds it only a piece at a time.
 constexpr std::size_t kMostCheckedBytes = 4 * 1024 * 1024;
+frontends::CalmView* page_calm_view = nullptr;
+// The last screenshot's PNG (zuv_screenshot).
+std::vector<std::uint8_t> screenshot;
 
 }  // namespace
 
@@ -166,6 +174,29 @@ EMSCRIPTEN_KEEPALIVE const char* zuv_place_link() {
              : "";
   return link.c_str();
 }
+// The page's calm control (page/calm.js): 1 the calm picture, 0 the
+// faithful one.
+EMSCRIPTEN_KEEPALIVE void zuv_set_motion(int calm) {
+  if (page_calm_view) page_calm_view->setMotion(calm != 0 ? frontends::Motion::calm : frontends::Motion::faithful);
+}
+// The page's #screenshot (page/screenshot.js): the picture on the canvas as
+// a PNG, written as zuv-capture's `png` writes it. The bytes stay here until
+// the next screenshot; their size is zuv_screenshot_size(), 0 when there is
+// no picture yet or the PNG could not be made.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* zuv_screenshot() {
+  screenshot.clear();
+  const render::FrameImage* shown = page_front_end ? page_front_end->shownImage() : nullptr;
+  if (shown == nullptr) return nullptr;
+  try {
+    output::writePng(*shown, [](std::span<const std::uint8_t> bytes) {
+      screenshot.insert(screenshot.end(), bytes.begin(), bytes.end());
+    });
+  } catch (const std::runtime_error&) {
+    screenshot.clear();
+  }
+  return screenshot.data();
+}
+EMSCRIPTEN_KEEPALIVE int zuv_screenshot_size() { return static_cast<int>(screenshot.size()); }
 // A key a touch gesture or the page's on-screen keys stand for, named as a
 // keydown event names it; they reach the machine one a frame.
 EMSCRIPTEN_KEEPALIVE void zuv_gesture_key(const char* key, const char* code) {
@@ -374,6 +405,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* zuv_section_as_lines(int section) {
 int main() {
   frontends::web::WebFrontEnd front_end;
   page_front_end = &front_end;
+  // The picture the reader chooses on the page: faithful until the page
+  // says otherwise.
+  frontends::CalmView calm_view(front_end, frontends::Motion::faithful);
+  page_calm_view = &calm_view;
   pc::MachineConfig config;
   config.sound = true;
   // The narration is told the reading's news (tools/reading_watch.h) at
@@ -415,5 +450,5 @@ int main() {
       default: return frontends::places::NextRun::fromStart;
     }
   };
-  frontends::places::runReading(front_end, run, {}, owner);
+  frontends::places::runReading(calm_view, run, {}, owner);
 }

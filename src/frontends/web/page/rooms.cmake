@@ -26,5 +26,7 @@ set(ZUV_PAGE_ROOMS
   text_view.js    # the section as text at the reader's size, following the reading
   run.js          # the start screen, the line under the canvas, the end
   tune.js         # the issue's tune to take away: the module, its VGM, its WAV
+  calm.js         # the calm picture, the program's own calm view
+  screenshot.js   # the picture on the canvas as a PNG
 )
 list(TRANSFORM ZUV_PAGE_ROOMS PREPEND ${CMAKE_CURRENT_LIST_DIR}/)
