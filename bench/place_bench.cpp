@@ -80,6 +80,25 @@ void placeReachedAgain(benchmark::State& state) {
 }
 BENCHMARK(placeReachedAgain)->Arg(256)->Arg(4096)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// What a key costs the page's address (places::ReadingText) on a reading
+// that already holds range(0) keys: the same at 100 keys and at 20,000.
+void addressGrowsByAKey(benchmark::State& state) {
+  std::vector<frontends::headless::KeyEvent> reading;
+  for (std::int64_t n = 0; n < state.range(0); ++n) {
+    reading.push_back({pc::EmulatedTime{(n + 1) * 700 * pc::kNsPerMs}, {{pc::kKeyDown}}});
+  }
+  frontends::places::ReadingText address;
+  address.grow(reading);
+  std::int64_t ms = (state.range(0) + 1) * 700;
+  for (auto _ : state) {
+    ms += 700;
+    reading.push_back({pc::EmulatedTime{ms * pc::kNsPerMs}, {{pc::kKeyDown}}});
+    address.grow(reading);
+    benchmark::DoNotOptimize(address.text().data());
+  }
+}
+BENCHMARK(addressGrowsByAKey)->Arg(100)->Arg(20'000)->Iterations(2'000)->Unit(benchmark::kNanosecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

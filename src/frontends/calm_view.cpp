@@ -12,9 +12,19 @@ bool samePicture(const pc::Frame& a, const pc::Frame& b) {
 
 }  // namespace
 
-CalmView::CalmView(pc::FrontEnd& shown) : shown_(shown) {}
+CalmView::CalmView(pc::FrontEnd& shown, Motion motion) : shown_(shown), motion_(motion) {}
+
+void CalmView::setMotion(Motion motion) {
+  motion_ = motion;
+  // Calm again: the picture on screen now is where it starts.
+  started_ = false;
+}
 
 void CalmView::presentFrame(const pc::Frame& frame) {
+  if (motion_ == Motion::faithful) {
+    shown_.presentFrame(frame);
+    return;
+  }
   const bool unchanged = started_ && samePicture(frame, latest_);
   unchanged_frames_ = unchanged ? unchanged_frames_ + 1 : 1;
   if (!unchanged) {

@@ -40,7 +40,10 @@ class CalmView final : public pc::FrontEnd {
   // animations, so that none shows as settled half way.
   static constexpr int kSettledFrames = 8;
 
-  explicit CalmView(pc::FrontEnd& shown);
+  explicit CalmView(pc::FrontEnd& shown, Motion motion = Motion::calm);
+  // The page's control switches the picture while the reading goes on; the
+  // faithful picture passes every frame on as it is.
+  void setMotion(Motion motion);
 
   pc::FrontEndNeeds needs() const override { return shown_.needs(); }
   void presentFrame(const pc::Frame& frame) override;
@@ -56,6 +59,7 @@ class CalmView final : public pc::FrontEnd {
 
  private:
   pc::FrontEnd& shown_;
+  Motion motion_;
   bool started_ = false;
   int unchanged_frames_ = 0;  // frames the latest picture has stayed the same
   pc::Frame latest_;          // the machine's latest frame, its colour writes left out

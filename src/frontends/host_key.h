@@ -15,6 +15,7 @@ struct HostKey {
     breakKey,          // Ctrl+Break: the program's stop
     toggleFullScreen,  // the window's Alt+Enter
     suspendKey,        // the terminal's Ctrl+Z: the shell's job control
+    back,              // Alt+Left: the reader's Back (bios_key_forms.h: no keystroke of the program's)
     // The reader's controls beside the program (reader_controls.h): keys
     // for which the program's BIOS call stores no keystroke, or the PC's
     // Pause, which never reaches a program.

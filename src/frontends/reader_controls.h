@@ -31,11 +31,13 @@ namespace frontends {
 enum class KeyWhilePaused {
   staysPaused,      // the front end's own keys: they act, the pause goes on
   goesOn,           // ends the pause; the key itself goes nowhere
-  goesOnAndPasses,  // ends the pause and reaches the program (the break key)
+  goesOnAndPasses,  // ends the pause and acts: the break key reaches the
+                    // program, Back takes the reading back
 };
 constexpr KeyWhilePaused whilePaused(HostKey::Kind kind) {
   switch (kind) {
-    case HostKey::Kind::breakKey: return KeyWhilePaused::goesOnAndPasses;
+    case HostKey::Kind::breakKey:
+    case HostKey::Kind::back: return KeyWhilePaused::goesOnAndPasses;
     case HostKey::Kind::keystroke:
     case HostKey::Kind::nothing:
     case HostKey::Kind::pauseKey: return KeyWhilePaused::goesOn;

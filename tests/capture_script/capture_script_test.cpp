@@ -57,13 +57,14 @@ TEST(CaptureScript, EachWrongLineGetsItsMessageAtItsLine) {
     std::string message;
   };
   const Case cases[] = {
-      {"play 1\n", 1, "unknown command 'play' (at, wav, video, until, endscreen, motion)"},
+      {"play 1\n", 1, "unknown command 'play' (at, wav, video, until, endscreen, place, motion)"},
       {"motion still\n", 1, "usage: motion faithful|calm"},
       {"motion calm\nmotion calm\n", 2, "motion given twice"},
       {"until\n", 1, "usage: until T"},
       {"until 1 2\n", 1, "usage: until T"},
       {"until soon\n", 1, "not a time in seconds: 'soon'"},
       {"until 1\nUNTIL 2\n", 2, "until given twice"},
+      {"place s=1\nplace s=2\n", 2, "place given twice"},
       {"wav a.wav\nwav b.wav\n", 2, "wav given twice"},
       {"wav\n", 1, "usage: wav FILE"},
       {"at 1\n", 1, "usage: at T key|type|screen|cells|dac|png|video|stop ..."},

@@ -99,6 +99,9 @@ const std::vector<Case>& cases() {
       {"\x1b[6;5~", {k(0, 0x76)}},
       {"\x1b[1;2A", {kUp}},
       {"\x1b[1;3B", {}},
+      // Alt+Left, which the program is never given, is the reader's Back.
+      {"\x1b[1;3D", {HostKey{HostKey::Kind::back, {}}}},
+      {"\x1b[1;4D", {HostKey{HostKey::Kind::back, {}}}},
       {"\x1b[5$", {kPgUp}},
       {"\x1b[7^", {k(0, 0x77)}},
       {"\x1b[a", {kUp}},

@@ -489,6 +489,7 @@ class InteractiveShell {
       setenv("HISTFILE", "", 1);  // no history kept
       setenv("TERM", "xterm-256color", 1);
       setenv("ZUV_FRONTEND", "terminal", 1);
+      setenv("ZUV_RESUME", "no", 1);  // no reading kept outside the test, none offered
       setenv("ZUV", ZUV_PROGRAM, 1);
       setenv("ISSUE", ZUV_ISSUE_DIR, 1);
       execl("/bin/bash", "bash", "--norc", "--noprofile", "-i", static_cast<char*>(nullptr));
@@ -1362,6 +1363,9 @@ TEST(TerminalFrontEnd, PauseStopsEmulatedTimeAndTheSoundGoesOnFromTheSameSample)
 TEST(TerminalFrontEnd, APausedTerminalThatIsResizedShowsTheScreenAndTheMarkAgain) {
   std::size_t resized_at = 0;
   const ChildRun run = runOnPty(kSize80x25, {}, [&](pid_t, int master, std::string& output) {
+    // Paused only once the screen is on the terminal: paused sooner, the
+    // screen repainted after the resize is the blank one before it.
+    readUntil(master, output, [&] { return shows(output, "READY"); });
     type(master, "\x1b[24~");
     readUntil(master, output, [&] { return shows(output, "\x1b]2;zuv: paused"); });
     const winsize taller{27, 80, 0, 0};

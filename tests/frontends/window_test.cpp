@@ -535,6 +535,9 @@ TEST(SdlKeys, KeyPressesGiveTheBiosKeystrokes) {
       {keysym(SDLK_a, KMOD_RALT), nothing},
       {keysym(SDLK_SPACE, KMOD_NONE), nothing},
       {keysym(SDLK_RETURN, KMOD_LALT), {HostKey::Kind::toggleFullScreen, {}}},
+      {keysym(SDLK_LEFT, KMOD_LALT), {HostKey::Kind::back, {}}},
+      {keysym(SDLK_KP_4, KMOD_LALT), {HostKey::Kind::back, {}}},
+      {keysym(SDLK_RIGHT, KMOD_LALT), nothing},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(keyPressFor(c.key), c.press) << SDL_GetKeyName(c.key.sym) << " mod " << c.key.mod;

@@ -15,6 +15,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "driver/program.h"
@@ -24,6 +25,8 @@
 #include "pc/machine.h"
 #include "pc/pc_keys.h"
 #include "run_viewer.h"
+#include "tools/place_text.h"
+#include "tools/zuv/kept_reading.h"
 #include "virtual_terminal.h"
 
 namespace frontends::places {
@@ -87,6 +90,26 @@ TEST(ReadingText, KeepsTheKeysAndTheirSyncPointsInAFewCharacters) {
     }
   }
   EXPECT_TRUE(readingFromText("").empty());
+}
+
+// Grown as the reading grows (a key at a new sync point, or one more at the
+// last one's), the text is the one made from the whole reading at once.
+TEST(ReadingText, GrownKeyByKeyIsTheWholeReadingsText) {
+  const std::vector<headless::KeyEvent> whole = {
+      {pc::EmulatedTime{4'224'567'891}, {{pc::kKeyRight}}},
+      {pc::EmulatedTime{5'400'000'000}, {{pc::kKeyDown}, {pc::kKeyDown}, {pc::Keystroke{}, true}}},
+      {pc::EmulatedTime{3'600'000'000'000}, {{pc::Keystroke{'Q', 0x10}}}},
+  };
+  ReadingText grown;
+  std::vector<headless::KeyEvent> reading;
+  for (const headless::KeyEvent& event : whole) {
+    reading.push_back({event.time, {}});
+    for (const headless::ScriptKey& key : event.keys) {
+      reading.back().keys.push_back(key);
+      grown.grow(reading);
+      EXPECT_EQ(grown.text(), readingAsText(reading));
+    }
+  }
 }
 
 // A text that is no reading, or holds more than a reading can, is refused
@@ -184,6 +207,35 @@ class Listener final : public pc::FrontEnd {
 // machine whole (the shown front end's batch of samples included), the
 // shown front end is served while the reading is replayed unseen and its
 // answer ends the run, and the replay is unseen to the machine.
+// Back: the reading without its last key, run up to the sync point where
+// that key came in; keys that came in there before it stay.
+TEST(ReadingRuns, BackDropsTheLastKeyAndStopsWhereItCameIn) {
+  const pc::EmulatedTime at7{7 * pc::kNsPerSecond}, at9{9 * pc::kNsPerSecond};
+  const struct {
+    const char* what;
+    std::vector<headless::KeyEvent> reading;
+    std::vector<headless::KeyEvent> replay;
+    pc::EmulatedTime until;
+  } cases[] = {
+      {"no keys: from the start", {}, {}, {}},
+      {"one key: none left, up to where it came in", {{at7, {{pc::kKeyRight}}}}, {}, at7},
+      {"the last event's only key",
+       {{at7, {{pc::kKeyRight}}}, {at9, {{pc::kKeyEscape}}}},
+       {{at7, {{pc::kKeyRight}}}},
+       at9},
+      {"the last of two keys at one sync point",
+       {{at7, {{pc::kKeyRight}}}, {at9, {{pc::kKeyDown}, {pc::kKeyEscape}}}},
+       {{at7, {{pc::kKeyRight}}}, {at9, {{pc::kKeyDown}}}},
+       at9},
+  };
+  for (const auto& c : cases) {
+    const PlaceOptions options = beforeLastKey(c.reading);
+    EXPECT_EQ(headless::readingScript(options.replay, options.replay_until), headless::readingScript(c.replay, c.until))
+        << c.what;
+    EXPECT_EQ(options.replay_until, c.until) << c.what;
+  }
+}
+
 TEST(PlaceFrontEnd, PassesOnEveryPartOfTheDoor) {
   const std::vector<headless::KeyEvent> replay = {{pc::EmulatedTime{2 * pc::kNsPerSecond}, {{pc::kKeyDown}}}};
   Listener shown({}, pc::EmulatedTime{60 * pc::kNsPerSecond});
@@ -287,6 +339,8 @@ class ViewerOnPty {
       setenv("TERM", "xterm-256color", 1);
       setenv("ZUV_FRONTEND", "terminal", 1);
       setenv("SDL_AUDIODRIVER", "dummy", 1);
+      // The reading kept for next time stays in the test's folder.
+      setenv("XDG_STATE_HOME", folder.c_str(), 1);
       for (const std::string& setting : environment) putenv(const_cast<char*>(setting.c_str()));
       execl(ZUV_PROGRAM, "zuv", static_cast<char*>(nullptr));
       _exit(101);
@@ -375,6 +429,15 @@ std::string trimmedRows(const std::string& screen) {
   return rows;
 }
 
+// The names of the keys a ZUV_RECORD file holds, in order.
+std::vector<std::string> recordedKeys(const std::filesystem::path& record) {
+  std::vector<std::string> keys;
+  for (const headless::KeyEvent& event : headless::parseCaptureScript(readFile(record)).key_events) {
+    for (const headless::ScriptKey& key : event.keys) keys.push_back(headless::keyName(key));
+  }
+  return keys;
+}
+
 constexpr char kDown[] = "\x1b[B";
 
 // One key acts per pass and the keys typed meanwhile are dropped: each Down
@@ -457,6 +520,137 @@ TEST(KeptReading, IsWrittenAsTheReadingGrows) {
   EXPECT_EQ(count(" key Down\n"), 2u) << kept;
   EXPECT_EQ(count(" key Esc\n"), 1u) << kept;
   EXPECT_EQ(count("\nuntil "), 1u) << kept;
+}
+
+// Back (Alt+Left): the reading run again without its last key, the screen
+// as it was before that key; pressed again, a key further back each time.
+TEST(Back, ShowsTheScreenBeforeTheLastKeyAndWalksBackKeyByKey) {
+  TempDir dir;
+  std::filesystem::copy_file(std::filesystem::path(ZUV_ISSUE_DIR) / "zuv-05.txt", dir / "zuv-05.txt");
+  const std::string record = "ZUV_RECORD=" + (dir / "reading.zuv").string();
+  ViewerOnPty viewer(dir.path(), {record});
+  ASSERT_TRUE(viewer.readUntil([&] { return viewer.shows("Hello again"); }));
+  viewer.settle();
+  std::vector<std::string> screens{viewer.screen()};
+  for (int i = 0; i < 4; ++i) {
+    scrollDown(viewer, 1);
+    screens.push_back(viewer.screen());
+  }
+  constexpr char kBack[] = "\x1b[1;3D";
+  viewer.type(kBack);
+  ASSERT_TRUE(viewer.readUntil([&] { return viewer.screen() == screens[3]; }, 5'000)) << viewer.screen();
+  viewer.settle();
+  for (int i = 0; i < 3; ++i) {
+    viewer.type(kBack);
+    viewer.settle();
+  }
+  EXPECT_EQ(viewer.screen(), screens[0]);
+  // The reading goes on from there, and the record holds what is left of it.
+  scrollDown(viewer, 1);
+  EXPECT_EQ(viewer.screen(), screens[1]);
+  viewer.type("\x1b");
+  ASSERT_EQ(viewer.waitForExit(), 0);
+  EXPECT_EQ(recordedKeys(dir / "reading.zuv"),
+            (std::vector<std::string>{headless::keyName({pc::kKeyDown}), headless::keyName({pc::kKeyEscape})}));
+}
+
+// The text front end reads keys through the terminal's own key input, so
+// Alt+Left is Back there too: the reading goes on without its last key.
+TEST(Back, TheTextFrontEndTakesTheReadingBackToo) {
+  TempDir dir;
+  std::filesystem::copy_file(std::filesystem::path(ZUV_ISSUE_DIR) / "zuv-05.txt", dir / "zuv-05.txt");
+  const std::string record = "ZUV_RECORD=" + (dir / "reading.zuv").string();
+  ViewerOnPty viewer(dir.path(), {record, "ZUV_FRONTEND=text"});
+  ASSERT_TRUE(viewer.readUntil([&] { return viewer.shows("Section 1 of 8"); }));
+  viewer.settle();
+  scrollDown(viewer, 2);
+  viewer.type("\x1b[1;3D");
+  // Run again unseen, the reading tells where it stands once more.
+  viewer.settle(1'500);
+  viewer.type("\x1b");
+  ASSERT_EQ(viewer.waitForExit(), 0);
+  EXPECT_EQ(recordedKeys(dir / "reading.zuv"),
+            (std::vector<std::string>{headless::keyName({pc::kKeyDown}), headless::keyName({pc::kKeyEscape})}));
+}
+
+// Carrying on: zuv started again on the same article lands on the rows
+// where the reader stopped (before the Esc that ended the issue), the title
+// not shown again; on an article with one byte changed it starts afresh.
+TEST(CarryOn, ASecondStartLandsOnTheSameRowsAndAnotherArticleStartsFresh) {
+  TempDir dir;
+  std::string article = readFile(std::filesystem::path(ZUV_ISSUE_DIR) / "zuv-05.txt");
+  writeFile(dir / "zuv-05.txt", article);
+  std::string first_screen, stopped;
+  {
+    ViewerOnPty viewer(dir.path(), {"ZUV_RESUME=yes"});
+    ASSERT_TRUE(viewer.readUntil([&] { return viewer.shows("Hello again"); }));
+    viewer.settle();
+    first_screen = viewer.screen();
+    scrollDown(viewer, 6);
+    stopped = viewer.screen();
+    viewer.type("\x1b");
+    ASSERT_EQ(viewer.waitForExit(), 0);
+  }
+  ASSERT_NE(stopped, first_screen);
+  {
+    ViewerOnPty viewer(dir.path(), {"ZUV_RESUME=yes"});
+    bool title_shown = false;
+    ASSERT_TRUE(viewer.readUntil([&] {
+      title_shown = title_shown || viewer.shows("N       E       W       S");
+      return viewer.screen() == stopped;
+    })) << viewer.screen();
+    EXPECT_FALSE(title_shown);
+    viewer.type("\x1b");
+    ASSERT_EQ(viewer.waitForExit(), 0);
+  }
+  // ZUV_RESUME=no offers nothing.
+  {
+    ViewerOnPty viewer(dir.path(), {"ZUV_RESUME=no"});
+    ASSERT_TRUE(viewer.readUntil([&] { return viewer.shows("Hello again"); }));
+    viewer.settle();
+    EXPECT_EQ(viewer.screen(), first_screen);
+  }
+  article[article.find("Hello again")] = 'J';
+  writeFile(dir / "zuv-05.txt", article);
+  ViewerOnPty viewer(dir.path(), {"ZUV_RESUME=yes"});
+  ASSERT_TRUE(viewer.readUntil([&] { return viewer.shows("Jello again"); }));
+  viewer.settle();
+  std::string expected = first_screen;
+  expected[expected.find("Hello again")] = 'J';
+  EXPECT_EQ(viewer.screen(), expected);
+}
+
+// The kept reading is replaced only whole: a writer killed at any moment
+// leaves the old reading or the new one, never part of one.
+TEST(CarryOn, AWriteKilledMidwayLeavesTheOldReading) {
+  TempDir dir;
+  const std::filesystem::path folder = dir / "state/zuv";
+  const auto reading = [](int keys, pc::Keystroke key) {
+    std::vector<headless::KeyEvent> out;
+    for (int i = 1; i <= keys; ++i) out.push_back({pc::EmulatedTime{i * 100 * pc::kNsPerMs}, {{key}}});
+    return out;
+  };
+  const std::vector<headless::KeyEvent> old_reading = reading(3, pc::kKeyDown);
+  const std::vector<headless::KeyEvent> new_reading = reading(20'000, pc::kKeyUp);
+  tools::zuv::keepReading(folder, "0123abcd", old_reading);
+  const std::string old_text = tools::exactPlaceText("0123abcd", old_reading);
+  const std::string new_text = tools::exactPlaceText("0123abcd", new_reading);
+  int cut_short = 0;
+  for (int delay_us = 0; delay_us < 4'000; delay_us += 200) {
+    const pid_t writer = fork();
+    if (writer == 0) {
+      for (;;) tools::zuv::keepReading(folder, "0123abcd", new_reading);
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(delay_us));
+    kill(writer, SIGKILL);
+    waitpid(writer, nullptr, 0);
+    const std::optional<std::string> kept = tools::zuv::keptPlace(folder, "0123abcd");
+    ASSERT_TRUE(kept && (*kept == old_text || *kept == new_text)) << "killed after " << delay_us << " us";
+    if (*kept == old_text) ++cut_short;
+    tools::zuv::keepReading(folder, "0123abcd", old_reading);
+  }
+  // Some writers were killed before their first rename.
+  EXPECT_GT(cut_short, 0);
 }
 
 // A reading kept in the calm picture says so, and zuv-capture replays it
@@ -558,6 +752,44 @@ TEST(WatchingViewer, AnArticleReplacedByAFifoOrADeviceEndsWithTheRuntimeError) {
     EXPECT_LT(std::chrono::steady_clock::now() - replaced, std::chrono::seconds(2));
     EXPECT_TRUE(viewer.shows("Runtime error 005 at openArticle.")) << viewer.screen();
   }
+}
+
+// An editor's save that removes the article and writes it again later: the
+// viewer waits, the reader told below the screen, reading on in the text it had;
+// once the article is back it goes on at the same rows, and the record
+// holds every key.
+TEST(WatchingViewer, WaitsForAGoneArticleAndKeepsEveryKey) {
+  TempDir dir;
+  const std::filesystem::path issue = std::filesystem::path(ZUV_ISSUE_DIR) / "zuv-05.txt";
+  std::filesystem::copy_file(issue, dir / "zuv-05.txt");
+  constexpr int kRows = 31, kColumns = 150;
+  ViewerOnPty viewer(dir.path(), {"ZUV_WATCH=1", "ZUV_RECORD=" + (dir / "reading.zuv").string()}, kRows, kColumns);
+  const int note_row = (kRows - 25) / 2 + 25;
+  ASSERT_TRUE(viewer.readUntil([&] { return viewer.shows("Hello again"); }));
+  viewer.settle();
+  scrollDown(viewer, 5);
+
+  std::filesystem::remove(dir / "zuv-05.txt");
+  ASSERT_TRUE(viewer.readUntil(
+      [&] { return viewer.terminalRow(note_row).find("zuv-05.txt is gone: waiting for it") != std::string::npos; },
+      3'000));
+  scrollDown(viewer, 1);
+  const std::string gone = viewer.screen();
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  std::filesystem::copy_file(issue, dir / "zuv-05.txt");
+  // Looked at again within a second, and run again to its place.
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  viewer.settle();
+  EXPECT_EQ(viewer.screen(), gone);
+
+  scrollDown(viewer, 1);
+  EXPECT_NE(viewer.screen(), gone);
+  viewer.type("\x1b");
+  ASSERT_EQ(viewer.waitForExit(), 0);
+  const std::vector<std::string> keys = recordedKeys(dir / "reading.zuv");
+  std::vector<std::string> typed(7, headless::keyName({pc::kKeyDown}));
+  typed.push_back(headless::keyName({pc::kKeyEscape}));
+  EXPECT_EQ(keys, typed);
 }
 
 // The rows of a screen, from 0.

@@ -142,7 +142,7 @@ TEST(ToolOptions, TheLauncherSpeaksAsItself) {
   const std::string launcher = (prefix / "bin/zuv-05").string();
   const ToolRun help = runTool(launcher, {"--help"}, {.directory = prefix.path()});
   EXPECT_EQ(help.status, 0) << help.errors;
-  EXPECT_THAT(help.output, StartsWith("usage: zuv-05 [ARG...]\nShows the installed issue"));
+  EXPECT_THAT(help.output, StartsWith("usage: zuv-05 [--place PLACE] [ARG...]\nShows the installed issue"));
   const ToolRun version = runTool(launcher, {"--version"}, {.directory = prefix.path()});
   EXPECT_EQ(version.output, std::string("zuv-05 ") + ZUV_PROJECT_VERSION + "\n");
   const ToolRun bad = runTool(launcher, {"--bogus"}, {.directory = prefix.path()});
@@ -162,6 +162,7 @@ ToolRun runOnTerminal(const std::string& program, const fs::path& directory) {
   if (child == 0) {
     if (::chdir(directory.c_str()) != 0) ::_exit(127);
     ::setenv("ZUV_FRONTEND", "terminal", 1);
+    ::setenv("ZUV_RESUME", "no", 1);  // no reading kept outside the test, none offered
     ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }

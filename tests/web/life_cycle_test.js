@@ -29,6 +29,9 @@ const cases = [
   ['the watched article changed', ['ready', 'start', 'readAgain', 'runStarted'], ['waiting', 'running', 'askedAtPlace', 'running'], [0, 0, 2, 0]],
   ['read again after the end', ['ready', 'start', 'ended', 'restart'], ['waiting', 'running', 'ended', 'asked'], [0, 0, 0, 1]],
   ['a new article after a change wins', ['ready', 'start', 'readAgain', 'restart'], ['waiting', 'running', 'askedAtPlace', 'asked'], [0, 0, 2, 1]],
+  ['Back on the end screen', ['ready', 'start', 'ended', 'back', 'runStarted'], ['waiting', 'running', 'ended', 'askedBack', 'running'], [0, 0, 0, 3, 0]],
+  ['Back again waits for the run asked for', ['ready', 'start', 'back', 'back', 'runStarted', 'back'], ['waiting', 'running', 'askedBack', 'askedBack', 'running', 'askedBack'], [0, 0, 3, 3, 0, 3]],
+  ['a new article after Back wins', ['ready', 'start', 'back', 'restart'], ['waiting', 'running', 'askedBack', 'asked'], [0, 0, 3, 1]],
   ['a closed run ends without an end screen', ['ready', 'start', 'restart', 'ended'], ['waiting', 'running', 'asked', 'asked'], [0, 0, 1, 1]],
 ];
 for (const [what, events, stages, asked] of cases) {

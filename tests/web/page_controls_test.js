@@ -2,7 +2,9 @@
 // (and the Pause key) and a hidden tab stop the frame clock (no samples are
 // made while paused) and a key or the control starts it again, the key going
 // no further; #mute sends the worklet zeros; #volume at 50 halves every
-// sample, and is kept for the next visit.
+// sample, and is kept for the next visit; #calm shows the raster bar as one
+// steady colour (nothing put on the canvas over a settled second), offered
+// but not ticked when the browser prefers reduced motion.
 // usage: node page_controls_test.js CHROMIUM ZUV_05_HTML NATIVE_ZUV_CAPTURE ISSUE_TXT
 // Exit 77 (skipped) when the web build is not there.
 'use strict';
@@ -14,12 +16,17 @@ const { chromium, pagePath } = pageArguments();
 const { check, finish } = checks();
 
 // Before the page's script: the samples the program hands the page, and
-// those the page sends its worklet, in order.
-const probe = `window.zuvProbe = { raw: [], sent: [] };
+// those the page sends its worklet, in order; what is put on the canvas.
+const probe = `window.zuvProbe = { raw: [], sent: [], puts: 0 };
   const postMessage = MessagePort.prototype.postMessage;
   MessagePort.prototype.postMessage = function (message) {
     if (message instanceof Float32Array) window.zuvProbe.sent.push(Array.from(message));
     return postMessage.apply(this, arguments);
+  };
+  const putImageData = CanvasRenderingContext2D.prototype.putImageData;
+  CanvasRenderingContext2D.prototype.putImageData = function () {
+    if (this.canvas.id === 'screen') window.zuvProbe.puts++;
+    return putImageData.apply(this, arguments);
   };`;
 // The program's own samples, as the page's door hands them on.
 const rawProbe = `(() => {
@@ -27,7 +34,8 @@ const rawProbe = `(() => {
   Module.zuvPage.playAudio = (samples) => { window.zuvProbe.raw.push(Array.from(samples)); play(samples); };
 })()`;
 
-async function openPage(browser, errors) {
+// `reducedMotion`: the browser says the reader prefers reduced motion.
+async function openPage(browser, errors, reducedMotion = false) {
   const page = await browser.newPage();
   page.onEvent(({ method, params }) => {
     if (method === 'Runtime.exceptionThrown') errors.push(params.exceptionDetails.exception?.description || params.exceptionDetails.text);
@@ -35,6 +43,7 @@ async function openPage(browser, errors) {
   await page.send('Runtime.enable');
   await page.send('Page.enable');
   await page.send('Page.addScriptToEvaluateOnNewDocument', { source: probe });
+  if (reducedMotion) await page.send('Emulation.setEmulatedMedia', { features: [{ name: 'prefers-reduced-motion', value: 'reduce' }] });
   const loaded = new Promise((resolve) => page.onEvent(({ method }) => { if (method === 'Page.loadEventFired') resolve(); }));
   await page.send('Page.navigate', { url: 'file://' + path.resolve(pagePath) });
   await loaded;
@@ -76,8 +85,10 @@ async function main() {
   try {
     let page = await openPage(browser, errors);
     await page.evaluate(rawProbe);
-    check(await page.evaluate("!!document.getElementById('pause') && !!document.getElementById('mute') && document.getElementById('volume').type === 'range'"),
-      'the page has #pause, #mute and a #volume range');
+    check(await page.evaluate("!!document.getElementById('pause') && !!document.getElementById('mute') && document.getElementById('volume').type === 'range' && !!document.getElementById('calm')"),
+      'the page has #pause, #mute, a #volume range and #calm');
+    const offered = "document.getElementById('calm-offer').classList.contains('offered')";
+    check(!(await page.evaluate(offered)), 'no reduced motion asked: calm is not offered');
     await page.pressKey(keys.Space);
     for (let i = 0; i < 100 && (await samplesSent(page)) < 44100; i++) await sleep(100);
     check((await madeOver(page, 500)) > 10000, 'the issue runs: samples are made');
@@ -122,6 +133,30 @@ async function main() {
     check(muted.n > 10000 && muted.zeros, `muted, the worklet gets zeros (${muted.n} samples)`);
     check((await madeOver(page, 300)) > 3000, 'muted, the program plays on');
     await click(page, 'mute');
+
+    // Calm: the raster bar puts nothing on the canvas once settled.
+    for (const c of 'quilt') {
+      await page.pressKey({ key: c, code: `Key${c.toUpperCase()}`, keyCode: c.toUpperCase().charCodeAt(0), text: c });
+      await sleep(150);
+    }
+    await sleep(1000);
+    const putsOver = async (ms) => {
+      const before = await page.evaluate('window.zuvProbe.puts');
+      await sleep(ms);
+      return (await page.evaluate('window.zuvProbe.puts')) - before;
+    };
+    check((await putsOver(1000)) > 10, 'faithful, the raster bar is drawn frame after frame');
+    await click(page, 'calm');
+    await sleep(500);
+    check((await putsOver(1000)) === 0, 'calm, the bar is one steady colour: nothing is put on the canvas over a second');
+    await click(page, 'calm');
+    await sleep(300);
+    check((await putsOver(1000)) > 10, 'faithful again, the bar is back');
+
+    // Reduced motion asked: offered, not forced.
+    page = await openPage(browser, errors, true);
+    check(await page.evaluate(offered), 'reduced motion asked: calm is offered');
+    check(!(await page.evaluate("document.getElementById('calm').checked")), 'reduced motion asked: calm is not ticked for the reader');
 
     // The volume is kept for the next visit.
     page = await openPage(browser, errors);

@@ -7,7 +7,7 @@ const { execFileSync } = require('child_process');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const { Browser } = require('./cdp');
+const { Browser, sleep } = require('./cdp');
 
 // The test's command line, the paths made absolute; ends the test as
 // skipped when the page has not been built.
@@ -24,6 +24,7 @@ function pageArguments() {
 const keys = {
   Space: { key: ' ', code: 'Space', keyCode: 32, text: ' ' },
   Right: { key: 'ArrowRight', code: 'ArrowRight', keyCode: 39 },
+  Left: { key: 'ArrowLeft', code: 'ArrowLeft', keyCode: 37 },
   Esc: { key: 'Escape', code: 'Escape', keyCode: 27 },
   Down: { key: 'ArrowDown', code: 'ArrowDown', keyCode: 40 },
   Left: { key: 'ArrowLeft', code: 'ArrowLeft', keyCode: 37 },
@@ -101,6 +102,43 @@ const compareInPage = `async (url) => {
   return { differing, differingByMore, differingOnBlack, firstRow, lastRow, width: screen.width, height: screen.height };
 }`;
 
+// A new tab of `browser` on `address`, once the module is ready, with what
+// the tests ask of a page: the canvas held against a frame until it matches
+// or `seconds` pass (the pixels that still differ), an element's text, the
+// line under the canvas once it matches `pattern`, a click on a control, an
+// article chosen through the page's file chooser.
+async function openPage(browser, address) {
+  const page = await browser.newPage();
+  await page.send('Page.enable');
+  const loaded = new Promise((resolve) => page.onEvent(({ method }) => { if (method === 'Page.loadEventFired') resolve(); }));
+  await page.send('Page.navigate', { url: address });
+  await loaded;
+  for (let i = 0; i < 100 && !(await page.evaluate('window.zuvStats.ready')); i++) await sleep(100);
+  page.waitForFrame = async (frame, seconds) => {
+    let differing;
+    for (const end = Date.now() + seconds * 1000; Date.now() < end; await sleep(100)) {
+      differing = (await page.evaluate(`(${compareInPage})(${JSON.stringify(frame)})`)).differing;
+      if (differing === 0) break;
+    }
+    return differing;
+  };
+  page.text = (id) => page.evaluate(`document.getElementById(${JSON.stringify(id)}).textContent`);
+  page.status = async (pattern, seconds) => {
+    let status = '';
+    for (const end = Date.now() + seconds * 1000; Date.now() < end && !pattern.test(status); await sleep(100)) {
+      status = await page.text('status');
+    }
+    return status;
+  };
+  page.click = (id) => page.evaluate(`document.getElementById(${JSON.stringify(id)}).click()`);
+  page.choose = async (file) => {
+    const { root } = await page.send('DOM.getDocument');
+    const { nodeId } = await page.send('DOM.querySelector', { nodeId: root.nodeId, selector: '#article' });
+    await page.send('DOM.setFileInputFiles', { nodeId, files: [file] });
+  };
+  return page;
+}
+
 // Each check says what it found; `finish` ends the test with its verdict.
 function checks() {
   let failures = 0;
@@ -137,4 +175,4 @@ function runPageTest(chromium, prefix, finish, body) {
   });
 }
 
-module.exports = { pageArguments, keys, runNative, pngUrl, compareInPage, checks, runPageTest };
+module.exports = { pageArguments, keys, runNative, pngUrl, compareInPage, checks, runPageTest, openPage };

@@ -11,7 +11,7 @@
 const fs = require('fs');
 const path = require('path');
 const { sleep } = require('./cdp');
-const { pageArguments, keys, runNative, pngUrl, compareInPage, checks, runPageTest } = require('./page_fixture');
+const { pageArguments, keys, runNative, pngUrl, checks, runPageTest, openPage } = require('./page_fixture');
 
 const { chromium, pagePath, nativeCapture, issue } = pageArguments();
 
@@ -24,29 +24,6 @@ function nativeFrame(work, name, article, script) {
 
 const { check, finish } = checks();
 
-async function openPage(browser, address) {
-  const page = await browser.newPage();
-  await page.send('Page.enable');
-  const loaded = new Promise((resolve) => page.onEvent(({ method }) => { if (method === 'Page.loadEventFired') resolve(); }));
-  await page.send('Page.navigate', { url: address });
-  await loaded;
-  for (let i = 0; i < 100 && !(await page.evaluate('window.zuvStats.ready')); i++) await sleep(100);
-  page.waitForFrame = async (frame, seconds) => {
-    let differing;
-    for (const end = Date.now() + seconds * 1000; Date.now() < end; await sleep(100)) {
-      differing = (await page.evaluate(`(${compareInPage})(${JSON.stringify(frame)})`)).differing;
-      if (differing === 0) break;
-    }
-    return differing;
-  };
-  page.choose = async (file) => {
-    const { root } = await page.send('DOM.getDocument');
-    const { nodeId } = await page.send('DOM.querySelector', { nodeId: root.nodeId, selector: '#article' });
-    await page.send('DOM.setFileInputFiles', { nodeId, files: [file] });
-  };
-  page.text = (id) => page.evaluate(`document.getElementById(${JSON.stringify(id)}).textContent`);
-  return page;
-}
 
 runPageTest(chromium, 'zuv-page-places-', finish, async (browser, work) => {
   const article = fs.readFileSync(issue);
@@ -72,7 +49,7 @@ runPageTest(chromium, 'zuv-page-places-', finish, async (browser, work) => {
   await sleep(1500);  // the page sets its address at most once a second
   const address = await page.evaluate('location.href');
   const history = await page.evaluate('history.length');
-  check(/#reading=[0-9a-z.~]+$/.test(address), `the address links to the place (${address.split('#')[1]})`);
+  check(/#v=1&a=[0-9a-f]{8}&r=[0-9a-z.~]+$/.test(address), `the address links to the place (${address.split('#')[1]})`);
   check(history === historyAtStart, `keeping the place adds no history entry (${historyAtStart} then ${history})`);
 
   // Opened in another tab, it comes to the same screen on its own.
@@ -85,16 +62,16 @@ runPageTest(chromium, 'zuv-page-places-', finish, async (browser, work) => {
 
   // Addresses whose reading the page refuses: one clear line, the
   // fragment taken out of the address, the issue from its beginning.
-  for (const [what, fragment] of [['not a reading', 'reading=not!a!reading'],
-    ['a key at 10^9 ms', `reading=${(1e9).toString(36)}~0050`],
-    ['25,000 keys', 'reading=' + Array(25000).fill('1~0050').join('.')]]) {
+  for (const [what, fragment] of [['not a reading', 'v=1&r=not!a!reading'],
+    ['a key at 10^9 ms', `v=1&r=${(1e9).toString(36)}~0050`],
+    ['25,000 keys', 'v=1&r=' + Array(25000).fill('1~0050').join('.')]]) {
     const refused = await openPage(browser, `file://${pagePath}#${fragment}`);
     await refused.pressKey(keys.Space);
     let status = '';
     for (let i = 0; i < 50 && !status; i++, await sleep(100)) status = await refused.text('status');
     const refusedAddress = await refused.evaluate('location.href');
     const frames = await refused.evaluate('window.zuvStats.framesShown');
-    check(/^The address's reading .*: the issue starts from the beginning\.$/.test(status) && !refusedAddress.includes('#') && frames > 0,
+    check(/^The place is broken: the address's reading .*: the issue starts from the beginning\.$/.test(status) && !refusedAddress.includes('#') && frames > 0,
       `an address with ${what} is refused in one line ("${status}"), taken out of the address (${refusedAddress.split('/').pop()}), and the issue runs`);
     await refused.send('Page.navigate', { url: 'about:blank' });
   }
@@ -148,7 +125,7 @@ runPageTest(chromium, 'zuv-page-places-', finish, async (browser, work) => {
     document.getElementById('converted-link').href, document.getElementById('converted-link').download]`);
   check(!offered[0] && /^blob:/.test(offered[1]) && offered[2] === 'zuv-05.txt',
     `the converted article is offered to save (${offered.join(', ')})`);
-  check(!/#reading=/.test(await page.evaluate('location.href')), 'a new article starts the reading over');
+  check(!/#/.test(await page.evaluate('location.href')), 'a new article starts the reading over');
 
   // A draft with four lines inserted in section 1 and a tab, dropped on
   // the page: the findings name the draft and the moved sections, advise

@@ -218,5 +218,39 @@ TEST(IssueText, AReaderLineIsTheShownColumnsInUnicode) {
             " abcd\u25CB");
 }
 
+// A bookmark's name: the words of the first worded line of a range; none
+// for a range of blank lines.
+TEST(IssueText, FirstWordsAreThoseOfTheFirstWordedLineOfARange) {
+  const std::vector<std::uint8_t> bytes = bundledIssue();
+  const ArticleLines lines = mapLines(bytes);
+  // Line 39 of the issue is blank, 40 is not.
+  EXPECT_EQ(firstWords(lines, 39, 41), firstWords(lines, 40, 40));
+  EXPECT_FALSE(firstWords(lines, 40, 40).empty());
+  const std::string blank(10, '\r');
+  const std::vector<std::uint8_t> blank_bytes(blank.begin(), blank.end());
+  EXPECT_EQ(firstWords(mapLines(blank_bytes), 1, 5), "");
+}
+
+// The page's find: every shown line of the sections holding the word, of
+// either case; a word past the window's 79 columns is not shown, so not
+// found.
+TEST(IssueText, FindsEveryShownLineHoldingAWord) {
+  const std::vector<std::uint8_t> bytes = bundledIssue();
+  const ArticleLines lines = mapLines(bytes);
+  // The article's lines holding it (grep -in), less 663 and 760, which lie
+  // between sections and are never shown.
+  EXPECT_EQ(linesHolding(lines, "AdLib"), (std::vector<int>{38, 206, 209, 685, 697, 708, 826, 831, 833, 908}));
+  EXPECT_EQ(linesHolding(lines, "adlib"), linesHolding(lines, "ADLIB"));
+  EXPECT_TRUE(linesHolding(lines, "").empty());
+
+  std::string article;
+  for (int line = 1; line <= 30; ++line) {
+    article += line == 27 ? std::string(79, 'x') + "needle" : line == 28 ? "  A NEEDLE here" : "";
+    article += "\r\n";
+  }
+  const std::vector<std::uint8_t> small(article.begin(), article.end());
+  EXPECT_EQ(linesHolding(mapLines(small), "needle"), (std::vector<int>{28}));
+}
+
 }  // namespace
 }  // namespace tools::zuv_check

@@ -361,6 +361,12 @@ void readUntil(const ScriptLine& line, ScriptParse& parse) {
   parse.script.until_text = std::string(line.words[1]);
 }
 
+void readPlace(const ScriptLine& line, ScriptParse& parse) {
+  if (parse.script.place) line.fail("place given twice");
+  parse.script.place = std::string(line.words[1]);
+  parse.script.place_line = line.number;
+}
+
 void readEndscreen(const ScriptLine& line, ScriptParse& parse) {
   const pc::EmulatedTime t = line.seconds(line.words[1]);
   if (parse.end_hold_given) line.fail("endscreen given twice");
@@ -415,6 +421,7 @@ std::vector<Word> makeCommands() {
       {{"video", "video FILE", "the whole run as video (.mp4 .webm .mkv .webp .apng)", false}, 2, 2, readVideo},
       {{"until", "until T", "stop the run at T seconds (default 600)", false}, 2, 2, readUntil},
       {{"endscreen", "endscreen T", "videos hold the end screen for T s (default 3)", false}, 2, 2, readEndscreen},
+      {{"place", "place PLACE", "start at a place (s=4&l=120 or a link's), reached unseen", false}, 2, 2, readPlace},
       {{"motion", "motion faithful|calm", "the picture, calm: without motion (default ZUV_MOTION's)", false},
        2,
        2,

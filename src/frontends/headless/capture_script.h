@@ -71,6 +71,11 @@ struct CaptureScript {
   std::string until_text = "600";  // as the script wrote it, for messages
   // How long a video goes on showing the end screen after the program ends.
   pc::EmulatedTime end_hold{3 * pc::kNsPerSecond};
+  // Where the run starts: a place's text (tools/place_text.h), which the
+  // tool turns into keys, and its line; the script's own keys, captures and
+  // videos come after the place is reached.
+  std::optional<std::string> place;
+  int place_line = 0;
   // The picture the run is shown in (calm_view.h); none: as ZUV_MOTION says.
   std::optional<Motion> motion;
 };

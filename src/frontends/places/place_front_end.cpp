@@ -7,7 +7,9 @@
 namespace frontends::places {
 
 PlaceFrontEnd::PlaceFrontEnd(pc::FrontEnd& shown, PlaceOptions options)
-    : shown_(shown), options_(std::move(options)), replaying_(!options_.replay.empty()) {}
+    : shown_(shown),
+      options_(std::move(options)),
+      replaying_(!options_.replay.empty() || options_.replay_until.ns > 0) {}
 
 void PlaceFrontEnd::presentFrame(const pc::Frame& frame) {
   if (!replaying_) shown_.presentFrame(frame);
@@ -89,30 +91,45 @@ void PlaceFrontEnd::programEnded(const pc::Frame& final_state, int status) {
   shown_.programEnded(final_state, status);
 }
 
-std::string readingAsText(const std::vector<headless::KeyEvent>& reading) {
-  std::string text;
-  std::int64_t last_ms = 0;
-  for (const headless::KeyEvent& event : reading) {
-    const std::int64_t ms = event.time.ns / pc::kNsPerMs;
-    if (!text.empty()) text += '.';
-    char digits[16];
-    const auto written = std::to_chars(digits, digits + sizeof digits, ms - last_ms, 36);
-    text.append(digits, written.ptr);
-    last_ms = ms;
-    for (const headless::ScriptKey& key : event.keys) {
-      if (key.is_break) {
-        text += "~b";
-        continue;
-      }
-      static constexpr char kHex[] = "0123456789abcdef";
-      text += '~';
-      for (const std::uint8_t byte : {key.keystroke.ascii, key.keystroke.scan}) {
-        text += kHex[byte >> 4];
-        text += kHex[byte & 0x0F];
-      }
-    }
+namespace {
+
+void appendKey(std::string& text, const headless::ScriptKey& key) {
+  if (key.is_break) {
+    text += "~b";
+    return;
   }
-  return text;
+  static constexpr char kHex[] = "0123456789abcdef";
+  text += '~';
+  for (const std::uint8_t byte : {key.keystroke.ascii, key.keystroke.scan}) {
+    text += kHex[byte >> 4];
+    text += kHex[byte & 0x0F];
+  }
+}
+
+}  // namespace
+
+void ReadingText::grow(const std::vector<headless::KeyEvent>& reading) {
+  if (events_ > 0) {
+    const std::vector<headless::ScriptKey>& keys = reading[events_ - 1].keys;
+    for (; last_keys_ < keys.size(); ++last_keys_) appendKey(text_, keys[last_keys_]);
+  }
+  for (; events_ < reading.size(); ++events_) {
+    const headless::KeyEvent& event = reading[events_];
+    const std::int64_t ms = event.time.ns / pc::kNsPerMs;
+    if (events_ > 0) text_ += '.';
+    char digits[16];
+    const auto written = std::to_chars(digits, digits + sizeof digits, ms - last_ms_, 36);
+    text_.append(digits, written.ptr);
+    last_ms_ = ms;
+    for (const headless::ScriptKey& key : event.keys) appendKey(text_, key);
+    last_keys_ = event.keys.size();
+  }
+}
+
+std::string readingAsText(const std::vector<headless::KeyEvent>& reading) {
+  ReadingText text;
+  text.grow(reading);
+  return text.text();
 }
 
 std::vector<headless::KeyEvent> readingFromText(std::string_view text) {

@@ -31,7 +31,8 @@ namespace frontends::places {
 
 struct PlaceOptions {
   // The keys of an earlier reading, run again first, and the sync point
-  // where the reading hands over to the reader (keys after it are dropped).
+  // where the reading hands over to the reader (keys after it are dropped);
+  // unseen up to there even without keys.
   std::vector<headless::KeyEvent> replay;
   pc::EmulatedTime replay_until{};
   // Asked at each sync point while the reader reads: true ends the run, so
@@ -48,6 +49,23 @@ struct PlaceOptions {
 // the millisecond still falls after the sync point before the key's, so the
 // key goes in at its own sync point again.
 std::string readingAsText(const std::vector<headless::KeyEvent>& reading);
+
+// That text kept as the reading grows, for a page's address written while
+// the reader reads: each call adds only what came since the one before (new
+// key events, and new keys of the last one at its sync point), so a key
+// costs the same at any length of reading.
+class ReadingText {
+ public:
+  // `reading` is the reading of the last call with keys added at its end.
+  void grow(const std::vector<headless::KeyEvent>& reading);
+  const std::string& text() const { return text_; }
+
+ private:
+  std::string text_;
+  std::size_t events_ = 0;     // key events in the text
+  std::size_t last_keys_ = 0;  // keys of the last of them in the text
+  std::int64_t last_ms_ = 0;   // its time
+};
 
 // The most a reading in a page's address holds: four hours of reading and
 // 20,000 keys (one every 0.72 s all that time). A reading gets back

@@ -4,6 +4,17 @@
 
 namespace frontends::places {
 
+PlaceOptions beforeLastKey(std::vector<headless::KeyEvent> reading) {
+  PlaceOptions options;
+  if (reading.empty()) return options;
+  // The keys before it at the same sync point stay, and go in there.
+  options.replay_until = reading.back().time;
+  reading.back().keys.pop_back();
+  if (reading.back().keys.empty()) reading.pop_back();
+  options.replay = std::move(reading);
+  return options;
+}
+
 ReadingEnd runReading(pc::FrontEnd& shown, const RunOnce& run, PlaceOptions first, const ReadingOwner& owner) {
   PlaceOptions options = std::move(first);
   for (;;) {
@@ -18,6 +29,7 @@ ReadingEnd runReading(pc::FrontEnd& shown, const RunOnce& run, PlaceOptions firs
       options.replay = reading.reading();
       options.replay_until = reading.now();
     }
+    if (next == NextRun::beforeLastKey) options = beforeLastKey(reading.reading());
   }
 }
 

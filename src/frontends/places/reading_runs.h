@@ -14,8 +14,15 @@
 
 namespace frontends::places {
 
-// What follows a run, as its owner says.
-enum class NextRun { none, fromStart, atPlace };
+// What follows a run, as its owner says: nothing, a run from the start, one
+// at the reading's place, or one at the place just before its last key (the
+// reader's Back: the reading run again without that key, up to the sync
+// point where it came in, unseen even when no key is left; a reading
+// without keys starts over).
+enum class NextRun { none, fromStart, atPlace, beforeLastKey };
+
+// The options of a run that goes back to just before `reading`'s last key.
+PlaceOptions beforeLastKey(std::vector<headless::KeyEvent> reading);
 
 // One run of the program to its end on the front end it is handed (the
 // program's entry on a machine made for it); the exit status.

@@ -153,6 +153,8 @@ Decoded decodeCsi(std::string_view in, bool quiet) {
     return control(consumed, *kind);
   }
   if (const std::optional<CursorKey> cursor = cursorKeyForFinal(final_byte)) {
+    if (*cursor == CursorKey::left && second == pc::KeyModifier::alt)
+      return {consumed, HostKey{HostKey::Kind::back, {}}};
     return key(consumed, cursorKeystroke(*cursor, second));
   }
   switch (final_byte) {

@@ -222,6 +222,7 @@ void TerminalFrontEnd::takeKeys(pc::HostInput* input) {
       case HostKey::Kind::nothing:
       case HostKey::Kind::toggleFullScreen:
       case HostKey::Kind::suspendKey:  // taken by suspendIfAsked
+      case HostKey::Kind::back:        // noted by the key input, for the reading's owner
       case HostKey::Kind::screenshotKey: break;
     }
   }

@@ -43,6 +43,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "frontends/audio/audio_output.h"
@@ -130,6 +131,12 @@ class TerminalFrontEnd final : public pc::FrontEnd {
   // has one and no note shows there, else in its title (the title it had
   // put back after).
   void fileProgress(const std::optional<pc::FileProgress>& progress) override;
+
+  // Whether the reader has pressed Back (Alt+Left) since the last take;
+  // taking it forgets it. (The terminal keeps no end screen to go back from:
+  // once the program has ended the terminal is the shell's again.)
+  bool backAsked() const { return input_.backAsked(); }
+  bool takeBack() { return input_.takeBack(); }
   // The process's exit status once the program has ended with
   // `program_status`: an end asked for by a host signal answers as a shell
   // expects (128 + the signal's number).

@@ -23,8 +23,9 @@ void TerminalInput::take(const TerminalSession& session) {
     decoder_.feed(bytes, keys_);
   }
   if (decoder_.waiting() && hostMonotonicNs() - last_input_ns_ >= kInputQuietNs) decoder_.inputQuiet(keys_);
-  if (std::any_of(keys_.begin(), keys_.end(), [](const HostKey& k) { return k.kind == HostKey::Kind::breakKey; })) {
-    break_typed_ = true;
+  for (const HostKey& key : keys_) {
+    if (key.kind == HostKey::Kind::breakKey) break_typed_ = true;
+    if (key.kind == HostKey::Kind::back) back_asked_ = true;
   }
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "frontends/host_key.h"
@@ -19,13 +20,18 @@ namespace frontends::terminal {
 
 class TerminalInput {
  public:
-  // Reads what has arrived and decodes it.
+  // Reads what has arrived and decodes it; the break key and Back (Alt+Left,
+  // which no PC key the program reads is) are noted as they come.
   void take(const TerminalSession& session);
   // Takes the suspend key out of the keys waiting, and says whether it was
   // there; the keys typed after it stay, meant for after the stop.
   bool takeSuspendKey();
   // Hands the keys waiting to the machine and forgets them.
   void pressInto(pc::HostInput& input);
+  // Whether the reader has pressed Back since the last take; taking it
+  // forgets it.
+  bool backAsked() const { return back_asked_; }
+  bool takeBack() { return std::exchange(back_asked_, false); }
   // The keys waiting, for a front end that acts on some itself (the
   // reader's controls); dropKeys forgets them once taken.
   const std::vector<HostKey>& waiting() const { return keys_; }
@@ -45,6 +51,7 @@ class TerminalInput {
   std::vector<HostKey> keys_;
   std::int64_t last_input_ns_ = 0;
   bool break_typed_ = false;
+  bool back_asked_ = false;       // Back pressed, not yet taken
   bool nothing_to_read_ = false;  // the last wait ran out with no input
 };
 

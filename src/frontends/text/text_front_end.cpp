@@ -16,7 +16,7 @@ constexpr std::string_view kLineEnd = "\r\n";
 const std::string_view kKeysText =
     "zuv: the issue as lines. Down or Up: a line. Page Down or Page Up: a page.\r\n"
     "End or Home: to the section's end or start. Right or Left: another section.\r\n"
-    "Esc: the end.\r\n";
+    "Esc: the end. Alt+Left: back to before the last key.\r\n";
 
 std::string newsText(const std::vector<ReadingNews>& news) {
   std::string out;

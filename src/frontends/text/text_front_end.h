@@ -74,6 +74,11 @@ class TextFrontEnd final : public pc::FrontEnd {
   // `program_status`: an end asked for by a host signal answers as a shell
   // expects (128 + the signal's number).
   int exitStatus(int program_status) const;
+  // Whether the reader has pressed Back (Alt+Left) since the last take;
+  // taking it forgets it. Once the program has ended the terminal is the
+  // shell's again: there is no end screen to go back from.
+  bool backAsked() const { return input_.backAsked(); }
+  bool takeBack() { return input_.takeBack(); }
 
  private:
   TextFrontEnd(std::unique_ptr<terminal::TerminalSession> session, ReadingNewsSource& news);

@@ -45,8 +45,14 @@ mergeInto(LibraryManager.library, {
   zuv_page_news: function (kind, section, text, worded, line) {
     Module.zuvPage.news(kind, section, UTF8ToString(text), worded !== 0, line);
   },
-  zuv_page_reading_changed: function (reading) {
-    Module.zuvPage.readingChanged(UTF8ToString(reading));
+  zuv_page_reading_begun: function (head) {
+    Module.zuvPage.readingBegun(UTF8ToString(head));
+  },
+  zuv_page_keep_place: function (place) {
+    Module.zuvPage.keepPlace(UTF8ToString(place));
+  },
+  zuv_page_reading_grew: function (added) {
+    Module.zuvPage.readingGrew(UTF8ToString(added));
   },
   zuv_page_article_name__deps: ['$zuvPageString'],
   zuv_page_article_name: function () {

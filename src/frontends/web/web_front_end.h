@@ -59,7 +59,7 @@ class WebFrontEnd final : public pc::FrontEnd {
 
   // The run the page asks for (its life cycle's asked stages): while it asks,
   // the run in progress is closed and the end screen gives way.
-  enum class RunAsked { none = 0, fromTheStart = 1, atThePlace = 2 };
+  enum class RunAsked { none = 0, fromTheStart = 1, atThePlace = 2, beforeLastKey = 3 };
   static RunAsked runAsked();
 
   // Where the reading's news comes from (null: none), told to the page at
@@ -71,6 +71,10 @@ class WebFrontEnd final : public pc::FrontEnd {
   // Sleeps (yielding to the browser), the end screen shown, until the page
   // asks for a run; which one it asks for.
   RunAsked waitForRun();
+
+  // The picture the canvas shows, as drawn (render::renderFrame's pixels);
+  // none before the first frame.
+  const render::FrameImage* shownImage() const { return drawn_ ? image_.get() : nullptr; }
 
  private:
   struct PendingKey {

@@ -134,6 +134,7 @@ HostKey keyPressFor(const SDL_Keysym& key) {
   if (sym == SDLK_PAUSE || sym == SDLK_F12) return {HostKey::Kind::pauseKey, {}};
   if (sym == SDLK_F5 && modifier == pc::KeyModifier::ctrl) return {HostKey::Kind::screenshotKey, {}};
   if (const std::optional<CursorKey> cursor = cursorKeyOf(sym, (key.mod & KMOD_NUM) != 0)) {
+    if (*cursor == CursorKey::left && modifier == pc::KeyModifier::alt) return {HostKey::Kind::back, {}};
     if (modifier == pc::KeyModifier::ctrl) {
       if (*cursor == CursorKey::up) return {HostKey::Kind::volumeUp, {}};
       if (*cursor == CursorKey::down) return {HostKey::Kind::volumeDown, {}};

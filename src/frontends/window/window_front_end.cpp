@@ -436,6 +436,7 @@ void WindowFrontEnd::takeKeyPress(const SDL_Keysym& keysym, pc::HostInput* input
     case HostKey::Kind::volumeUp:
     case HostKey::Kind::volumeDown: takeSoundKey(press.kind); break;
     case HostKey::Kind::screenshotKey: savePicture(); break;
+    case HostKey::Kind::back: back_asked_ = true; break;
     case HostKey::Kind::nothing:
     case HostKey::Kind::suspendKey: break;  // the terminal's action: no SDL key gives it
   }
@@ -582,6 +583,17 @@ void WindowFrontEnd::holdEndScreen(const pc::Frame& final_state) {
           copyScreenText();
         } else if (kind == HostKey::Kind::toggleFullScreen) {
           toggleFullScreen();
+        } else if (kind == HostKey::Kind::back) {
+          // Back from the end screen: the reading goes on, with its sound.
+          back_asked_ = true;
+          ended_ = false;
+          showTitle();
+          audio_ = audio::AudioOutput::open();
+          if (audio_) {
+            audio_->setVolume(settings_.sound.volume);
+            audio_->setMuted(settings_.sound.muted);
+          }
+          return;
         } else if (kind == HostKey::Kind::screenshotKey) {
           savePicture();
         } else if (whilePaused(kind) != KeyWhilePaused::staysPaused && !isModifierKey(event.key.keysym.sym)) {

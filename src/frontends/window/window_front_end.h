@@ -48,6 +48,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "frontends/audio/audio_output.h"
@@ -113,6 +115,10 @@ class WindowFrontEnd final : public pc::FrontEnd {
   // Puts `note` before the title for ReaderNote::kShownNs; a later note
   // takes its place.
   void showNote(std::string note);
+  // Whether the reader has pressed Back (Alt+Left) since the last take,
+  // while reading or on the end screen; taking it forgets it.
+  bool backAsked() const { return back_asked_; }
+  bool takeBack() { return std::exchange(back_asked_, false); }
   // How many frames were drawn (rendered and shown), and how many rows of
   // pixels went to the texture, for the checks of work saved.
   std::int64_t framesDrawn() const { return frames_drawn_; }
@@ -165,6 +171,7 @@ class WindowFrontEnd final : public pc::FrontEnd {
   bool needs_show_ = false;
   bool software_ = false;  // SDL's software renderer draws the window
   bool close_requested_ = false;
+  bool back_asked_ = false;
   bool frame_unchanged_ = false;  // the last frame presented left the window as it was
   bool pump_before_poll_ = true;  // the next poll asks SDL to pump its events first
   std::int64_t pumped_ns_ = 0;    // when SDL last pumped them, for the poll

@@ -192,6 +192,14 @@ void showNote(const InteractiveFrontEnd& front_end, std::string note) {
   std::visit([&note](const auto& chosen) { chosen->showNote(std::move(note)); }, front_end);
 }
 
+bool backAsked(const InteractiveFrontEnd& front_end) {
+  return std::visit([](const auto& chosen) { return chosen->backAsked(); }, front_end);
+}
+
+bool takeBack(const InteractiveFrontEnd& front_end) {
+  return std::visit([](const auto& chosen) { return chosen->takeBack(); }, front_end);
+}
+
 int processStatus(const InteractiveFrontEnd& front_end, int program_status) {
   if (const auto* terminal = std::get_if<std::unique_ptr<frontends::terminal::TerminalFrontEnd>>(&front_end)) {
     return (*terminal)->exitStatus(program_status);

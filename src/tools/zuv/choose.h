@@ -18,6 +18,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -76,6 +77,11 @@ bool showsAWindow(const InteractiveFrontEnd& front_end);
 // Shows `note` where the reader looks for a few seconds: before the
 // window's title, on the terminal's row below the screen.
 void showNote(const InteractiveFrontEnd& front_end, std::string note);
+
+// Whether the reader has pressed Back (Alt+Left) on the chosen front end;
+// take: and forget it.
+bool backAsked(const InteractiveFrontEnd& front_end);
+bool takeBack(const InteractiveFrontEnd& front_end);
 
 // The process's exit status once the program has ended with
 // `program_status`: a terminal (or its lines) ended by a host signal answers

@@ -1,21 +1,21 @@
 // zuv: the viewer. Reads the issue from zuv-05.txt in the current directory
 // and shows it in a window, or in the terminal where there is no display.
 // Its command line is the DOS program's, passed on whole, except a first
-// argument that is -h or starts with --: --help, --version, -- (what follows
-// is the program's, whatever it looks like), or an unknown option, refused.
+// argument that is -h or starts with --: --help, --version, --place PLACE
+// (the reading starts there: tools/place_text.h), -- (what follows is the
+// program's, whatever it looks like), or an unknown option, refused.
 // The settings of the machine and the front ends come from the environment
 // (see the README); ZUV_COMMAND=zuv-05, set by the launcher, makes the
 // messages name the launcher. ZUV_WATCH=1 runs the reading again on the
-// article whenever it changes, at the same place, and says for a few seconds
-// what a save moved of where sections start; ZUV_RECORD=FILE keeps the
-// reading as a capture script.
+// article whenever it changes, at the same place, says for a few seconds
+// what a save moved of where sections start, and waits for the article
+// while it is gone; ZUV_RECORD=FILE keeps the reading as a capture script.
 // Exit status: 0 after the closing sequence, the DOS error number after an
 // article-file error, 255 after Ctrl-Break or when the window is closed,
 // 125 for a wrong command line, a wrong setting or no front end to use;
 // 128 + the signal's number when a signal other than SIGINT, SIGTERM or
 // SIGHUP ended it.
 #include <langinfo.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <clocale>
@@ -40,11 +40,14 @@
 #include "output/output_file.h"
 #include "tools/command_line.h"
 #include "tools/input_file.h"
+#include "tools/place_text.h"
 #include "tools/reading_watch.h"
 #include "tools/settings.h"
 #include "tools/zuv/choose.h"
+#include "tools/zuv/kept_reading.h"
 #include "tools/zuv/section_notes.h"
 #include "tools/zuv/viewer_settings.h"
+#include "tools/zuv/watched_article.h"
 
 namespace {
 
@@ -72,24 +75,15 @@ std::string pointToTheInstalledIssue() {
   return "zuv: there is no zuv-05.txt in the current directory, where zuv reads the issue from\n";
 }
 
-// What tells one version of the article file from the next: a save in
-// place changes its time or size, a save by rename its inode.
-struct ArticleVersion {
-  bool exists = false;
-  dev_t device = 0;
-  ino_t inode = 0;
-  off_t size = 0;
-  timespec modified{};
-  friend bool operator==(const ArticleVersion& a, const ArticleVersion& b) {
-    return a.exists == b.exists && a.device == b.device && a.inode == b.inode && a.size == b.size &&
-           a.modified.tv_sec == b.modified.tv_sec && a.modified.tv_nsec == b.modified.tv_nsec;
-  }
-};
-
-ArticleVersion articleVersion() {
-  struct stat status {};
-  if (stat(article::kArticleFileName, &status) != 0) return {};
-  return {true, status.st_dev, status.st_ino, status.st_size, status.st_mtim};
+// Asks on the terminal zuv was started from whether to carry on where the
+// last reading stopped: yes on Enter or y. Without a terminal to ask on
+// (started from a desktop, or in a pipe) the reading starts afresh.
+bool carryOnAsked(std::string_view name) {
+  if (isatty(STDIN_FILENO) == 0 || isatty(STDERR_FILENO) == 0) return false;
+  std::cerr << name << ": carry on where you stopped reading zuv-05.txt? [Y/n] " << std::flush;
+  std::string answer;
+  if (!std::getline(std::cin, answer)) return false;
+  return answer.empty() || answer == "y" || answer == "Y" || answer == "yes";
 }
 
 // ZUV_RECORD's file: the reading as a capture script, written as it grows.
@@ -100,10 +94,20 @@ class KeptReading {
  public:
   // Throws OutputError when the file cannot be written. A reading kept
   // calm says so at its head, so that zuv-capture replays it calm.
-  KeptReading(const std::string& path, frontends::Motion motion) : file_(path) {
-    file_.write(frontends::headless::readingScriptHead());
-    if (motion == frontends::Motion::calm) file_.write(frontends::headless::motionLine(motion));
-    file_.flush();
+  KeptReading(const std::string& path, frontends::Motion motion) : file_(path), motion_(motion) { writeHead(); }
+  // Back took the reading's last key away, perhaps one already written: a
+  // regular file is begun again (a new temporary; the keys left are written
+  // as the reading grows and at its end). A FIFO or device cannot take back
+  // what it was given, and goes on from where it stands.
+  void startAfresh() {
+    if (!failure_.empty() || !file_.seekable()) return;
+    try {
+      file_ = output::OutputFile(file_.path());
+      written_ = 0;
+      writeHead();
+    } catch (const output::OutputError& failure) {
+      failure_ = failure.what();
+    }
   }
   void grow(const std::vector<frontends::headless::KeyEvent>& reading) {
     if (!reading.empty()) writeUpTo(reading, reading.size() - 1);
@@ -123,6 +127,11 @@ class KeptReading {
   const std::string& failure() const { return failure_; }
 
  private:
+  void writeHead() {
+    file_.write(frontends::headless::readingScriptHead());
+    if (motion_ == frontends::Motion::calm) file_.write(frontends::headless::motionLine(motion_));
+    file_.flush();
+  }
   void writeUpTo(const std::vector<frontends::headless::KeyEvent>& reading, std::size_t end) {
     if (!failure_.empty()) return;
     try {
@@ -134,6 +143,7 @@ class KeptReading {
   }
 
   output::OutputFile file_;
+  frontends::Motion motion_;
   std::size_t written_ = 0;  // key events written
   std::string failure_;
 };
@@ -169,6 +179,7 @@ int runViewer(std::vector<std::string> args, tools::zuv::ViewerSettings& setting
   const std::string help = tools::zuv::viewerHelp(*settings.command, rows);
   const tools::ToolText tool{settings.command->name, help, kStatusCannotStart};
   settings.front_end.terminal.program_name = std::string(tool.name);
+  std::optional<std::string> place;  // --place's
   if (!args.empty() && (args[0] == "-h" || args[0].starts_with("--"))) {
     if (args[0] == "-h" || args[0] == "--help") {
       std::fwrite(tool.help.data(), 1, tool.help.size(), stdout);
@@ -178,10 +189,45 @@ int runViewer(std::vector<std::string> args, tools::zuv::ViewerSettings& setting
       tools::printVersion(tool.name);
       return 0;
     }
-    if (args[0] != "--") return tools::usageError(tool, "unknown option " + output::quoted(args[0]));
-    args.erase(args.begin());
+    if (args[0] == "--place" || args[0].starts_with("--place=")) {
+      if (args[0] == "--place" && args.size() < 2) return tools::usageError(tool, "--place takes a place");
+      place = args[0] == "--place" ? args[1] : args[0].substr(std::string_view("--place=").size());
+      args.erase(args.begin(), args.begin() + (args[0] == "--place" ? 2 : 1));
+      if (!args.empty() && args[0] == "--") args.erase(args.begin());
+    } else if (args[0] != "--") {
+      return tools::usageError(tool, "unknown option " + output::quoted(args[0]));
+    } else {
+      args.erase(args.begin());
+    }
   }
   tools::readSettings(rows, tools::processEnvironment());
+  // The reading kept from the last start on this article, carried on where
+  // the settings say so (a place given is where the reader asked to go).
+  const std::filesystem::path kept_folder = settings.resume == tools::zuv::Resume::no
+                                                ? std::filesystem::path()
+                                                : tools::zuv::keptReadingFolder(tools::processEnvironment());
+  const std::string fingerprint = tools::articleFileFingerprint(article::kArticleFileName);
+  bool carrying_on = false;
+  if (!place && !kept_folder.empty() && !fingerprint.empty()) {
+    std::optional<std::string> kept_place = tools::zuv::keptPlace(kept_folder, fingerprint);
+    if (kept_place && (settings.resume == tools::zuv::Resume::yes || carryOnAsked(tool.name))) {
+      place = std::move(kept_place);
+      carrying_on = true;
+    }
+  }
+  // The place is checked against the article before anything is shown.
+  frontends::places::PlaceOptions first;
+  if (place) {
+    try {
+      tools::PlaceKeys keys = tools::keysToPlaceIn(*place, article::kArticleFileName);
+      first.replay = std::move(keys.keys);
+      first.replay_until = keys.reached;
+    } catch (const tools::PlaceError& error) {
+      // A kept reading this zuv cannot run (a later one's format) gives way
+      // to a fresh start.
+      if (!carrying_on) return tools::usageError(tool, std::string("--place: ") + error.what());
+    }
+  }
   // The program's standard output may be a pipe its reader has closed: the
   // write then fails and the run ends as the program does, not by SIGPIPE.
   // (The terminal front end sets its own handler: there SIGPIPE only comes
@@ -200,6 +246,7 @@ int runViewer(std::vector<std::string> args, tools::zuv::ViewerSettings& setting
   bool silent_window = false;
   // What is said after the run, once the terminal is itself again.
   std::string after;
+  std::vector<frontends::headless::KeyEvent> kept;  // to carry on from next time
   {
     // What the viewer shows, told in words for the text front end.
     tools::ReadingWatch watch(articleToTell);
@@ -214,15 +261,21 @@ int runViewer(std::vector<std::string> args, tools::zuv::ViewerSettings& setting
     config.fm_emulator = settings.machine.fm_emulator;
     // Each run reads the article afresh; a watched article that changes
     // ends the run, and the next one runs the reading so far again on the
-    // new text up to where it stood, then goes on.
+    // new text up to where it stood, then goes on. The reader's Back
+    // (Alt+Left) ends it too, and the next one runs the reading again
+    // without its last key.
     tools::zuv::SectionNotes notes;
     const auto run = [&config, &args, &watch](pc::FrontEnd& reading) {
       return driver::runProgram(config, reading, args, &watch);
     };
     frontends::places::ReadingOwner owner;
-    owner.before_run = [&settings, &record, &chosen, &notes, &watch](frontends::places::PlaceOptions& options) {
-      if (settings.watch) {
-        options.restart_wanted = [version = articleVersion()] { return articleVersion() != version; };
+    tools::zuv::WatchedArticle watched(article::kArticleFileName, [&chosen](std::string_view line) {
+      tools::zuv::showNote(chosen, std::string(line));
+    });
+    owner.before_run = [&watched, &chosen, &notes, &watch, &record,
+                        watching = settings.watch](frontends::places::PlaceOptions& options) {
+      if (watching) {
+        watched.runStarts();
         if (std::string note = notes.afterSave(watch.section()); !note.empty()) {
           tools::zuv::showNote(chosen, std::move(note));
         }
@@ -232,24 +285,43 @@ int runViewer(std::vector<std::string> args, tools::zuv::ViewerSettings& setting
           record->grow(reading);
         };
       }
+      options.restart_wanted = [&watched, &chosen, watching] {
+        return tools::zuv::backAsked(chosen) || (watching && watched.changed());
+      };
+    };
+    owner.after_run = [&chosen, &record](const frontends::places::PlaceFrontEnd& ended) {
+      if (tools::zuv::takeBack(chosen)) {
+        // The kept reading is the keys left: written again from its head.
+        if (record) record->startAfresh();
+        return frontends::places::NextRun::beforeLastKey;
+      }
+      return ended.restarting() ? frontends::places::NextRun::atPlace : frontends::places::NextRun::none;
     };
     // The calm picture is a view of the same frames, between the reading
     // and the front end the reader sees.
     frontends::CalmView calm_view(front_end);
     const bool calm = settings.motion == frontends::Motion::calm;
     const frontends::places::ReadingEnd reading =
-        frontends::places::runReading(calm ? calm_view : front_end, run, {}, owner);
+        frontends::places::runReading(calm ? calm_view : front_end, run, std::move(first), owner);
     status = tools::zuv::processStatus(chosen, reading.status);
     if (record && !record->finish(reading.reading, reading.script_end)) {
       after += std::string(tool.name) + ": ZUV_RECORD: " + record->failure() + "\n";
       status = kStatusCannotStart;
     }
+    kept = tools::readingToCarryOn(reading.reading);
   }
   // Never waiting on a terminal that stopped reading after an ending signal.
   if (status == kStatusFileNotFound && settings.command == &tools::zuv::kZuvCommand) {
     after += pointToTheInstalledIssue();
   }
   if (silent_window) after += std::string(tool.name) + ": no sound device; the music is silent\n";
+  if (!kept_folder.empty() && !fingerprint.empty()) {
+    try {
+      tools::zuv::keepReading(kept_folder, fingerprint, kept);
+    } catch (const output::OutputError& error) {
+      after += std::string(tool.name) + ": the reading is not kept for next time: " + error.what() + "\n";
+    }
+  }
   frontends::terminal::writeAfterSession(STDERR_FILENO, after);
   return status;
 }

@@ -37,6 +37,8 @@ std::vector<SettingRow> viewerSettingRows(ViewerSettings& settings) {
       choice<bool>("ZUV_WATCH", settings.watch, {{"0", false}, {"1", true}},
                    "1 rereads zuv-05.txt when saved, at its place; says what moved"),
       filePath("ZUV_RECORD", settings.record_path, "keeps the reading in the file as a capture script"),
+      choice<Resume>("ZUV_RESUME", settings.resume, {{"ask", Resume::ask}, {"yes", Resume::yes}, {"no", Resume::no}},
+                     "carry on where the last reading of this article stopped"),
       motionRow(settings.motion),
   };
   for (SettingRow& row : frontEndSettingRows(settings.front_end)) rows.push_back(std::move(row));
@@ -45,12 +47,15 @@ std::vector<SettingRow> viewerSettingRows(ViewerSettings& settings) {
 
 std::string viewerHelp(const CommandName& command, std::span<const SettingRow> rows) {
   const std::string name(command.name);
-  return "usage: " + name + " [ARG...]\n" +
+  return "usage: " + name + " [--place PLACE] [ARG...]\n" +
          wrapped("Shows " + std::string(command.shows) +
                  ": in a window, or in the terminal where there is no display. ARG... is the DOS program's "
                  "command line, passed on as it is (/# included); only a first argument that is -h or starts "
                  "with -- is " +
-                 name + "'s own: --help, --version, or -- before a command line that starts with --.") +
+                 name +
+                 "'s own: --help, --version, --place PLACE (start the reading at a place: 's=4&l=120', "
+                 "section 4 with its line 120 at the top, or a link's v=1&a=...), or -- before a command "
+                 "line that starts with --.") +
          "Settings, from the environment (unset or empty: the default):\n" + settingsHelp(rows) +
          wrapped(
              "Exit status: 0 after the closing sequence, the DOS error number after an article-file error, "

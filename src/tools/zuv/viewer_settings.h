@@ -1,5 +1,6 @@
 // The viewer's settings table: every ZUV_* setting zuv reads, one row each
-// (ZUV_COMMAND, the machine's, ZUV_WATCH, ZUV_RECORD, the front end's), and
+// (ZUV_COMMAND, the machine's, ZUV_WATCH, ZUV_RECORD, ZUV_RESUME, the front
+// end's), and
 // its --help, made from the rows with the command's name put in. What each
 // setting takes and does is its row's.
 #pragma once
@@ -23,12 +24,21 @@ struct CommandName {
 inline constexpr CommandName kZuvCommand{"zuv", "the issue in zuv-05.txt of the current directory"};
 inline constexpr CommandName kLauncherCommand{"zuv-05", "the installed issue #5 of ZUV"};
 
+// Whether a start carries on where the last reading of the same article
+// stopped (tools/zuv/kept_reading.h).
+enum class Resume { ask, yes, no };
+
 struct ViewerSettings {
   MachineSettings machine;
   FrontEndSettings front_end;
   const CommandName* command = &kZuvCommand;
   bool watch = false;
   std::string record_path;  // empty: the reading is not kept
+  // Asked by default: carrying on unasked would skip the title for a reader
+  // who wanted the issue from its start, and never offering it would lose
+  // their place; the question costs one key, and comes only when there is a
+  // place to go back to and a terminal to ask on.
+  Resume resume = Resume::ask;
   frontends::Motion motion = frontends::Motion::faithful;
 };
 

@@ -30,6 +30,7 @@
 #include "output/video_file.h"
 #include "tools/command_line.h"
 #include "tools/input_file.h"
+#include "tools/place_text.h"
 #include "tools/settings.h"
 
 #ifdef __EMSCRIPTEN__
@@ -72,6 +73,20 @@ std::string helpText() {
 
 void sayScriptError(const std::string& script_path, const frontends::headless::ScriptError& error) {
   std::cerr << output::escaped(script_path) << ":" << error.line() << ": " << error.what() << "\n";
+}
+
+// A script that starts at a place and has a key, a capture or a video at or
+// before the place is reached, where it would be lost unseen.
+void refuseBeforePlace(const frontends::headless::CaptureScript& script, pc::EmulatedTime reached) {
+  const bool before =
+      (!script.key_events.empty() && script.key_events.front().time <= reached) ||
+      (!script.captures.empty() && script.captures.front().time && *script.captures.front().time <= reached) ||
+      (!script.videos.empty() && script.videos.front().start <= reached);
+  if (before) {
+    throw frontends::headless::ScriptError(script.place_line,
+                                           "the place is reached at " + std::to_string(reached.ns / pc::kNsPerMs) +
+                                               " ms; the script's keys, captures and videos come after it");
+  }
 }
 
 // The capture from the command line to the exit status; throws InputError,
@@ -132,6 +147,18 @@ int runCapture(int argc, char** argv, std::string& script_path) {
     std::cerr << "zuv-capture: " << error.what() << "\n";
     return kStatusUsage;
   }
+  // A place's keys are run unseen first; the script's own come after them.
+  frontends::places::PlaceOptions first;
+  if (script.place) {
+    try {
+      tools::PlaceKeys keys = tools::keysToPlaceIn(*script.place, article::kArticleFileName);
+      first.replay = std::move(keys.keys);
+      first.replay_until = keys.reached;
+    } catch (const tools::PlaceError& error) {
+      throw frontends::headless::ScriptError(script.place_line, error.what());
+    }
+    refuseBeforePlace(script, first.replay_until);
+  }
 
   tools::MachineSettings settings;
   frontends::Motion motion = frontends::Motion::faithful;
@@ -154,9 +181,12 @@ int runCapture(int argc, char** argv, std::string& script_path) {
   if (recorder) front_end.recordVideo(std::move(recorder));
   frontends::CalmView calm_view(front_end);
   pc::FrontEnd& shown = motion == frontends::Motion::calm ? static_cast<pc::FrontEnd&>(calm_view) : front_end;
-  const int status = frontends::places::runReading(shown, [&config, &program_args](pc::FrontEnd& reading) {
-                       return driver::runProgram(config, reading, program_args);
-                     }).status;
+  const int status =
+      frontends::places::runReading(
+          shown,
+          [&config, &program_args](pc::FrontEnd& reading) { return driver::runProgram(config, reading, program_args); },
+          std::move(first))
+          .status;
 
   for (const std::string& error : front_end.outputErrors()) std::cerr << "zuv-capture: " << error << "\n";
   for (const frontends::headless::ScriptError& missed : front_end.missedOutputs()) sayScriptError(script_path, missed);

@@ -207,13 +207,33 @@ LineKind lineKind(std::string_view line_text) {
   return gap || drawing ? LineKind::table : LineKind::prose;
 }
 
-std::string sectionName(const ArticleLines& lines, int section) {
-  const article::Section s = article::kSectionTable.section(section);
-  for (int line = s.startLine; line <= s.endLine; ++line) {
+std::string firstWords(const ArticleLines& lines, int first, int last) {
+  for (int line = first; line <= last; ++line) {
     const LineKind kind = lineKind(lines.text(line));
     if (kind == LineKind::prose || kind == LineKind::table) return collapsedBlanks(readerLine(lines.text(line)));
   }
   return {};
+}
+
+std::string sectionName(const ArticleLines& lines, int section) {
+  const article::Section s = article::kSectionTable.section(section);
+  return firstWords(lines, s.startLine, s.endLine);
+}
+
+std::vector<int> linesHolding(const ArticleLines& lines, std::string_view word) {
+  const auto folded = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  std::vector<int> found;
+  if (word.empty()) return found;
+  for (int section = 1; section <= article::kSectionCount; ++section) {
+    const article::Section s = article::kSectionTable.section(section);
+    for (int line = s.startLine; line <= s.endLine; ++line) {
+      const std::string_view shown = article::shownColumnsOf(lines.text(line));
+      const auto hit = std::search(shown.begin(), shown.end(), word.begin(), word.end(),
+                                   [&folded](char a, char b) { return folded(a) == folded(b); });
+      if (hit != shown.end()) found.push_back(line);
+    }
+  }
+  return found;
 }
 
 std::string sectionHeading(int section, std::string_view name) {

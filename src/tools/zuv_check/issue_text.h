@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tools/zuv_check/article_lines.h"
 
@@ -40,6 +41,16 @@ LineKind lineKind(std::string_view line_text);
 // as one space ("EDITORIAL ZUV issue #5, 29 Aug 1995"); empty when no line
 // of the section has words.
 std::string sectionName(const ArticleLines& lines, int section);
+
+// The words of the first of lines `first`..`last` that has words, as the
+// section's name is made from its first; empty when none has (a bookmark's
+// name).
+std::string firstWords(const ArticleLines& lines, int first, int last);
+
+// The lines of the issue's sections whose shown columns hold `word` (CP437
+// bytes; ASCII letters of either case), in order; none for an empty word (a
+// find on the page). A line between sections is never shown, so never found.
+std::vector<int> linesHolding(const ArticleLines& lines, std::string_view word);
 
 // "Section 3 of 8: NAME", or "Section 3 of 8" for a section without a name.
 std::string sectionHeading(int section, std::string_view name);

@@ -3,17 +3,23 @@
 // it on the first key or click (browsers start sound only after one).
 //
 // The page's address is a link to the place being read: its fragment holds
-// the reading so far (frontends/places), and a page opened on such an
-// address runs that reading again at host speed before the reader goes on.
+// the place in its exact form, the reading so far with the format's version
+// and the article's fingerprint (tools/place_text.h), and a page opened on
+// such an address, or on a short form's section and line, runs those keys
+// again at host speed before the reader goes on; a place made on another
+// article or in a later format is refused and the issue starts afresh.
 // An article the page watches and that changes is read again at the same
 // place. Each article is checked as zuv-check checks it, and one saved as
 // UTF-8 is first made into the CP437 bytes the viewer shows.
 #include <emscripten.h>
 
 #include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -22,12 +28,15 @@
 #include "article/article.h"
 #include "article/layout.h"
 #include "driver/program.h"
+#include "frontends/calm_view.h"
 #include "frontends/places/reading_runs.h"
 #include "frontends/web/page_input.h"
 #include "frontends/web/web_front_end.h"
 #include "output/output_file.h"
+#include "output/png.h"
 #include "pc/machine.h"
 #include "tools/input_file.h"
+#include "tools/place_text.h"
 #include "tools/reading_watch.h"
 #include "tools/zuv_check/article_check.h"
 #include "tools/zuv_check/cp437_conversion.h"
@@ -36,6 +45,22 @@
 namespace {
 
 frontends::web::WebFrontEnd* page_front_end = nullptr;
+// Where the reader is, and the fingerprint of the article the run reads.
+const tools::ShownPlace* page_shown_place = nullptr;
+// The bytes of the article the run reads, as the reading's watch reads them.
+const std::vector<std::uint8_t>* page_article = nullptr;
+std::string page_fingerprint;
+// Where the page's find takes the reading at its next run, if anywhere:
+// the section and its line.
+std::optional<std::pair<int, int>> page_going_to;
+
+// Larger than any article the viewer can show all of (1,048 lines of at
+// most 255 characters) by far: such a file is shown, not checked, as the
+// program's memory holds it only a piece at a time.
+constexpr std::size_t kMostCheckedBytes = 4 * 1024 * 1024;
+frontends::CalmView* page_calm_view = nullptr;
+// The last screenshot's PNG (zuv_screenshot).
+std::vector<std::uint8_t> screenshot;
 
 // The names of the key the page hands in (zuv_key_names).
 constexpr std::size_t kKeyNameBytes = 64;
@@ -51,13 +76,19 @@ extern "C" {
 // The page's side (page_library.js).
 // Writes the article the reader chose into the program's folder, if any.
 void zuv_page_prepare_run();
-// The reading kept in the page's address (readingAsText), or "".
+// The place the page's address holds (tools/place_text.h), or "".
 char* zuv_page_place();
-// The address held a reading the page cannot run again, and why: the page
-// says so and takes it out of the address.
+// The address held a place the page refuses, and why: the page says so and
+// takes it out of the address.
 void zuv_page_place_refused(const char* why);
-// The reading so far, for the page's address.
-void zuv_page_reading_changed(const char* reading);
+// The page's address from here on: the exact form's head (its version and
+// the article's fingerprint) and then the reading's text as it grows, each
+// call only what the reading added. A run begun holds no reading yet.
+void zuv_page_reading_begun(const char* head);
+void zuv_page_reading_grew(const char* added);
+// The place to carry on from, kept by the page for the article's next
+// start: the reading less the Esc that ended it, once a run has ended.
+void zuv_page_keep_place(const char* place);
 // The name the reader's article came with (a dropped file's), or
 // zuv-05.txt for the issue the page carries.
 char* zuv_page_article_name();
@@ -93,6 +124,100 @@ EMSCRIPTEN_KEEPALIVE int zuv_key_event(int shift, int ctrl, int alt) {
   }
   return press.kind != frontends::HostKey::Kind::nothing;
 }
+// The fingerprint of the article a run would read now (the bundled one
+// before the first run): the page offers to carry on a reading kept for it.
+EMSCRIPTEN_KEEPALIVE const char* zuv_article_fingerprint() {
+  static std::string fingerprint;
+  fingerprint = tools::articleFileFingerprint(article::kArticleFileName);
+  return fingerprint.c_str();
+}
+// The page's find: the lines of the article a run would read now that hold
+// `word` (UTF-8), one a line: the section, the line in the section (as the
+// short form counts it), the article's line, and the line's words (a line
+// holding a word has words: tools/zuv_check/issue_text.h, firstWords).
+EMSCRIPTEN_KEEPALIVE const char* zuv_find(const char* word) {
+  static std::string hits;
+  hits.clear();
+  std::vector<std::uint8_t> article;
+  try {
+    article = tools::readInputFile(article::kArticleFileName, kMostCheckedBytes, "the page finds in up to 4 MB");
+  } catch (const tools::InputError&) {
+    return hits.c_str();
+  }
+  const std::string_view typed(word);
+  const tools::zuv_check::Cp437Conversion cp437 =
+      tools::zuv_check::convertUtf8ToCp437(std::vector<std::uint8_t>(typed.begin(), typed.end()));
+  // The conversion ends an open last line with CR LF: a word is no line.
+  std::string_view sought(reinterpret_cast<const char*>(cp437.bytes.data()), cp437.bytes.size());
+  if (cp437.lastLineEnded) sought.remove_suffix(2);
+  const tools::zuv_check::ArticleLines lines = tools::zuv_check::mapLines(article);
+  for (const int line : tools::zuv_check::linesHolding(lines, sought)) {
+    int section = article::kSectionCount;
+    while (section > 1 && article::kSectionTable.section(section).startLine > line) --section;
+    hits += std::to_string(section) + "\t" +
+            std::to_string(line - article::kSectionTable.section(section).startLine + 1) + "\t" + std::to_string(line) +
+            "\t" + tools::zuv_check::firstWords(lines, line, line) + "\n";
+  }
+  return hits.c_str();
+}
+// Takes the reading to section `section` with its line `line` at the
+// window's top, by the keys a reader would press from where they are: the
+// next run (the page asks for one at the place) runs the reading again with
+// those keys after it. The short form of that place, for a page not yet
+// started, whose address it becomes.
+EMSCRIPTEN_KEEPALIVE const char* zuv_go_to(int section, int line) {
+  static std::string place;
+  page_going_to = {section, line};
+  place = tools::shortPlaceText(tools::articleFileFingerprint(article::kArticleFileName), section, line);
+  return place.c_str();
+}
+// A bookmark of the place the reader is at ("" before the first section is
+// shown): its section, its line, and its name, the section's and the top
+// line's words ("Section 5 of 8: REVIEWS ... — Needs: 386, VGA, AdLib").
+EMSCRIPTEN_KEEPALIVE const char* zuv_bookmark() {
+  static std::string bookmark;
+  bookmark.clear();
+  if (!page_shown_place || !page_article || page_shown_place->section() == 0) return bookmark.c_str();
+  const int section = page_shown_place->section();
+  const int top = page_shown_place->place().tops[static_cast<std::size_t>(section)];
+  const tools::zuv_check::ArticleLines lines = tools::zuv_check::mapLines(*page_article);
+  bookmark = std::to_string(section) + "\t" + std::to_string(page_shown_place->line()) + "\t" +
+             tools::zuv_check::sectionHeading(section, tools::zuv_check::sectionName(lines, section)) + " \u2014 " +
+             tools::zuv_check::firstWords(lines, top, top + article::pageStep(article::kSectionTable.section(section)));
+  return bookmark.c_str();
+}
+// The short form of the place the reader is at ("" before the first section
+// is shown): the page's "Copy link".
+EMSCRIPTEN_KEEPALIVE const char* zuv_place_link() {
+  static std::string link;
+  link = page_shown_place && page_shown_place->section() > 0
+             ? tools::shortPlaceText(page_fingerprint, page_shown_place->section(), page_shown_place->line())
+             : "";
+  return link.c_str();
+}
+// The page's calm control (page/calm.js): 1 the calm picture, 0 the
+// faithful one.
+EMSCRIPTEN_KEEPALIVE void zuv_set_motion(int calm) {
+  if (page_calm_view) page_calm_view->setMotion(calm != 0 ? frontends::Motion::calm : frontends::Motion::faithful);
+}
+// The page's #screenshot (page/screenshot.js): the picture on the canvas as
+// a PNG, written as zuv-capture's `png` writes it. The bytes stay here until
+// the next screenshot; their size is zuv_screenshot_size(), 0 when there is
+// no picture yet or the PNG could not be made.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* zuv_screenshot() {
+  screenshot.clear();
+  const render::FrameImage* shown = page_front_end ? page_front_end->shownImage() : nullptr;
+  if (shown == nullptr) return nullptr;
+  try {
+    output::writePng(*shown, [](std::span<const std::uint8_t> bytes) {
+      screenshot.insert(screenshot.end(), bytes.begin(), bytes.end());
+    });
+  } catch (const std::runtime_error&) {
+    screenshot.clear();
+  }
+  return screenshot.data();
+}
+EMSCRIPTEN_KEEPALIVE int zuv_screenshot_size() { return static_cast<int>(screenshot.size()); }
 // A key a touch gesture, the page's on-screen keys or its typing field
 // stand for, named in the buffer (web_front_end.h: one waits at a time).
 EMSCRIPTEN_KEEPALIVE void zuv_gesture_key() {
@@ -157,11 +282,6 @@ std::string articleName() {
   return name;
 }
 
-// Larger than any article the viewer can show all of (1,048 lines of at
-// most 255 characters) by far: such a file is shown, not checked, as the
-// program's memory holds it only a piece at a time.
-constexpr std::size_t kMostCheckedBytes = 4 * 1024 * 1024;
-
 // The last article checked, by its name: what a save of it moved is said.
 struct Checked {
   std::string name;
@@ -194,19 +314,66 @@ std::vector<std::uint8_t> checkArticle(int reading) {
   return article;
 }
 
-// The reading the page's address holds, if it holds one. An address that
-// holds no reading, or one past what a reading holds, starts the issue
-// afresh, the page showing why.
-std::vector<frontends::headless::KeyEvent> readingInAddress() {
+// The keys to the place the page's address holds, if it holds one, checked
+// against the article the run reads. An address that holds no place, or one
+// refused, starts the issue afresh, the page showing why.
+tools::PlaceKeys placeInAddress() {
   char* text = zuv_page_place();
   const std::string place = text;
   std::free(text);
+  if (place.empty()) return {};
   try {
-    return frontends::places::readingFromText(place);
-  } catch (const frontends::places::ReadingTextError& error) {
+    return tools::keysToPlaceIn(place, article::kArticleFileName);
+  } catch (const tools::PlaceError& error) {
     zuv_page_place_refused(error.what());
     return {};
   }
+}
+
+// The hooks of the page's reading around the run's own steps. They never
+// sleep: kept out of line, they stay out of what Asyncify instruments (the
+// reading owner's hooks, which do sleep, are: tools/zuv_web/CMakeLists.txt).
+
+// Where a run starts: the first at the place the address holds; one asked
+// for a find's hit or a bookmark at the reading so far (less the Esc that
+// ended it) and then the keys from where it stood (`shown`) to there.
+[[gnu::noinline]] void placeTheRun(frontends::places::PlaceOptions& options,
+                                   const std::optional<tools::ShownPlace>& shown, bool first_run) {
+  page_fingerprint = tools::articleFileFingerprint(article::kArticleFileName);
+  if (first_run) {
+    tools::PlaceKeys keys = placeInAddress();
+    options.replay = std::move(keys.keys);
+    options.replay_until = keys.reached;
+  } else if (page_going_to && shown) {
+    const frontends::places::PlaceOptions at_place = std::move(options);
+    options = {};
+    options.replay = tools::readingToCarryOn(at_place.replay);
+    const tools::PlaceKeys keys = tools::keysFrom(tools::keyReadAfter(at_place.replay_until), shown->place(),
+                                                  page_going_to->first, page_going_to->second);
+    options.replay.insert(options.replay.end(), keys.keys.begin(), keys.keys.end());
+    options.replay_until = keys.reached;
+  }
+  page_going_to.reset();
+}
+
+// The page's address from the run's start: its head, then the keys run
+// again, then each key the reader adds.
+[[gnu::noinline]] void beginTheAddress(frontends::places::PlaceOptions& options,
+                                       frontends::places::ReadingText& address) {
+  address = {};
+  zuv_page_reading_begun(tools::exactPlaceText(page_fingerprint, {}).c_str());
+  const auto grow = [&address](const std::vector<frontends::headless::KeyEvent>& reading) {
+    const std::size_t had = address.text().size();
+    address.grow(reading);
+    if (address.text().size() > had) zuv_page_reading_grew(address.text().c_str() + had);
+  };
+  grow(options.replay);
+  options.reading_grew = grow;
+}
+
+// The place the page keeps for the article's next start, once a run ends.
+[[gnu::noinline]] void keepThePlace(const std::vector<frontends::headless::KeyEvent>& reading) {
+  zuv_page_keep_place(tools::exactPlaceText(page_fingerprint, tools::readingToCarryOn(reading)).c_str());
 }
 
 }  // namespace
@@ -259,33 +426,50 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* zuv_section_as_lines(int section) {
 int main() {
   frontends::web::WebFrontEnd front_end;
   page_front_end = &front_end;
+  // The picture the reader chooses on the page: faithful until the page
+  // says otherwise.
+  frontends::CalmView calm_view(front_end, frontends::Motion::faithful);
+  page_calm_view = &calm_view;
   pc::MachineConfig config;
   config.sound = true;
-  frontends::places::PlaceOptions first;
-  first.replay = readingInAddress();
-  if (!first.replay.empty()) first.replay_until = first.replay.back().time;
   // The narration is told the reading's news (tools/reading_watch.h) at
   // each frame the reader sees: of a reading run again unseen up to its
-  // place, where it stands once the place is on the screen.
+  // place, where it stands once the place is on the screen. Where the reader
+  // is (the page's links, bookmarks and find) is followed beside it.
   std::vector<std::uint8_t> article;
   tools::ReadingWatch watch([&article] { return article; });
   front_end.tellNewsFrom(&watch);
-  const auto run = [&config, &watch](pc::FrontEnd& reading) { return driver::runProgram(config, reading, {}, &watch); };
+  std::optional<tools::ShownPlace> shown_place;
+  const auto run = [&config, &shown_place](pc::FrontEnd& reading) {
+    return driver::runProgram(config, reading, {}, &*shown_place);
+  };
+  // The address's reading grows by the key, as the reading does.
+  frontends::places::ReadingText address;
+  bool first_run = true;
   frontends::places::ReadingOwner owner;
-  owner.before_run = [&front_end, &article, &watch](frontends::places::PlaceOptions& options) {
+  owner.before_run = [&](frontends::places::PlaceOptions& options) {
+    // The article the reader handed over is in place first: the place is
+    // checked against it.
     zuv_page_prepare_run();
+    placeTheRun(options, shown_place, std::exchange(first_run, false));
     article = checkArticle(watch.section());
+    shown_place.emplace(&watch);
+    page_shown_place = &*shown_place;
+    page_article = &article;
     front_end.startRun();
-    options.reading_grew = [](const std::vector<frontends::headless::KeyEvent>& reading) {
-      zuv_page_reading_changed(frontends::places::readingAsText(reading).c_str());
-    };
+    beginTheAddress(options, address);
   };
   // The page's reading never ends: after each run the page waits for the
-  // reader's next article, and reads it from the start or at the place.
+  // reader's next article, and reads it from the start, at the place, or
+  // just before the reading's last key (Back).
   owner.after_run = [&front_end](const frontends::places::PlaceFrontEnd& ended) {
-    const bool at_place = front_end.waitForRun() == frontends::web::WebFrontEnd::RunAsked::atThePlace;
-    zuv_page_reading_changed(at_place ? frontends::places::readingAsText(ended.reading()).c_str() : "");
-    return at_place ? frontends::places::NextRun::atPlace : frontends::places::NextRun::fromStart;
+    keepThePlace(ended.reading());
+    using Asked = frontends::web::WebFrontEnd::RunAsked;
+    switch (front_end.waitForRun()) {
+      case Asked::atThePlace: return frontends::places::NextRun::atPlace;
+      case Asked::beforeLastKey: return frontends::places::NextRun::beforeLastKey;
+      default: return frontends::places::NextRun::fromStart;
+    }
   };
-  frontends::places::runReading(front_end, run, std::move(first), owner);
+  frontends::places::runReading(calm_view, run, {}, owner);
 }

@@ -6,31 +6,36 @@
 // The life cycle: the stage the page is in, and the stage each event moves
 // it to ("." leaves it where it is, and the event's hooks are not called).
 //
-//   stage \ event  ready    start    runStarted  ended   restart  readAgain
-//   loading        waiting  .        .           .       .        .
-//   waiting        .        running  .           .       .        .
-//   running        .        .        running     ended   asked    askedAtPlace
-//   ended          .        .        .           .       asked    askedAtPlace
-//   asked          .        .        running     .       asked    askedAtPlace
-//   askedAtPlace   .        .        running     .       asked    askedAtPlace
+//   stage \ event  ready    start    runStarted  ended   restart  readAgain     back
+//   loading        waiting  .        .           .       .        .             .
+//   waiting        .        running  .           .       .        .             .
+//   running        .        .        running     ended   asked    askedAtPlace  askedBack
+//   ended          .        .        .           .       asked    askedAtPlace  askedBack
+//   asked          .        .        running     .       asked    askedAtPlace  .
+//   askedAtPlace   .        .        running     .       asked    askedAtPlace  .
+//   askedBack      .        .        running     .       asked    askedAtPlace  .
 //
 // ready: the module is loaded (the frame's and the grid's sizes known);
 // start: the reader's first key or click, or a first article handed over;
 // runStarted: the program begins a run (the first, or one asked for);
 // ended: the run ended by itself, its end screen shown; restart: a new
 // article, or "Read the issue again"; readAgain: the watched article
-// changed, to be read again at the same place. In the two asked stages the
-// program is asked to close its run (or, ended, to begin one) and the next
-// run starts over or at the place the reader had reached.
+// changed, to be read again at the same place; back: the reader's "Back",
+// the reading run again without its last key (taken once the run asked for
+// has begun, so that each Back walks one key further back). In the asked
+// stages the program is asked to close its run (or, ended, to begin one)
+// and the next run starts over, at the place the reader had reached, or
+// just before its last key.
 var kLifeCycle = {
   loading: { ready: 'waiting' },
   waiting: { start: 'running' },
-  running: { runStarted: 'running', ended: 'ended', restart: 'asked', readAgain: 'askedAtPlace' },
-  ended: { restart: 'asked', readAgain: 'askedAtPlace' },
+  running: { runStarted: 'running', ended: 'ended', restart: 'asked', readAgain: 'askedAtPlace', back: 'askedBack' },
+  ended: { restart: 'asked', readAgain: 'askedAtPlace', back: 'askedBack' },
   asked: { runStarted: 'running', restart: 'asked', readAgain: 'askedAtPlace' },
   askedAtPlace: { runStarted: 'running', restart: 'asked', readAgain: 'askedAtPlace' },
+  askedBack: { runStarted: 'running', restart: 'asked', readAgain: 'askedAtPlace' },
 };
-var kLifeCycleEvents = ['ready', 'start', 'runStarted', 'ended', 'restart', 'readAgain'];
+var kLifeCycleEvents = ['ready', 'start', 'runStarted', 'ended', 'restart', 'readAgain', 'back'];
 // What an event does to the program, once the rooms' hooks have run (the
 // sound is made ready before the first samples); the program starts in a
 // task of its own, so that the browser's work for the start key (an audio
@@ -76,8 +81,8 @@ var page = {
   // The first key or click has started the issue.
   started: function () { return page.stage !== 'loading' && page.stage !== 'waiting'; },
   // The run the page asks the program for: 0 none, 1 from the start, 2 at
-  // the place the reader had reached.
-  runAsked: function () { return page.stage === 'asked' ? 1 : page.stage === 'askedAtPlace' ? 2 : 0; },
+  // the place the reader had reached, 3 before the reading's last key.
+  runAsked: function () { return { asked: 1, askedAtPlace: 2, askedBack: 3 }[page.stage] || 0; },
   call: function (name, returns, types, args) { return Module.ccall(name, returns, types, args); },
   // A key's names into the program's buffer, then a call of numbers only:
   // nothing stays on its stack while it sleeps.

@@ -17,10 +17,16 @@ set(ZUV_PAGE_ROOMS
   issue.js        # the issue the page carries, from its data block
   article.js      # the reader's own article, its drop, its watch and its check
   places.js       # the reading in the page's address
+  place_controls.js  # "Copy link" and its link, "Back"
+  carry_on.js     # the reading kept in the browser, "Carry on"
+  find.js         # finding a word in the whole issue, its hits
+  bookmarks.js    # bookmarks: added, listed, chosen, kept, as links
   progress.js     # a long article's reading, on the line under the canvas
   save_text.js    # "Save the issue as text"
   text_view.js    # the section as text at the reader's size, following the reading
   run.js          # the start screen, the line under the canvas, the end
   tune.js         # the issue's tune to take away: the module, its VGM, its WAV
+  calm.js         # the calm picture, the program's own calm view
+  screenshot.js   # the picture on the canvas as a PNG
 )
 list(TRANSFORM ZUV_PAGE_ROOMS PREPEND ${CMAKE_CURRENT_LIST_DIR}/)

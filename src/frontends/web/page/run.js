@@ -22,6 +22,7 @@ function asked() {
 }
 page.on('restart', asked);
 page.on('readAgain', asked);
+page.on('back', asked);
 page.on('ended', function (line) {
   statusLine.textContent = line;
   againButton.hidden = false;
