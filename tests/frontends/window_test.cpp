@@ -964,12 +964,16 @@ TEST(WindowOnTheDesktop, TheTitleReachesTheWindowManagerWhole) {
   const testing_support::TempDir folder;
   const ZuvOnDisplay zuv(server.display(), folder.path());
   std::string id, said;
+  // The Esc is read once the title animation has run (about 9 s at host
+  // speed), so the wait is long enough for a loaded machine.
   const auto titleIs = [&](const std::string& title) {
-    return waitFor([&] {
-      id = zuv.window();
-      said = id.empty() ? "" : zuv.ask("xprop -id " + id + " _NET_WM_NAME");
-      return said == "_NET_WM_NAME(UTF8_STRING) = \"" + title + "\"\n";
-    });
+    return waitFor(
+        [&] {
+          id = zuv.window();
+          said = id.empty() ? "" : zuv.ask("xprop -id " + id + " _NET_WM_NAME");
+          return said == "_NET_WM_NAME(UTF8_STRING) = \"" + title + "\"\n";
+        },
+        30);
   };
   const std::string issue = "ZUV issue #5 (August 1995)";
   ASSERT_TRUE(titleIs(issue + " \u2014 no sound device")) << said;
