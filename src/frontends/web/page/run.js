@@ -27,5 +27,12 @@ page.on('ended', function (line) {
   statusLine.textContent = line;
   againButton.hidden = false;
 });
+// The program stopped by a fault (a trap, or a browser that cannot unpack
+// it): said on the line, where the reader would otherwise see only a canvas
+// that stands still, and the start screen, which could start nothing, gone.
+Module.onAbort = function (what) {
+  statusLine.textContent = (page.started() ? 'The issue stopped: ' : 'The issue could not start: ') + what + '.';
+  startScreen.remove();
+};
 // A room's word on the line under the canvas, once a run has started.
 page.on('status', function (text) { statusLine.textContent = text; });
