@@ -56,11 +56,11 @@ function startAudio() {
 }
 
 page.on('start', startAudio);
-// Paused, no samples come: the worklet plays out what it holds and is told
-// so, that running dry then is no underrun.
+// Paused, no samples come: the worklet fades out what it holds and keeps
+// it, to go on from there.
 page.on('paused', function (now) {
   finishBlock();
-  if (audioNode && now) audioNode.port.postMessage('stop');
+  if (audioNode) audioNode.port.postMessage(now ? 'pause' : 'go on');
 });
 page.on('ended', function () {
   finishBlock();
