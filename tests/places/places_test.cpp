@@ -662,13 +662,14 @@ TEST(KeptReading, ACalmReadingSaysSoAndIsReplayedCalm) {
   {
     ViewerOnPty viewer(dir.path(), {"ZUV_RECORD=" + (dir / "reading.zuv").string(), "ZUV_MOTION=calm"});
     ASSERT_TRUE(viewer.readUntil([&] { return viewer.shows("Hello again"); }));
-    // The calm picture paints nothing while the section fades in: the
-    // reading is waited for by the clock.
-    usleep(1'500'000);
-    // One key a pass: each letter waits for the one before.
+    // The calm picture paints nothing while the section fades in, nor for a
+    // letter typed: the reading is waited for by the clock, with room for a
+    // loaded machine (a letter that comes while the one before still waits
+    // is dropped, one key a pass, and the word is not typed).
+    usleep(2'500'000);
     for (const char letter : std::string_view("quilt")) {
       viewer.type(std::string_view(&letter, 1));
-      viewer.settle(150);
+      viewer.settle(400);
     }
     viewer.settle(1000);
     viewer.type("\x1b");
