@@ -52,7 +52,12 @@ class OutputFile {
   void flush();                                     // what is written so far to the file; throws OutputError
   bool seekable() const;                            // a regular file's temporary is; a FIFO, device or "-" is not
   void seek(std::uint64_t offset);                  // throws OutputError; only when seekable()
-  void commit();  // flush, then rename the temporary over the target; throws OutputError
+  // Flush, sync, then rename the temporary over the target now, and go on
+  // writing to the file at the path itself (no longer seekable): what a
+  // flush has written is there even if the process is then killed. For a
+  // file written as it grows. Throws OutputError.
+  void publish();
+  void commit();  // flush, then rename the temporary over the target (once); throws OutputError
   const std::string& path() const;
 
  private:

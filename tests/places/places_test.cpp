@@ -487,7 +487,7 @@ TEST(KeptReading, ZuvCaptureReplaysItToTheSameScreens) {
 
 // ZUV_RECORD's file is written as the reading grows: through a FIFO the
 // test reads, a key's line arrives while the viewer still runs, once the
-// next key has begun an event of its own; the rest and `until` at the end.
+// sync point it came in has ended; `until` at the end.
 TEST(KeptReading, IsWrittenAsTheReadingGrows) {
   TempDir dir;
   std::filesystem::copy_file(std::filesystem::path(ZUV_ISSUE_DIR) / "zuv-05.txt", dir / "zuv-05.txt");
@@ -511,7 +511,7 @@ TEST(KeptReading, IsWrittenAsTheReadingGrows) {
   viewer.settle();
   scrollDown(viewer, 2);
   readKept();
-  EXPECT_EQ(count(" key Down\n"), 1u) << kept;
+  EXPECT_EQ(count(" key Down\n"), 2u) << kept;
   EXPECT_EQ(count("until"), 0u) << kept;
   viewer.type("\x1b");
   EXPECT_EQ(viewer.waitForExit(), 0);
