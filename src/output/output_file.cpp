@@ -260,13 +260,14 @@ void OutputFile::seek(std::uint64_t offset) {
 void OutputFile::publish() {
   flushBuffer();
   if (!listed_) return;
-  if (::fsync(fd_) != 0) fail(errno);
   if (::rename(listed_->name.c_str(), target_.c_str()) != 0) fail(errno);
   // A signal between the rename and here removes a name no longer there.
   unlistTemporary();
 }
 
 void OutputFile::commit() {
+  flushBuffer();
+  if (listed_ && ::fsync(fd_) != 0) fail(errno);
   publish();
   committed_ = true;
   if (owns_fd_ && ::close(std::exchange(fd_, -1)) != 0) fail(errno);

@@ -8,7 +8,9 @@
 // replayed as the reading so far (capture_script.h: a script's default
 // end). A run again at the place (a watched article changed) goes on
 // adding to it, so a record is never made shorter by a later run; only the
-// reader's Back takes a key away (startAgain).
+// reader's Back takes a key away (startAgain). It is written on the
+// viewer's thread, at the sync point: a line's write(2) into the page cache
+// and, after a Back, a rename; nothing waits for the disk.
 #pragma once
 
 #include <string>
@@ -24,7 +26,7 @@ namespace tools::zuv {
 class ReadingRecord {
  public:
   // Writes the head at `path` (a regular file written beside it and renamed
-  // over it, then grown where it stands: output_file.h's publish). A
+  // over it, then grown where it stands: OutputFile::publish). A
   // reading kept calm says so at its head, so that zuv-capture replays it
   // calm. Throws output::OutputError.
   ReadingRecord(const std::string& path, frontends::Motion motion);
