@@ -116,12 +116,14 @@ KeptReadingWriter::KeptReadingWriter(std::filesystem::path folder, std::string f
 KeptReadingWriter::~KeptReadingWriter() { stop(); }
 
 void KeptReadingWriter::grow(const std::vector<frontends::headless::KeyEvent>& reading) {
+  if (!writer_.joinable()) return;
   const std::size_t had = text_.text().size();
   text_.grow(reading);
   hand(had, false);
 }
 
 void KeptReadingWriter::startAgain(const std::vector<frontends::headless::KeyEvent>& reading) {
+  if (!writer_.joinable()) return;
   text_ = {};
   text_.grow(reading);
   hand(0, true);
@@ -133,7 +135,6 @@ void KeptReadingWriter::finish(const std::vector<frontends::headless::KeyEvent>&
 }
 
 void KeptReadingWriter::hand(std::size_t from, bool afresh) {
-  if (!writer_.joinable()) return;
   {
     const std::lock_guard held(handing_);
     if (afresh) pending_.clear();
