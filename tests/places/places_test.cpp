@@ -690,8 +690,11 @@ TEST(KeptAsItGrows, AReadingKilledMidwayKeepsEveryKey) {
     for (const headless::ScriptKey& key : event.keys) kept_keys.push_back(headless::keyName(key));
   }
   EXPECT_EQ(kept_keys, typed);
-  ViewerOnPty viewer(dir.path(), {"ZUV_RESUME=yes"});
-  EXPECT_TRUE(viewer.readUntil([&] { return viewer.screen() == killed; })) << viewer.screen();
+  {
+    ViewerOnPty viewer(dir.path(), {"ZUV_RESUME=yes", "ZUV_RECORD=" + (dir / "carried.zuv").string()});
+    EXPECT_TRUE(viewer.readUntil([&] { return viewer.screen() == killed; })) << viewer.screen();
+  }  // SIGKILL before a key of its own: the keys carried on are the record's
+  EXPECT_EQ(recordedKeys(dir / "carried.zuv"), typed);
 }
 
 // The writer keeps the reading as it grows, in place of the one before

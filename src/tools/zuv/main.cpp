@@ -221,10 +221,14 @@ int runViewer(std::vector<std::string> args, tools::zuv::ViewerSettings& setting
           tools::zuv::showNote(chosen, std::move(note));
         }
       }
-      options.reading_grew = [&record, &kept_reading](const std::vector<frontends::headless::KeyEvent>& reading) {
+      // The keys the run starts with (a place, the kept reading, the
+      // reading so far) are the reading's first, kept before the reader's.
+      const auto grow = [&record, &kept_reading](const std::vector<frontends::headless::KeyEvent>& reading) {
         if (record) record->grow(reading);
         kept_reading.grow(reading);
       };
+      grow(options.replay);
+      options.reading_grew = grow;
       options.restart_wanted = [&watched, &chosen, watching] {
         return tools::zuv::backAsked(chosen) || (watching && watched.changed());
       };
