@@ -10,14 +10,20 @@
 // shown front end got, and the seconds of sound it got.
 #include <benchmark/benchmark.h>
 
+#include <stdlib.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <limits>
+#include <string>
+#include <system_error>
 #include <vector>
 
 #include "driver/program.h"
 #include "frontends/places/reading_runs.h"
 #include "pc/machine.h"
 #include "pc/pc_keys.h"
+#include "tools/zuv/kept_reading.h"
 
 namespace {
 
@@ -80,24 +86,51 @@ void placeReachedAgain(benchmark::State& state) {
 }
 BENCHMARK(placeReachedAgain)->Arg(256)->Arg(4096)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// What a key costs the page's address (places::ReadingText) on a reading
-// that already holds range(0) keys: the same at 100 keys and at 20,000.
-void addressGrowsByAKey(benchmark::State& state) {
+// What a key costs `grow` on a reading that already holds range(0) keys.
+template <typename Grow>
+void growByAKey(benchmark::State& state, Grow&& grow) {
   std::vector<frontends::headless::KeyEvent> reading;
   for (std::int64_t n = 0; n < state.range(0); ++n) {
     reading.push_back({pc::EmulatedTime{(n + 1) * 700 * pc::kNsPerMs}, {{pc::kKeyDown}}});
   }
-  frontends::places::ReadingText address;
-  address.grow(reading);
+  grow(reading);
   std::int64_t ms = (state.range(0) + 1) * 700;
   for (auto _ : state) {
     ms += 700;
     reading.push_back({pc::EmulatedTime{ms * pc::kNsPerMs}, {{pc::kKeyDown}}});
-    address.grow(reading);
-    benchmark::DoNotOptimize(address.text().data());
+    grow(reading);
   }
 }
+
+// What a key costs the page's address (places::ReadingText): the same at
+// 100 keys and at 20,000.
+void addressGrowsByAKey(benchmark::State& state) {
+  frontends::places::ReadingText address;
+  growByAKey(state, [&address](const std::vector<frontends::headless::KeyEvent>& reading) {
+    address.grow(reading);
+    benchmark::DoNotOptimize(address.text().data());
+  });
+}
 BENCHMARK(addressGrowsByAKey)->Arg(100)->Arg(20'000)->Iterations(2'000)->Unit(benchmark::kNanosecond);
+
+// What a key costs zuv's thread to keep the reading for next time
+// (tools::zuv::KeptReadingWriter, in a folder of its own under /tmp): the
+// same at 100 keys and at 20,000; the file is written by the writer's
+// thread, once a second.
+void keptReadingGrowsByAKey(benchmark::State& state) {
+  std::string folder = (std::filesystem::temp_directory_path() / "zuv-bench-XXXXXX").string();
+  if (::mkdtemp(folder.data()) == nullptr) {
+    state.SkipWithError("no folder for the kept reading");
+    return;
+  }
+  {
+    tools::zuv::KeptReadingWriter writer(folder, "0123abcd");
+    growByAKey(state, [&writer](const std::vector<frontends::headless::KeyEvent>& reading) { writer.grow(reading); });
+  }
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
+}
+BENCHMARK(keptReadingGrowsByAKey)->Arg(100)->Arg(20'000)->Iterations(2'000)->Unit(benchmark::kNanosecond);
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <utility>
 
 #include "output/message_text.h"
@@ -77,13 +78,19 @@ TemporaryName* g_temporaries = nullptr;  // the list's first node
 constexpr std::size_t kMostRemovers = 4;
 std::array<void (*)() noexcept, kMostRemovers> g_removers{};
 
+// Outputs are written on more than one thread (zuv keeps its reading from
+// a thread of its own): the list is changed by one at a time.
+std::mutex g_temporaries_changing;
+
 // Both with the ending signals held.
 void list(TemporaryName& node) {
+  const std::lock_guard changing(g_temporaries_changing);
   node.next = g_temporaries;
   if (g_temporaries != nullptr) g_temporaries->previous = &node;
   g_temporaries = &node;
 }
 void unlist(TemporaryName& node) {
+  const std::lock_guard changing(g_temporaries_changing);
   if (node.previous != nullptr) node.previous->next = node.next;
   if (node.next != nullptr) node.next->previous = node.previous;
   if (g_temporaries == &node) g_temporaries = node.next;
@@ -250,19 +257,20 @@ void OutputFile::seek(std::uint64_t offset) {
   if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) fail(errno);
 }
 
-void OutputFile::commit() {
+void OutputFile::publish() {
   flushBuffer();
-  if (!listed_) {
-    if (owns_fd_ && ::close(std::exchange(fd_, -1)) != 0) fail(errno);
-    committed_ = true;
-    return;
-  }
-  if (::fsync(fd_) != 0) fail(errno);
-  if (::close(std::exchange(fd_, -1)) != 0) fail(errno);
+  if (!listed_) return;
   if (::rename(listed_->name.c_str(), target_.c_str()) != 0) fail(errno);
-  committed_ = true;
   // A signal between the rename and here removes a name no longer there.
   unlistTemporary();
+}
+
+void OutputFile::commit() {
+  flushBuffer();
+  if (listed_ && ::fsync(fd_) != 0) fail(errno);
+  publish();
+  committed_ = true;
+  if (owns_fd_ && ::close(std::exchange(fd_, -1)) != 0) fail(errno);
 }
 
 void OutputFile::unlistTemporary() noexcept {

@@ -52,7 +52,15 @@ class OutputFile {
   void flush();                                     // what is written so far to the file; throws OutputError
   bool seekable() const;                            // a regular file's temporary is; a FIFO, device or "-" is not
   void seek(std::uint64_t offset);                  // throws OutputError; only when seekable()
-  void commit();  // flush, then rename the temporary over the target; throws OutputError
+  // Flush, then rename the temporary over the target now, and go on
+  // writing to the file at the path itself (no longer seekable): what a
+  // flush has written is there even if the process is then killed. For a
+  // file written as it grows, on a thread that must not wait for the disk:
+  // nothing is synced. Throws OutputError.
+  void publish();
+  // Flush, sync to the disk, then rename the temporary over the target
+  // (unless published); throws OutputError.
+  void commit();
   const std::string& path() const;
 
  private:

@@ -50,6 +50,35 @@ TEST(CaptureScript, WordsAreReadInAnyCaseWithCommentsAndCarriageReturns) {
   EXPECT_EQ(script.until, seconds(9));
 }
 
+// Without `until` a run stops at 600 s, or a minute past its last key
+// where that is later: a reading cut short before its `until` keeps every
+// key, however long. A script's own `until` is kept, later keys or not.
+TEST(CaptureScript, WithoutUntilTheRunGoesOnAMinutePastTheLastKey) {
+  const struct {
+    const char* script;
+    double until;
+    const char* until_text;
+  } cases[] = {
+      {"", 600, "600"},
+      {"at 539.5 key Up\n", 600, "600"},
+      {"at 700.25 key Up\nat 12 key Down\n", 760.25, "760.25"},
+      {"at 700 key Up\nuntil 650\n", 650, "650"},
+  };
+  for (const auto& c : cases) {
+    const auto script = parseCaptureScript(c.script);
+    EXPECT_EQ(script.until, seconds(c.until)) << c.script;
+    EXPECT_EQ(script.until_text, c.until_text) << c.script;
+  }
+  // A capture is held against that end.
+  EXPECT_NO_THROW(parseCaptureScript("at 700 key Up\nat 759 screen a.txt\n"));
+  try {
+    parseCaptureScript("at 700 key Up\nat 761 screen a.txt\n");
+    ADD_FAILURE() << "accepted";
+  } catch (const ScriptError& error) {
+    EXPECT_STREQ(error.what(), "this capture's time is after the run's default end at 760 s");
+  }
+}
+
 TEST(CaptureScript, EachWrongLineGetsItsMessageAtItsLine) {
   struct Case {
     std::string script;

@@ -200,6 +200,37 @@ TEST(OutputFile, UncommittedLeavesTheTargetAndNoTemporary) {
   EXPECT_EQ(entriesUnder(dir.path()), std::set<std::string>{"out"});
 }
 
+// A file written as it grows: once published its head is at the path in
+// place of the old file, each flush reaches the path, and the file stays
+// when its writer goes without committing (a reading cut short).
+TEST(OutputFile, PublishedGrowsAtThePathAndStaysUncommitted) {
+  TempDir dir;
+  writeFile(dir / "out", "an older and longer file");
+  fs::permissions(dir / "out", fs::perms(0640));
+  {
+    OutputFile file((dir / "out").string());
+    file.write(std::string_view("head\n"));
+    EXPECT_EQ(readFile(dir / "out"), "an older and longer file");
+    file.publish();
+    EXPECT_EQ(readFile(dir / "out"), "head\n");
+    EXPECT_EQ(entriesUnder(dir.path()), std::set<std::string>{"out"});
+    EXPECT_FALSE(file.seekable());
+    file.write(std::string_view("key\n"));
+    file.flush();
+    EXPECT_EQ(readFile(dir / "out"), "head\nkey\n");
+    file.write(std::string_view("until\n"));
+  }
+  EXPECT_EQ(readFile(dir / "out"), "head\nkey\n");
+  EXPECT_EQ(fs::status(dir / "out").permissions(), fs::perms(0640));
+  OutputFile committed((dir / "out").string());
+  committed.write(std::string_view("whole\n"));
+  committed.publish();
+  committed.write(std::string_view("end\n"));
+  committed.commit();
+  EXPECT_EQ(readFile(dir / "out"), "whole\nend\n");
+  EXPECT_EQ(entriesUnder(dir.path()), std::set<std::string>{"out"});
+}
+
 TEST(OutputFile, SeeksInTheTemporaryAndMovesKeepOneOwner) {
   TempDir dir;
   OutputFile first((dir / "out").string());

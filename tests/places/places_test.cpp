@@ -487,7 +487,7 @@ TEST(KeptReading, ZuvCaptureReplaysItToTheSameScreens) {
 
 // ZUV_RECORD's file is written as the reading grows: through a FIFO the
 // test reads, a key's line arrives while the viewer still runs, once the
-// next key has begun an event of its own; the rest and `until` at the end.
+// sync point it came in has ended; `until` at the end.
 TEST(KeptReading, IsWrittenAsTheReadingGrows) {
   TempDir dir;
   std::filesystem::copy_file(std::filesystem::path(ZUV_ISSUE_DIR) / "zuv-05.txt", dir / "zuv-05.txt");
@@ -511,7 +511,7 @@ TEST(KeptReading, IsWrittenAsTheReadingGrows) {
   viewer.settle();
   scrollDown(viewer, 2);
   readKept();
-  EXPECT_EQ(count(" key Down\n"), 1u) << kept;
+  EXPECT_EQ(count(" key Down\n"), 2u) << kept;
   EXPECT_EQ(count("until"), 0u) << kept;
   viewer.type("\x1b");
   EXPECT_EQ(viewer.waitForExit(), 0);
@@ -651,6 +651,108 @@ TEST(CarryOn, AWriteKilledMidwayLeavesTheOldReading) {
   }
   // Some writers were killed before their first rename.
   EXPECT_GT(cut_short, 0);
+}
+
+// Killed by SIGKILL more than a second after its last key, zuv has kept
+// every key twice over: ZUV_RECORD holds them (no `until`: cut short), and
+// zuv-capture replays it to the screen the reader saw; the kept reading
+// holds them, and a start carrying on lands on the same rows.
+TEST(KeptAsItGrows, AReadingKilledMidwayKeepsEveryKey) {
+  TempDir dir;
+  std::filesystem::copy_file(std::filesystem::path(ZUV_ISSUE_DIR) / "zuv-05.txt", dir / "zuv-05.txt");
+  std::string killed;
+  {
+    ViewerOnPty viewer(dir.path(), {"ZUV_RECORD=" + (dir / "reading.zuv").string()});
+    ASSERT_TRUE(viewer.readUntil([&] { return viewer.shows("Hello again"); }));
+    viewer.settle();
+    viewer.type("\x1b[C");
+    viewer.settle();
+    scrollDown(viewer, 3);
+    killed = viewer.screen();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1'500));
+  }  // SIGKILL
+  const std::vector<std::string> typed = {headless::keyName({pc::kKeyRight}), headless::keyName({pc::kKeyDown}),
+                                          headless::keyName({pc::kKeyDown}), headless::keyName({pc::kKeyDown})};
+  const std::string script = readFile(dir / "reading.zuv");
+  EXPECT_EQ(recordedKeys(dir / "reading.zuv"), typed) << script;
+  EXPECT_EQ(script.find("until"), std::string::npos) << script;
+  writeFile(dir / "replay.zuv", script + "at end screen end.txt\n");
+  const std::string command =
+      "cd '" + dir.path().string() + "' && '" + ZUV_CAPTURE_PROGRAM + "' replay.zuv >/dev/null 2>&1";
+  std::system(command.c_str());
+  EXPECT_EQ(trimmedRows(readFile(dir / "end.txt")), killed);
+
+  const std::optional<std::string> kept =
+      tools::zuv::keptPlace(dir / "zuv", tools::articleFileFingerprint((dir / "zuv-05.txt").string()));
+  ASSERT_TRUE(kept);
+  std::vector<std::string> kept_keys;
+  for (const headless::KeyEvent& event : tools::placeFromText(*kept).reading) {
+    for (const headless::ScriptKey& key : event.keys) kept_keys.push_back(headless::keyName(key));
+  }
+  EXPECT_EQ(kept_keys, typed);
+  {
+    ViewerOnPty viewer(dir.path(), {"ZUV_RESUME=yes", "ZUV_RECORD=" + (dir / "carried.zuv").string()});
+    EXPECT_TRUE(viewer.readUntil([&] { return viewer.screen() == killed; })) << viewer.screen();
+  }  // SIGKILL before a key of its own: the keys carried on are the record's
+  EXPECT_EQ(recordedKeys(dir / "carried.zuv"), typed);
+}
+
+// The writer keeps the reading as it grows, in place of the one before
+// after a Back, and whole at the end; what it keeps is carried on from
+// without an Esc or break key that ended it.
+TEST(KeptAsItGrows, TheWriterKeepsTheReadingSoFarAndCarriesOnBeforeTheEnd) {
+  TempDir dir;
+  const std::filesystem::path folder = dir / "state/zuv";
+  constexpr char kArticle[] = "0123abcd";
+  const auto at = [](int ms) { return pc::EmulatedTime{ms * pc::kNsPerMs}; };
+  const headless::ScriptKey down{pc::kKeyDown}, esc{pc::kKeyEscape}, brk{pc::Keystroke{}, true};
+  // What the folder holds once the writer has had time to write it.
+  const auto keptSoon = [&](const std::vector<headless::KeyEvent>& reading) {
+    const std::optional<std::string> wanted =
+        reading.empty() ? std::nullopt : std::optional(tools::exactPlaceText(kArticle, reading));
+    for (int waited_ms = 0; waited_ms < 5'000 && tools::zuv::keptPlace(folder, kArticle) != wanted; waited_ms += 20)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return tools::zuv::keptPlace(folder, kArticle) == wanted;
+  };
+  {
+    tools::zuv::KeptReadingWriter writer(folder, kArticle);
+    std::vector<headless::KeyEvent> reading;
+    for (int key = 1; key <= 30; ++key) {
+      reading.push_back({at(key * 100), {down}});
+      writer.grow(reading);
+    }
+    EXPECT_TRUE(keptSoon(reading));
+    reading.back().keys.push_back(down);
+    writer.grow(reading);
+    EXPECT_TRUE(keptSoon(reading));
+    reading.resize(2);
+    writer.startAgain(reading);
+    EXPECT_TRUE(keptSoon(reading));
+    writer.startAgain({});
+    EXPECT_TRUE(keptSoon({}));
+    writer.finish({{at(100), {down}}, {at(900), {down}}});
+    EXPECT_EQ(tools::zuv::keptPlace(folder, kArticle),
+              tools::exactPlaceText(kArticle, {{at(100), {down}}, {at(900), {down}}}));
+  }
+  const struct {
+    const char* what;
+    std::vector<headless::KeyEvent> kept;
+    std::vector<headless::KeyEvent> carried;  // none: nothing to carry on from
+  } cases[] = {
+      {"no ending key", {{at(100), {down}}, {at(900), {esc, down}}}, {{at(100), {down}}, {at(900), {esc, down}}}},
+      {"Esc at a sync point of its own", {{at(100), {down}}, {at(900), {esc}}}, {{at(100), {down}}}},
+      {"break after a key at its sync point", {{at(100), {down, brk}}}, {{at(100), {down}}}},
+      {"only Esc", {{at(100), {esc}}}, {}},
+  };
+  for (const auto& c : cases) {
+    tools::zuv::keepReading(folder, kArticle, c.kept);
+    const std::optional<std::string> carried = tools::zuv::keptPlace(folder, kArticle);
+    if (c.carried.empty()) {
+      EXPECT_FALSE(carried) << c.what;
+    } else {
+      EXPECT_EQ(carried, tools::exactPlaceText(kArticle, c.carried)) << c.what;
+    }
+  }
 }
 
 // A reading kept in the calm picture says so, and zuv-capture replays it

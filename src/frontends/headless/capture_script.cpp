@@ -419,7 +419,7 @@ std::vector<Word> makeCommands() {
       {{"at", at_usage, "", false}, 3, kAnyCount, readAt},
       {{"wav", "wav FILE", "all sound of the run", false}, 2, 2, readWav},
       {{"video", "video FILE", "the whole run as video (.mp4 .webm .mkv .webp .apng)", false}, 2, 2, readVideo},
-      {{"until", "until T", "stop the run at T seconds (default 600)", false}, 2, 2, readUntil},
+      {{"until", "until T", "stop the run at T s (default 600, or last key + 60)", false}, 2, 2, readUntil},
       {{"endscreen", "endscreen T", "videos hold the end screen for T s (default 3)", false}, 2, 2, readEndscreen},
       {{"place", "place PLACE", "start at a place (s=4&l=120 or a link's), reached unseen", false}, 2, 2, readPlace},
       {{"motion", "motion faithful|calm", "the picture, calm: without motion (default ZUV_MOTION's)", false},
@@ -467,6 +467,8 @@ std::string captureScriptHelp() {
 
 namespace {
 
+constexpr std::int64_t kRunPastLastKeyNs = 60 * pc::kNsPerSecond;
+
 // The script once every line is read: the checks across lines, and the
 // events in time order.
 CaptureScript finished(ScriptParse parse) {
@@ -474,6 +476,18 @@ CaptureScript finished(ScriptParse parse) {
   addStretches(std::move(parse.stretch_marks), script.videos);
   refuseSharedStreamPaths(std::move(parse.outputs));
 
+  // Without `until` the run goes on a minute past the script's last key at
+  // least (longer than anything a key begins takes): a reading kept as it
+  // grows and cut short before its `until` (zuv killed) is replayed whole,
+  // whatever its length, its last key acted on.
+  if (parse.until_line == 0) {
+    for (const KeyEvent& event : script.key_events) {
+      if (event.time.ns + kRunPastLastKeyNs > script.until.ns) {
+        script.until = pc::EmulatedTime{event.time.ns + kRunPastLastKeyNs};
+        script.until_text = secondsText(script.until);
+      }
+    }
+  }
   // An output timed after `until` would never be written: the run stops first.
   const std::string until_is = parse.until_line != 0
                                    ? "`until " + script.until_text + "` on line " + std::to_string(parse.until_line)

@@ -67,6 +67,8 @@ struct CaptureScript {
   std::vector<CaptureEvent> captures;  // in time order, end captures last
   std::optional<std::string> wav_file;
   std::vector<VideoStretch> videos;  // in start order
+  // Without `until`: 600 s, or a minute past the last key where that is
+  // later (a reading cut short before its `until` is replayed whole).
   pc::EmulatedTime until{600 * pc::kNsPerSecond};
   std::string until_text = "600";  // as the script wrote it, for messages
   // How long a video goes on showing the end screen after the program ends.

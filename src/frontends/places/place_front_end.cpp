@@ -57,6 +57,8 @@ void PlaceFrontEnd::pollInput(pc::EmulatedTime now, pc::HostInput& input) {
     return;
   }
   shown_.pollInput(now, *this);
+  if (grew_ && options_.reading_grew) options_.reading_grew(reading_);
+  grew_ = false;
   if (!restarting_ && options_.restart_wanted && options_.restart_wanted()) {
     restarting_ = true;
     input.requestClose();
@@ -66,7 +68,7 @@ void PlaceFrontEnd::pollInput(pc::EmulatedTime now, pc::HostInput& input) {
 void PlaceFrontEnd::keep(headless::ScriptKey key) {
   if (reading_.empty() || reading_.back().time != now_) reading_.push_back({now_, {}});
   reading_.back().keys.push_back(key);
-  if (!replaying_ && options_.reading_grew) options_.reading_grew(reading_);
+  grew_ = grew_ || !replaying_;
 }
 
 void PlaceFrontEnd::pressKey(pc::Keystroke key) {

@@ -38,7 +38,9 @@ struct PlaceOptions {
   // Asked at each sync point while the reader reads: true ends the run, so
   // that a new one can take the reading on.
   std::function<bool()> restart_wanted;
-  // Told each time the reader's keys have made the reading longer.
+  // Told at the end of each sync point where the reader's keys made the
+  // reading longer: its last key event is then complete (the keys of one
+  // sync point come in one by one).
   std::function<void(const std::vector<headless::KeyEvent>& reading)> reading_grew;
 };
 
@@ -132,6 +134,7 @@ class PlaceFrontEnd final : public pc::FrontEnd, private pc::HostInput {
   std::optional<pc::EmulatedTime> closed_at_;
   pc::EmulatedTime ended_at_{};
   bool restarting_ = false;
+  bool grew_ = false;  // the reader's keys came in at this sync point
 };
 
 }  // namespace frontends::places

@@ -45,6 +45,7 @@
 #include "tools/settings.h"
 #include "tools/zuv/choose.h"
 #include "tools/zuv/kept_reading.h"
+#include "tools/zuv/reading_record.h"
 #include "tools/zuv/section_notes.h"
 #include "tools/zuv/viewer_settings.h"
 #include "tools/zuv/watched_article.h"
@@ -85,68 +86,6 @@ bool carryOnAsked(std::string_view name) {
   if (!std::getline(std::cin, answer)) return false;
   return answer.empty() || answer == "y" || answer == "Y" || answer == "yes";
 }
-
-// ZUV_RECORD's file: the reading as a capture script, written as it grows.
-// Each key event goes in once it is complete (a later one has begun: the
-// keys of one sync point come one by one), `until` at the end; a failure
-// stops the writing and is said after the run.
-class KeptReading {
- public:
-  // Throws OutputError when the file cannot be written. A reading kept
-  // calm says so at its head, so that zuv-capture replays it calm.
-  KeptReading(const std::string& path, frontends::Motion motion) : file_(path), motion_(motion) { writeHead(); }
-  // Back took the reading's last key away, perhaps one already written: a
-  // regular file is begun again (a new temporary; the keys left are written
-  // as the reading grows and at its end). A FIFO or device cannot take back
-  // what it was given, and goes on from where it stands.
-  void startAfresh() {
-    if (!failure_.empty() || !file_.seekable()) return;
-    try {
-      file_ = output::OutputFile(file_.path());
-      written_ = 0;
-      writeHead();
-    } catch (const output::OutputError& failure) {
-      failure_ = failure.what();
-    }
-  }
-  void grow(const std::vector<frontends::headless::KeyEvent>& reading) {
-    if (!reading.empty()) writeUpTo(reading, reading.size() - 1);
-  }
-  // Whether the whole reading, ending at `end`, is kept.
-  bool finish(const std::vector<frontends::headless::KeyEvent>& reading, pc::EmulatedTime end) {
-    writeUpTo(reading, reading.size());
-    if (!failure_.empty()) return false;
-    try {
-      file_.write(frontends::headless::readingScriptEnd(end));
-      file_.commit();
-    } catch (const output::OutputError& failure) {
-      failure_ = failure.what();
-    }
-    return failure_.empty();
-  }
-  const std::string& failure() const { return failure_; }
-
- private:
-  void writeHead() {
-    file_.write(frontends::headless::readingScriptHead());
-    if (motion_ == frontends::Motion::calm) file_.write(frontends::headless::motionLine(motion_));
-    file_.flush();
-  }
-  void writeUpTo(const std::vector<frontends::headless::KeyEvent>& reading, std::size_t end) {
-    if (!failure_.empty()) return;
-    try {
-      for (; written_ < end; ++written_) file_.write(frontends::headless::readingScriptLine(reading[written_]));
-      file_.flush();
-    } catch (const output::OutputError& failure) {
-      failure_ = failure.what();
-    }
-  }
-
-  output::OutputFile file_;
-  frontends::Motion motion_;
-  std::size_t written_ = 0;  // key events written
-  std::string failure_;
-};
 
 // Far larger than any article the viewer can show all of (1,048 lines of at
 // most 255 characters).
@@ -236,12 +175,14 @@ int runViewer(std::vector<std::string> args, tools::zuv::ViewerSettings& setting
   // The reading's file is opened, and its head written, before the reading,
   // so that a path that cannot be written (or that is the article) is said
   // before the reader has read anything.
-  std::optional<KeptReading> record;
+  std::optional<tools::zuv::ReadingRecord> record;
   if (!settings.record_path.empty()) {
     const std::string inputs[] = {article::kArticleFileName};
     output::refuseOutputOntoInputs(settings.record_path, inputs);
     record.emplace(settings.record_path, settings.motion);
   }
+  // The reading kept for next time, as it grows.
+  tools::zuv::KeptReadingWriter kept_reading(kept_folder, fingerprint);
   int status = 0;
   bool silent_window = false;
   // What is said after the run, once the terminal is itself again.
@@ -272,7 +213,7 @@ int runViewer(std::vector<std::string> args, tools::zuv::ViewerSettings& setting
     tools::zuv::WatchedArticle watched(article::kArticleFileName, [&chosen](std::string_view line) {
       tools::zuv::showNote(chosen, std::string(line));
     });
-    owner.before_run = [&watched, &chosen, &notes, &watch, &record,
+    owner.before_run = [&watched, &chosen, &notes, &watch, &record, &kept_reading,
                         watching = settings.watch](frontends::places::PlaceOptions& options) {
       if (watching) {
         watched.runStarts();
@@ -280,19 +221,25 @@ int runViewer(std::vector<std::string> args, tools::zuv::ViewerSettings& setting
           tools::zuv::showNote(chosen, std::move(note));
         }
       }
-      if (record) {
-        options.reading_grew = [&record](const std::vector<frontends::headless::KeyEvent>& reading) {
-          record->grow(reading);
-        };
-      }
+      // The keys the run starts with (a place, the kept reading, the
+      // reading so far) are the reading's first, kept before the reader's.
+      const auto grow = [&record, &kept_reading](const std::vector<frontends::headless::KeyEvent>& reading) {
+        if (record) record->grow(reading);
+        kept_reading.grow(reading);
+      };
+      grow(options.replay);
+      options.reading_grew = grow;
       options.restart_wanted = [&watched, &chosen, watching] {
         return tools::zuv::backAsked(chosen) || (watching && watched.changed());
       };
     };
-    owner.after_run = [&chosen, &record](const frontends::places::PlaceFrontEnd& ended) {
+    owner.after_run = [&chosen, &record, &kept_reading](const frontends::places::PlaceFrontEnd& ended) {
       if (tools::zuv::takeBack(chosen)) {
-        // The kept reading is the keys left: written again from its head.
-        if (record) record->startAfresh();
+        // The record and the kept reading are the keys left, and grow from there.
+        const std::vector<frontends::headless::KeyEvent> left =
+            frontends::places::beforeLastKey(ended.reading()).replay;
+        if (record) record->startAgain(left);
+        kept_reading.startAgain(left);
         return frontends::places::NextRun::beforeLastKey;
       }
       return ended.restarting() ? frontends::places::NextRun::atPlace : frontends::places::NextRun::none;
@@ -308,19 +255,17 @@ int runViewer(std::vector<std::string> args, tools::zuv::ViewerSettings& setting
       after += std::string(tool.name) + ": ZUV_RECORD: " + record->failure() + "\n";
       status = kStatusCannotStart;
     }
-    kept = tools::readingToCarryOn(reading.reading);
+    kept = reading.reading;
   }
   // Never waiting on a terminal that stopped reading after an ending signal.
   if (status == kStatusFileNotFound && settings.command == &tools::zuv::kZuvCommand) {
     after += pointToTheInstalledIssue();
   }
   if (silent_window) after += std::string(tool.name) + ": no sound device; the music is silent\n";
-  if (!kept_folder.empty() && !fingerprint.empty()) {
-    try {
-      tools::zuv::keepReading(kept_folder, fingerprint, kept);
-    } catch (const output::OutputError& error) {
-      after += std::string(tool.name) + ": the reading is not kept for next time: " + error.what() + "\n";
-    }
+  try {
+    kept_reading.finish(kept);
+  } catch (const output::OutputError& error) {
+    after += std::string(tool.name) + ": the reading is not kept for next time: " + error.what() + "\n";
   }
   frontends::terminal::writeAfterSession(STDERR_FILENO, after);
   return status;
