@@ -29,6 +29,7 @@
 #include "pc/machine.h"
 #include "pc/opl2_ports.h"
 #include "pc/pc_keys.h"
+#include "pty_run.h"
 #include "run_viewer.h"
 #include "test_frames.h"
 #include "virtual_terminal.h"
@@ -87,36 +88,9 @@ int waitingProgram(pc::Machine& machine) {
   }
 }
 
-struct ChildRun {
-  std::string output;  // everything the child wrote to the terminal
-  int wait_status = 0;
-  termios modes_after{};
-};
-
-termios freshPtyModes() {
-  int master = -1, slave = -1;
-  openpty(&master, &slave, nullptr, nullptr, nullptr);
-  termios modes{};
-  tcgetattr(slave, &modes);
-  close(master);
-  close(slave);
-  return modes;
-}
-
-// Reads from the master until `done` says so or the child has gone.
-void readUntil(int master, std::string& output, const std::function<bool()>& done, int timeout_ms = 10'000) {
-  for (int waited = 0; waited < timeout_ms && !done();) {
-    pollfd fd{master, POLLIN, 0};
-    if (poll(&fd, 1, 50) <= 0) {
-      waited += 50;
-      continue;
-    }
-    char buffer[4096];
-    const ssize_t got = read(master, buffer, sizeof buffer);
-    if (got <= 0) return;  // EIO: the slave side is closed
-    output.append(buffer, static_cast<std::size_t>(got));
-  }
-}
+using ChildRun = testing_support::PtyRun;
+using testing_support::freshPtyModes;
+using testing_support::readUntil;
 
 using Program = std::function<int(pc::Machine&)>;
 
@@ -210,20 +184,7 @@ ChildRun runOnPty(winsize size, const TerminalSettings& settings,
   ChildRun run;
   if (wait_for_ready) readUntil(master, run.output, [&] { return shows(run.output, "READY"); });
   act(child, master, run.output);
-  readUntil(master, run.output, [] { return false; });
-  // A child that hangs has failed: end it rather than the test run.
-  bool ended = false;
-  for (int waited_ms = 0; !ended && waited_ms < 5'000; waited_ms += 10) {
-    ended = waitpid(child, &run.wait_status, WNOHANG) == child;
-    if (!ended) usleep(10'000);
-  }
-  if (!ended) {
-    ADD_FAILURE() << "the child did not end";
-    kill(child, SIGKILL);
-    waitpid(child, &run.wait_status, 0);
-  }
-  tcgetattr(master, &run.modes_after);
-  close(master);
+  testing_support::finishPtyRun(child, master, run);
   return run;
 }
 
@@ -234,10 +195,7 @@ void type(int master, std::string_view bytes) {
 // The terminal as it was: the modes of a fresh pty, the alternate screen
 // left after it was last entered, the cursor shown, colours reset.
 void expectRestored(const ChildRun& run) {
-  const termios fresh = freshPtyModes();
-  EXPECT_EQ(run.modes_after.c_lflag, fresh.c_lflag);
-  EXPECT_EQ(run.modes_after.c_iflag, fresh.c_iflag);
-  EXPECT_EQ(run.modes_after.c_oflag, fresh.c_oflag);
+  testing_support::expectFreshPtyModes(run.modes_after);
   const std::size_t entered = run.output.rfind("\x1b[?1049h");
   ASSERT_NE(entered, std::string::npos);
   const std::size_t left = run.output.find("\x1b[?1049l", entered);
@@ -430,7 +388,6 @@ TEST(TerminalFrontEnd, SuspendRestoresTheTerminalAndContinueRepaintsIt) {
       {"SIGTSTP", [](const ShellJob& job) { kill(job.job(), SIGTSTP); }, true},
       {"SIGSTOP", [](const ShellJob& job) { kill(job.job(), SIGSTOP); }, false},
   };
-  const termios fresh = freshPtyModes();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ShellJob job;
@@ -448,9 +405,7 @@ TEST(TerminalFrontEnd, SuspendRestoresTheTerminalAndContinueRepaintsIt) {
     VirtualTerminal terminal(25, 80);
     terminal.feed(output);
     if (c.restores) {
-      EXPECT_EQ(stopped.c_lflag, fresh.c_lflag);
-      EXPECT_EQ(stopped.c_iflag, fresh.c_iflag);
-      EXPECT_EQ(stopped.c_oflag, fresh.c_oflag);
+      testing_support::expectFreshPtyModes(stopped);
       EXPECT_FALSE(terminal.altScreen());
       EXPECT_TRUE(terminal.cursorVisible());
     } else {
