@@ -557,6 +557,30 @@ int floodingProgram(pc::Machine& machine) {
   }
 }
 
+// How a child took an end signal: whether it ended within 5 s (else it was
+// killed then), how long it took, and its wait status.
+struct SignalledEnd {
+  bool ended = false;
+  std::int64_t took_ns = 0;
+  int wait_status = 0;
+};
+
+SignalledEnd endBySignal(pid_t child, int signal_number) {
+  SignalledEnd end;
+  const std::int64_t signalled_ns = hostMonotonicNs();
+  kill(child, signal_number);
+  while (!end.ended && hostMonotonicNs() - signalled_ns < 5 * pc::kNsPerSecond) {
+    end.ended = waitpid(child, &end.wait_status, WNOHANG) == child;
+    if (!end.ended) usleep(5'000);
+  }
+  end.took_ns = hostMonotonicNs() - signalled_ns;
+  if (!end.ended) {
+    kill(child, SIGKILL);
+    waitpid(child, &end.wait_status, 0);
+  }
+  return end;
+}
+
 // A long reading run again unseen (ZUV_WATCH's replay, ten hours of it):
 // the terminal is still served meanwhile, so SIGTERM ends the viewer
 // within a second, part-way through the replay, with the status an end by
@@ -599,26 +623,16 @@ TEST(TerminalFrontEnd, AnEndSignalEndsAReplayUnderWay) {
   std::string output;
   readUntil(master, output, [&] { return output.find("\x1b[?1049h") != std::string::npos; });
   usleep(100'000);
-  const std::int64_t signalled_ns = hostMonotonicNs();
-  kill(child, SIGTERM);
-  int status = 0;
-  bool ended = false;
-  while (!ended && hostMonotonicNs() - signalled_ns < 5 * pc::kNsPerSecond) {
-    readUntil(
-        master, output, [] { return true; }, 0);
-    ended = waitpid(child, &status, WNOHANG) == child;
-    if (!ended) usleep(5'000);
-  }
-  const std::int64_t took_ns = hostMonotonicNs() - signalled_ns;
-  if (!ended) {
-    kill(child, SIGKILL);
-    waitpid(child, &status, 0);
-  }
+  const SignalledEnd end = endBySignal(child, SIGTERM);
+  // All the child wrote, up to its end: the replay's screens would be in it.
+  readUntil(
+      master, output, [] { return false; }, 1'000);
   close(master);
-  ASSERT_TRUE(ended);
-  EXPECT_LT(took_ns, pc::kNsPerSecond);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 255);
+  ASSERT_TRUE(end.ended);
+  EXPECT_LT(end.took_ns, pc::kNsPerSecond);
+  ASSERT_TRUE(WIFEXITED(end.wait_status));
+  EXPECT_EQ(WEXITSTATUS(end.wait_status), 255);
+  EXPECT_NE(output.find("\x1b[?1049l"), std::string::npos) << "the terminal is left as the viewer ends";
   EXPECT_EQ(output.find("READY"), std::string::npos) << "nothing of the replay is shown";
 }
 
@@ -635,23 +649,11 @@ TEST(TerminalFrontEnd, AnEndSignalEndsTheViewerWhenTheTerminalStopsReading) {
   readUntil(master, output, [&] { return shows(output, "READY"); });
   ASSERT_TRUE(shows(output, "READY"));
   usleep(2'000'000);  // nothing read meanwhile
-  const std::int64_t signalled_ns = hostMonotonicNs();
-  kill(child, SIGTERM);
-  int status = 0;
-  bool ended = false;
-  while (!ended && hostMonotonicNs() - signalled_ns < 5 * pc::kNsPerSecond) {
-    ended = waitpid(child, &status, WNOHANG) == child;
-    if (!ended) usleep(5'000);
-  }
-  const std::int64_t took_ns = hostMonotonicNs() - signalled_ns;
-  if (!ended) {
-    kill(child, SIGKILL);
-    waitpid(child, &status, 0);
-  }
-  EXPECT_TRUE(ended);
-  EXPECT_LT(took_ns, pc::kNsPerSecond);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 255);
+  const SignalledEnd end = endBySignal(child, SIGTERM);
+  EXPECT_TRUE(end.ended);
+  EXPECT_LT(end.took_ns, pc::kNsPerSecond);
+  ASSERT_TRUE(WIFEXITED(end.wait_status));
+  EXPECT_EQ(WEXITSTATUS(end.wait_status), 255);
   termios after{};
   tcgetattr(master, &after);
   const termios fresh = freshPtyModes();
