@@ -948,6 +948,7 @@ class ZuvOnDisplay {
       setenv("SDL_AUDIODRIVER", "dummy", 1);
       setenv("ZUV_FRONTEND", "window", 1);
       setenv("ZUV_SPEED", "host", 1);
+      setenv("XDG_STATE_HOME", folder.c_str(), 1);  // the reading kept at the end stays in the test's folder
       execl(ZUV_PROGRAM, "zuv", static_cast<char*>(nullptr));
       _exit(127);
     }
