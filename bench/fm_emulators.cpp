@@ -64,19 +64,11 @@ Rendering renderTune(pc::FmEmulator emulator) {
 
 // A front end that holds emulated time to real time, as the interactive
 // ones do, and takes the samples in batches of `batch` or more.
-class PacedListener final : public pc::FrontEnd {
+class PacedListener final : public pc::NullFrontEnd {
  public:
   explicit PacedListener(std::int64_t batch) : batch_(batch), base_ns_(frontends::hostMonotonicNs()) {}
-  void presentFrame(const pc::Frame&) override {}
-  void playAudio(std::span<const std::int16_t>) override {}
-  void pollInput(pc::EmulatedTime, pc::HostInput&) override {}
   void holdTime(pc::EmulatedTime now) override { frontends::sleepUntilHostNs(base_ns_ + now.ns); }
-  void standardOutput(std::string_view) override {}
-  void fileProgress(const std::optional<pc::FileProgress>&) override {}
   pc::FrontEndNeeds needs() const override { return {true, batch_}; }
-  bool shown() const override { return true; }
-  bool serveHost() override { return false; }
-  void programEnded(const pc::Frame&, int) override {}
 
  private:
   std::int64_t batch_;
@@ -128,7 +120,7 @@ class LagLog {
 // 2 ms late, as a host wakes, and the device takes a buffer at a time. An
 // idle reader's frames leave the screen as it was: like the front ends, it
 // then goes on without a hold wherever the pacer lets it.
-class RingListener final : public pc::FrontEnd {
+class RingListener final : public pc::NullFrontEnd {
  public:
   // SDL's device.
   explicit RingListener(frontends::audio::AudioOutput& output, bool idle)
@@ -138,7 +130,6 @@ class RingListener final : public pc::FrontEnd {
       : idle_(idle),
         pull_period_ns_(1e9 * frontends::audio::AudioOutput::kDeviceBufferSamples / pc::kAudioSampleRate /
                         device_rate) {}
-  void presentFrame(const pc::Frame&) override {}
   void playAudio(std::span<const std::int16_t> samples) override {
     if (output_ != nullptr) {
       output_->push(samples);
@@ -147,7 +138,6 @@ class RingListener final : public pc::FrontEnd {
       ring_.push(samples, simulated_ns_);
     }
   }
-  void pollInput(pc::EmulatedTime, pc::HostInput&) override {}
   void holdTime(pc::EmulatedTime now) override {
     if (!settled_ && now.ns >= kSettledNs) {
       settled_ = true;
@@ -174,12 +164,7 @@ class RingListener final : public pc::FrontEnd {
     simulated_ns_ = woken_ns;
     log.held(now, simulated_ns_);
   }
-  void standardOutput(std::string_view) override {}
-  void fileProgress(const std::optional<pc::FileProgress>&) override {}
   pc::FrontEndNeeds needs() const override { return {true, frontends::audio::AudioOutput::kBatchSamples}; }
-  bool shown() const override { return true; }
-  bool serveHost() override { return false; }
-  void programEnded(const pc::Frame&, int) override {}
   frontends::audio::SoundRing::Counts counts() const { return output_ != nullptr ? output_->counts() : ring_.counts(); }
 
   // From this far into the tune on, the ring has settled: the lag and the

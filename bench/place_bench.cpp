@@ -33,13 +33,12 @@ constexpr pc::EmulatedTime kEnd{(kReadingSeconds + 1) * pc::kNsPerSecond};
 
 // The reader at the place: shown from the hand-over on, closing the program
 // a second later.
-class Reader final : public pc::FrontEnd {
+class Reader final : public pc::NullFrontEnd {
  public:
   explicit Reader(std::int64_t batch_samples) : batch_samples_(batch_samples) {}
   std::int64_t smallest_batch = std::numeric_limits<std::int64_t>::max();
   std::int64_t samples = 0;
   pc::FrontEndNeeds needs() const override { return {true, batch_samples_}; }
-  void presentFrame(const pc::Frame&) override {}
   void playAudio(std::span<const std::int16_t> batch) override {
     smallest_batch = std::min(smallest_batch, static_cast<std::int64_t>(batch.size()));
     samples += static_cast<std::int64_t>(batch.size());
@@ -47,12 +46,6 @@ class Reader final : public pc::FrontEnd {
   void pollInput(pc::EmulatedTime now, pc::HostInput& input) override {
     if (now >= kEnd) input.requestClose();
   }
-  void holdTime(pc::EmulatedTime) override {}
-  void standardOutput(std::string_view) override {}
-  void fileProgress(const std::optional<pc::FileProgress>&) override {}
-  bool shown() const override { return true; }
-  bool serveHost() override { return false; }
-  void programEnded(const pc::Frame&, int) override {}
 
  private:
   std::int64_t batch_samples_;

@@ -47,8 +47,10 @@ struct MachineConfig {
   FmEmulator fm_emulator = FmEmulator::nuked;
 };
 
-// A front end that watches nothing: for tests that drive the machine alone.
-class NullFrontEnd final : public FrontEnd {
+// A front end that watches nothing: for tests that drive the machine alone,
+// and the base of a test's or a benchmark's front end that watches only
+// what it overrides.
+class NullFrontEnd : public FrontEnd {
  public:
   void presentFrame(const Frame&) override {}
   void playAudio(std::span<const std::int16_t>) override {}
@@ -65,20 +67,12 @@ class NullFrontEnd final : public FrontEnd {
 // A front end that only listens: it keeps every sample the machine hands on,
 // for tests and benchmarks of the sound, taken in batches of `batch_samples`
 // or more (FrontEndNeeds::sound_batch_samples).
-class ListeningFrontEnd final : public FrontEnd {
+class ListeningFrontEnd final : public NullFrontEnd {
  public:
   explicit ListeningFrontEnd(std::int64_t batch_samples = 0) : batch_samples_(batch_samples) {}
   std::vector<std::int16_t> samples;
-  void presentFrame(const Frame&) override {}
   void playAudio(std::span<const std::int16_t> s) override { samples.insert(samples.end(), s.begin(), s.end()); }
-  void pollInput(EmulatedTime, HostInput&) override {}
-  void holdTime(EmulatedTime) override {}
-  void standardOutput(std::string_view) override {}
-  void fileProgress(const std::optional<FileProgress>&) override {}
   FrontEndNeeds needs() const override { return {true, batch_samples_}; }
-  bool shown() const override { return true; }
-  bool serveHost() override { return false; }
-  void programEnded(const Frame&, int) override {}
 
  private:
   std::int64_t batch_samples_;

@@ -111,18 +111,9 @@ TEST_F(ConsoleTest, DelayAndModeAndCursorShape) {
 }
 
 TEST_F(ConsoleTest, RuntimeErrorReportsThreeDigitsAndEndsWithTheNumber) {
-  struct Collect final : pc::FrontEnd {
+  struct Collect final : public pc::NullFrontEnd {
     std::string out;
-    void presentFrame(const pc::Frame&) override {}
-    void playAudio(std::span<const std::int16_t>) override {}
-    void pollInput(pc::EmulatedTime, pc::HostInput&) override {}
-    void holdTime(pc::EmulatedTime) override {}
     void standardOutput(std::string_view bytes) override { out.append(bytes); }
-    void fileProgress(const std::optional<pc::FileProgress>&) override {}
-    pc::FrontEndNeeds needs() const override { return {}; }
-    bool shown() const override { return true; }
-    bool serveHost() override { return false; }
-    void programEnded(const pc::Frame&, int) override {}
   } collect;
   pc::Machine machine(pc::MachineConfig{}, collect);
   try {

@@ -29,6 +29,7 @@
 #include "pc/machine.h"
 #include "pc/opl2_ports.h"
 #include "pc/pc_keys.h"
+#include "pty_run.h"
 #include "run_viewer.h"
 #include "test_frames.h"
 #include "virtual_terminal.h"
@@ -87,36 +88,9 @@ int waitingProgram(pc::Machine& machine) {
   }
 }
 
-struct ChildRun {
-  std::string output;  // everything the child wrote to the terminal
-  int wait_status = 0;
-  termios modes_after{};
-};
-
-termios freshPtyModes() {
-  int master = -1, slave = -1;
-  openpty(&master, &slave, nullptr, nullptr, nullptr);
-  termios modes{};
-  tcgetattr(slave, &modes);
-  close(master);
-  close(slave);
-  return modes;
-}
-
-// Reads from the master until `done` says so or the child has gone.
-void readUntil(int master, std::string& output, const std::function<bool()>& done, int timeout_ms = 10'000) {
-  for (int waited = 0; waited < timeout_ms && !done();) {
-    pollfd fd{master, POLLIN, 0};
-    if (poll(&fd, 1, 50) <= 0) {
-      waited += 50;
-      continue;
-    }
-    char buffer[4096];
-    const ssize_t got = read(master, buffer, sizeof buffer);
-    if (got <= 0) return;  // EIO: the slave side is closed
-    output.append(buffer, static_cast<std::size_t>(got));
-  }
-}
+using ChildRun = testing_support::PtyRun;
+using testing_support::freshPtyModes;
+using testing_support::readUntil;
 
 using Program = std::function<int(pc::Machine&)>;
 
@@ -210,20 +184,7 @@ ChildRun runOnPty(winsize size, const TerminalSettings& settings,
   ChildRun run;
   if (wait_for_ready) readUntil(master, run.output, [&] { return shows(run.output, "READY"); });
   act(child, master, run.output);
-  readUntil(master, run.output, [] { return false; });
-  // A child that hangs has failed: end it rather than the test run.
-  bool ended = false;
-  for (int waited_ms = 0; !ended && waited_ms < 5'000; waited_ms += 10) {
-    ended = waitpid(child, &run.wait_status, WNOHANG) == child;
-    if (!ended) usleep(10'000);
-  }
-  if (!ended) {
-    ADD_FAILURE() << "the child did not end";
-    kill(child, SIGKILL);
-    waitpid(child, &run.wait_status, 0);
-  }
-  tcgetattr(master, &run.modes_after);
-  close(master);
+  testing_support::finishPtyRun(child, master, run);
   return run;
 }
 
@@ -234,10 +195,7 @@ void type(int master, std::string_view bytes) {
 // The terminal as it was: the modes of a fresh pty, the alternate screen
 // left after it was last entered, the cursor shown, colours reset.
 void expectRestored(const ChildRun& run) {
-  const termios fresh = freshPtyModes();
-  EXPECT_EQ(run.modes_after.c_lflag, fresh.c_lflag);
-  EXPECT_EQ(run.modes_after.c_iflag, fresh.c_iflag);
-  EXPECT_EQ(run.modes_after.c_oflag, fresh.c_oflag);
+  testing_support::expectFreshPtyModes(run.modes_after);
   const std::size_t entered = run.output.rfind("\x1b[?1049h");
   ASSERT_NE(entered, std::string::npos);
   const std::size_t left = run.output.find("\x1b[?1049l", entered);
@@ -430,7 +388,6 @@ TEST(TerminalFrontEnd, SuspendRestoresTheTerminalAndContinueRepaintsIt) {
       {"SIGTSTP", [](const ShellJob& job) { kill(job.job(), SIGTSTP); }, true},
       {"SIGSTOP", [](const ShellJob& job) { kill(job.job(), SIGSTOP); }, false},
   };
-  const termios fresh = freshPtyModes();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ShellJob job;
@@ -448,9 +405,7 @@ TEST(TerminalFrontEnd, SuspendRestoresTheTerminalAndContinueRepaintsIt) {
     VirtualTerminal terminal(25, 80);
     terminal.feed(output);
     if (c.restores) {
-      EXPECT_EQ(stopped.c_lflag, fresh.c_lflag);
-      EXPECT_EQ(stopped.c_iflag, fresh.c_iflag);
-      EXPECT_EQ(stopped.c_oflag, fresh.c_oflag);
+      testing_support::expectFreshPtyModes(stopped);
       EXPECT_FALSE(terminal.altScreen());
       EXPECT_TRUE(terminal.cursorVisible());
     } else {
@@ -602,6 +557,30 @@ int floodingProgram(pc::Machine& machine) {
   }
 }
 
+// How a child took an end signal: whether it ended within 5 s (else it was
+// killed then), how long it took, and its wait status.
+struct SignalledEnd {
+  bool ended = false;
+  std::int64_t took_ns = 0;
+  int wait_status = 0;
+};
+
+SignalledEnd endBySignal(pid_t child, int signal_number) {
+  SignalledEnd end;
+  const std::int64_t signalled_ns = hostMonotonicNs();
+  kill(child, signal_number);
+  while (!end.ended && hostMonotonicNs() - signalled_ns < 5 * pc::kNsPerSecond) {
+    end.ended = waitpid(child, &end.wait_status, WNOHANG) == child;
+    if (!end.ended) usleep(5'000);
+  }
+  end.took_ns = hostMonotonicNs() - signalled_ns;
+  if (!end.ended) {
+    kill(child, SIGKILL);
+    waitpid(child, &end.wait_status, 0);
+  }
+  return end;
+}
+
 // A long reading run again unseen (ZUV_WATCH's replay, ten hours of it):
 // the terminal is still served meanwhile, so SIGTERM ends the viewer
 // within a second, part-way through the replay, with the status an end by
@@ -644,26 +623,16 @@ TEST(TerminalFrontEnd, AnEndSignalEndsAReplayUnderWay) {
   std::string output;
   readUntil(master, output, [&] { return output.find("\x1b[?1049h") != std::string::npos; });
   usleep(100'000);
-  const std::int64_t signalled_ns = hostMonotonicNs();
-  kill(child, SIGTERM);
-  int status = 0;
-  bool ended = false;
-  while (!ended && hostMonotonicNs() - signalled_ns < 5 * pc::kNsPerSecond) {
-    readUntil(
-        master, output, [] { return true; }, 0);
-    ended = waitpid(child, &status, WNOHANG) == child;
-    if (!ended) usleep(5'000);
-  }
-  const std::int64_t took_ns = hostMonotonicNs() - signalled_ns;
-  if (!ended) {
-    kill(child, SIGKILL);
-    waitpid(child, &status, 0);
-  }
+  const SignalledEnd end = endBySignal(child, SIGTERM);
+  // All the child wrote, up to its end: the replay's screens would be in it.
+  readUntil(
+      master, output, [] { return false; }, 1'000);
   close(master);
-  ASSERT_TRUE(ended);
-  EXPECT_LT(took_ns, pc::kNsPerSecond);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 255);
+  ASSERT_TRUE(end.ended);
+  EXPECT_LT(end.took_ns, pc::kNsPerSecond);
+  ASSERT_TRUE(WIFEXITED(end.wait_status));
+  EXPECT_EQ(WEXITSTATUS(end.wait_status), 255);
+  EXPECT_NE(output.find("\x1b[?1049l"), std::string::npos) << "the terminal is left as the viewer ends";
   EXPECT_EQ(output.find("READY"), std::string::npos) << "nothing of the replay is shown";
 }
 
@@ -680,23 +649,11 @@ TEST(TerminalFrontEnd, AnEndSignalEndsTheViewerWhenTheTerminalStopsReading) {
   readUntil(master, output, [&] { return shows(output, "READY"); });
   ASSERT_TRUE(shows(output, "READY"));
   usleep(2'000'000);  // nothing read meanwhile
-  const std::int64_t signalled_ns = hostMonotonicNs();
-  kill(child, SIGTERM);
-  int status = 0;
-  bool ended = false;
-  while (!ended && hostMonotonicNs() - signalled_ns < 5 * pc::kNsPerSecond) {
-    ended = waitpid(child, &status, WNOHANG) == child;
-    if (!ended) usleep(5'000);
-  }
-  const std::int64_t took_ns = hostMonotonicNs() - signalled_ns;
-  if (!ended) {
-    kill(child, SIGKILL);
-    waitpid(child, &status, 0);
-  }
-  EXPECT_TRUE(ended);
-  EXPECT_LT(took_ns, pc::kNsPerSecond);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 255);
+  const SignalledEnd end = endBySignal(child, SIGTERM);
+  EXPECT_TRUE(end.ended);
+  EXPECT_LT(end.took_ns, pc::kNsPerSecond);
+  ASSERT_TRUE(WIFEXITED(end.wait_status));
+  EXPECT_EQ(WEXITSTATUS(end.wait_status), 255);
   termios after{};
   tcgetattr(master, &after);
   const termios fresh = freshPtyModes();
@@ -735,6 +692,9 @@ TEST(TerminalFrontEnd, AnEndSignalEndsTheRealViewerWhenTheTerminalStopsReadingWi
       setenv("SDL_AUDIODRIVER", run.driver, 1);
       setenv("SDL_DISKAUDIOFILE", (dir / ("sound" + std::to_string(i) + ".raw")).c_str(), 1);
       setenv("ZUV_SPEED", "host", 1);  // the intro at once
+      // The reading kept at the end stays in the test's folder: one kept in
+      // the home folder would be offered to the next run, in place of section 1.
+      setenv("XDG_STATE_HOME", dir.path().c_str(), 1);
       execl(ZUV_PROGRAM, "zuv", static_cast<char*>(nullptr));
       _exit(101);
     }

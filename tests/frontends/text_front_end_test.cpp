@@ -6,22 +6,20 @@
 #include "frontends/text/text_front_end.h"
 
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cstdlib>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "article/layout.h"
 #include "driver/program.h"
 #include "pc/machine.h"
+#include "pty_run.h"
 #include "run_viewer.h"
 #include "tools/reading_watch.h"
 #include "tools/zuv_check/issue_text.h"
@@ -58,27 +56,9 @@ std::size_t lineEnds(const std::string& output) {
   return static_cast<std::size_t>(std::count(output.begin(), output.end(), '\n'));
 }
 
-// Reads from the master until `done` says so, the child has gone or the
-// time is up.
-void readUntil(int master, std::string& output, const std::function<bool()>& done, int timeout_ms = 20'000) {
-  for (int waited = 0; waited < timeout_ms && !done();) {
-    pollfd fd{master, POLLIN, 0};
-    if (poll(&fd, 1, 50) <= 0) {
-      waited += 50;
-      continue;
-    }
-    char buffer[4096];
-    const ssize_t got = read(master, buffer, sizeof buffer);
-    if (got <= 0) return;
-    output.append(buffer, static_cast<std::size_t>(got));
-  }
-}
-
-struct Reading {
-  std::string output;
-  int wait_status = 0;
-  termios modes_after{};
-};
+// The real program's screens come slower than a test program's: each wait
+// for its output gives it this long.
+constexpr int kOutputWaitMs = 20'000;
 
 struct Key {
   std::string bytes;
@@ -88,47 +68,28 @@ struct Key {
 
 // Runs the issue on a fresh pty and types each key once the lines the key
 // before brought have come (and its section switch is over).
-Reading readOnPty(const std::vector<Key>& keys) {
+testing_support::PtyRun readOnPty(const std::vector<Key>& keys) {
   int master = -1;
   const pid_t child = forkpty(&master, nullptr, nullptr, &kSize80x25);
   if (child == 0) runIssueAndExit();
-  Reading run;
-  readUntil(master, run.output, [&] { return run.output.find("Section 1 of 8") != std::string::npos; });
+  testing_support::PtyRun run;
+  testing_support::readUntil(
+      master, run.output, [&] { return run.output.find("Section 1 of 8") != std::string::npos; }, kOutputWaitMs);
   // The first page: the keys' lines, a blank line, the heading, 17 lines.
   std::size_t expected = 3 + 2 + 17;
-  readUntil(master, run.output, [&] { return lineEnds(run.output) >= expected; });
+  testing_support::readUntil(
+      master, run.output, [&] { return lineEnds(run.output) >= expected; }, kOutputWaitMs);
   for (const Key& key : keys) {
     EXPECT_EQ(write(master, key.bytes.data(), key.bytes.size()), static_cast<ssize_t>(key.bytes.size()));
     expected += key.lines;
-    readUntil(master, run.output, [&] { return lineEnds(run.output) >= expected; });
+    testing_support::readUntil(
+        master, run.output, [&] { return lineEnds(run.output) >= expected; }, kOutputWaitMs);
     if (key.switches)
-      readUntil(
+      testing_support::readUntil(
           master, run.output, [] { return false; }, 1'500);
   }
-  readUntil(master, run.output, [] { return false; });
-  bool ended = false;
-  for (int waited_ms = 0; !ended && waited_ms < 5'000; waited_ms += 10) {
-    ended = waitpid(child, &run.wait_status, WNOHANG) == child;
-    if (!ended) usleep(10'000);
-  }
-  if (!ended) {
-    ADD_FAILURE() << "the child did not end";
-    kill(child, SIGKILL);
-    waitpid(child, &run.wait_status, 0);
-  }
-  tcgetattr(master, &run.modes_after);
-  close(master);
+  testing_support::finishPtyRun(child, master, run, kOutputWaitMs);
   return run;
-}
-
-termios freshPtyModes() {
-  int master = -1, slave = -1;
-  openpty(&master, &slave, nullptr, nullptr, nullptr);
-  termios modes{};
-  tcgetattr(slave, &modes);
-  close(master);
-  close(slave);
-  return modes;
 }
 
 std::vector<std::string> splitLines(std::string_view text) {
@@ -149,7 +110,7 @@ TEST(TextFrontEnd, TheScrollbackHoldsTheSectionsNamesAndEveryLineReadAsPlainLine
   keys.push_back({right, 2 + 7 + 1, true});  // section 2: all of it, and its end
   keys.push_back({right, 2 + 14, true});     // section 3's first page
   keys.push_back({"\x1b", 2, false});        // the end, after the closing sequence
-  const Reading run = readOnPty(keys);
+  const testing_support::PtyRun run = readOnPty(keys);
   ASSERT_TRUE(WIFEXITED(run.wait_status));
   EXPECT_EQ(WEXITSTATUS(run.wait_status), 0);
 
@@ -161,10 +122,7 @@ TEST(TextFrontEnd, TheScrollbackHoldsTheSectionsNamesAndEveryLineReadAsPlainLine
     ASSERT_TRUE(line_end || (byte >= 0x20 && byte != 0x7F)) << "byte " << static_cast<int>(byte) << " at " << i;
   }
   // The terminal is given back in the modes it had.
-  const termios fresh = freshPtyModes();
-  EXPECT_EQ(run.modes_after.c_lflag, fresh.c_lflag);
-  EXPECT_EQ(run.modes_after.c_iflag, fresh.c_iflag);
-  EXPECT_EQ(run.modes_after.c_oflag, fresh.c_oflag);
+  testing_support::expectFreshPtyModes(run.modes_after);
 
   const std::vector<std::uint8_t> bytes = bundledIssue();
   const tools::zuv_check::ArticleLines lines = tools::zuv_check::mapLines(bytes);
@@ -192,14 +150,14 @@ TEST(TextFrontEnd, TheScrollbackHoldsTheSectionsNamesAndEveryLineReadAsPlainLine
 }
 
 TEST(TextFrontEnd, TheBreakKeyEndsTheIssueWithItsWordsAndTheTerminalAsItWas) {
-  const Reading run = readOnPty({{"\x03", 2, false}});
+  const testing_support::PtyRun run = readOnPty({{"\x03", 2, false}});
   ASSERT_TRUE(WIFEXITED(run.wait_status));
   EXPECT_EQ(WEXITSTATUS(run.wait_status), 255);
   const std::vector<std::string> lines = splitLines(run.output);
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines[lines.size() - 2], "");
   EXPECT_EQ(lines.back(), "You stopped the issue with Ctrl+Break.");
-  const termios fresh = freshPtyModes();
+  const termios fresh = testing_support::freshPtyModes();
   EXPECT_EQ(run.modes_after.c_lflag, fresh.c_lflag);
   EXPECT_EQ(run.modes_after.c_iflag, fresh.c_iflag);
 }

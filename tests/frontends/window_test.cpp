@@ -828,21 +828,46 @@ bool onPath(const char* program) {
   return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
 }
 
+// Windows of this process on an X server of the test's own (SDL's x11
+// driver, no sound device), DISPLAY the server's while it lives. On X11,
+// libX11 keeps its locale modifiers and SDL its D-Bus connection (for input
+// methods) until the process ends: no leaks of the window's, so the leak
+// checker passes over what is allocated meanwhile.
+class WindowsOnXvfb {
+ public:
+  WindowsOnXvfb() {
+    if (!started()) return;
+    setenv("DISPLAY", server_.display().c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+  }
+  ~WindowsOnXvfb() { unsetenv("DISPLAY"); }
+  WindowsOnXvfb(const WindowsOnXvfb&) = delete;
+  WindowsOnXvfb& operator=(const WindowsOnXvfb&) = delete;
+
+  bool started() const { return !server_.display().empty(); }
+  // A window of `aspect` at 1x drawing in software; none (and a failure)
+  // when it does not open.
+  std::unique_ptr<WindowFrontEnd> open(Aspect aspect) const {
+    std::string error;
+    auto window = WindowFrontEnd::open({aspect, 1, false, RendererSetting::software}, &error);
+    EXPECT_NE(window, nullptr) << error;
+    return window;
+  }
+
+ private:
+#if defined(__SANITIZE_ADDRESS__)
+  __lsan::ScopedDisabler kept_until_the_end_;
+#endif
+  XvfbServer server_;
+};
+
 TEST(WindowClipboard, CtrlInsertPutsTheScreenOnTheDesktopsClipboard) {
   if (!onPath("Xvfb") || !onPath("xclip")) GTEST_SKIP() << "needs xvfb and xclip (scripts/deps.sh installs them)";
-#if defined(__SANITIZE_ADDRESS__)
-  // On X11, libX11 keeps its locale modifiers and SDL its D-Bus connection
-  // (for input methods) until the process ends: no leaks of the window's.
-  __lsan::ScopedDisabler kept_until_the_end;
-#endif
-  XvfbServer server;
-  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
-  setenv("DISPLAY", server.display().c_str(), 1);
-  setenv("SDL_VIDEODRIVER", "x11", 1);
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
-  std::string error;
-  auto window = WindowFrontEnd::open({Aspect::vgaMonitor, 1, false, RendererSetting::software}, &error);
-  ASSERT_NE(window, nullptr) << error;
+  const WindowsOnXvfb desktop;
+  ASSERT_TRUE(desktop.started()) << "Xvfb did not start";
+  auto window = desktop.open(Aspect::vgaMonitor);
+  ASSERT_NE(window, nullptr);
   const pc::Frame frame = boxedScreen();
   window->presentFrame(frame);
   SDL_Event copy = keyDown(SDLK_INSERT, SDL_SCANCODE_INSERT, KMOD_LCTRL);
@@ -881,8 +906,6 @@ TEST(WindowClipboard, CtrlInsertPutsTheScreenOnTheDesktopsClipboard) {
   waitpid(xclip, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_EQ(pasted, screenAsText(frame.text));
-  window.reset();
-  unsetenv("DISPLAY");
 }
 
 // What an x11-utils or xdotool command says of `display`.
@@ -925,6 +948,7 @@ class ZuvOnDisplay {
       setenv("SDL_AUDIODRIVER", "dummy", 1);
       setenv("ZUV_FRONTEND", "window", 1);
       setenv("ZUV_SPEED", "host", 1);
+      setenv("XDG_STATE_HOME", folder.c_str(), 1);  // the reading kept at the end stays in the test's folder
       execl(ZUV_PROGRAM, "zuv", static_cast<char*>(nullptr));
       _exit(127);
     }
@@ -1148,14 +1172,8 @@ PixelSize pngSize(const std::string& png) {
 // beside it; the title says where they went. The program sees no key.
 TEST(WindowPicture, CtrlF5SavesTheFrameAsZuvCapturesPng) {
   if (!onPath("Xvfb")) GTEST_SKIP() << "needs xvfb (scripts/deps.sh installs it)";
-#if defined(__SANITIZE_ADDRESS__)
-  __lsan::ScopedDisabler kept_until_the_end;
-#endif
-  XvfbServer server;
-  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
-  setenv("DISPLAY", server.display().c_str(), 1);
-  setenv("SDL_VIDEODRIVER", "x11", 1);
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  const WindowsOnXvfb desktop;
+  ASSERT_TRUE(desktop.started()) << "Xvfb did not start";
   const testing_support::TempDir folder;
   setenv("XDG_PICTURES_DIR", folder.path().c_str(), 1);
   const pc::Frame frame = sampleFrame();
@@ -1168,9 +1186,8 @@ TEST(WindowPicture, CtrlF5SavesTheFrameAsZuvCapturesPng) {
 
   for (const Aspect aspect : {Aspect::squarePixels, Aspect::vgaMonitor}) {
     SCOPED_TRACE(aspect == Aspect::vgaMonitor ? "4:3" : "1:1");
-    std::string error;
-    auto window = WindowFrontEnd::open({aspect, 1, false, RendererSetting::software}, &error);
-    ASSERT_NE(window, nullptr) << error;
+    auto window = desktop.open(aspect);
+    ASSERT_NE(window, nullptr);
     window->presentFrame(frame);
     SDL_Event picture = keyDown(SDLK_F5, SDL_SCANCODE_F5, KMOD_LCTRL);
     SDL_PushEvent(&picture);

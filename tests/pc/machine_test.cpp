@@ -203,10 +203,8 @@ TEST(Machine, ACloseRequestEndsTheProgramAtTheNextOperationOnce) {
 // hold at a sync point is taken at that same sync point, so the program sees
 // it at once in the frame that follows, not a frame later.
 TEST(Machine, AKeyArrivingDuringTheHoldActsInTheFrameThatFollows) {
-  class SleepingFrontEnd final : public FrontEnd {
+  class SleepingFrontEnd final : public NullFrontEnd {
    public:
-    void presentFrame(const Frame&) override {}
-    void playAudio(std::span<const std::int16_t>) override {}
     void holdTime(EmulatedTime now) override {
       if (now == frameStartTime(5)) key_arrived_ = true;
     }
@@ -214,12 +212,6 @@ TEST(Machine, AKeyArrivingDuringTheHoldActsInTheFrameThatFollows) {
       if (key_arrived_) input.pressKey({'a', 0x1E});
       key_arrived_ = false;
     }
-    void standardOutput(std::string_view) override {}
-    void fileProgress(const std::optional<FileProgress>&) override {}
-    FrontEndNeeds needs() const override { return {}; }
-    bool shown() const override { return true; }
-    bool serveHost() override { return false; }
-    void programEnded(const Frame&, int) override {}
 
    private:
     bool key_arrived_ = false;
@@ -240,18 +232,10 @@ TEST(Machine, AFileReadFromItsStartIsToldAtEachSyncPointWhereItMovedOn) {
     std::int64_t frames_before;
     std::optional<FileProgress> progress;
   };
-  class ProgressFrontEnd final : public FrontEnd {
+  class ProgressFrontEnd final : public NullFrontEnd {
    public:
     void presentFrame(const Frame&) override { ++presented_; }
-    void playAudio(std::span<const std::int16_t>) override {}
-    void holdTime(EmulatedTime) override {}
-    void pollInput(EmulatedTime, HostInput&) override {}
-    void standardOutput(std::string_view) override {}
     void fileProgress(const std::optional<FileProgress>& progress) override { told.push_back({presented_, progress}); }
-    FrontEndNeeds needs() const override { return {}; }
-    bool shown() const override { return true; }
-    bool serveHost() override { return false; }
-    void programEnded(const Frame&, int) override {}
     std::vector<Told> told;
 
    private:
@@ -295,20 +279,12 @@ TEST(Machine, AFileReadFromItsStartIsToldAtEachSyncPointWhereItMovedOn) {
 // by one would have found something new: the first poll that serves a frame
 // or a tick, or finds the key pressed at frame 8's sync point.
 TEST(Machine, IdlePollsChargedAtOnceEndWhereTheLoopOfPollsWould) {
-  class KeyAtFrameEight final : public FrontEnd {
+  class KeyAtFrameEight final : public NullFrontEnd {
    public:
     void presentFrame(const Frame&) override { ++frames; }
-    void playAudio(std::span<const std::int16_t>) override {}
-    void holdTime(EmulatedTime) override {}
     void pollInput(EmulatedTime now, HostInput& input) override {
       if (now == frameStartTime(8)) input.pressKey({'a', 0x1E});
     }
-    void standardOutput(std::string_view) override {}
-    void fileProgress(const std::optional<FileProgress>&) override {}
-    FrontEndNeeds needs() const override { return {}; }
-    bool shown() const override { return true; }
-    bool serveHost() override { return false; }
-    void programEnded(const Frame&, int) override {}
     int frames = 0;
   };
   struct Seen {
@@ -371,19 +347,10 @@ TEST(Machine, ModeSetBlanksTheScreenAndReloadsThePalette) {
 // reaches lines further down as it goes); what is written in vertical
 // blanking shows in the next frame, never in the one just scanned.
 TEST(Machine, TextWritesAreRecordedWithTheBeamLineAndBlankingWritesShowNextFrame) {
-  class FrameKeeper final : public FrontEnd {
+  class FrameKeeper final : public NullFrontEnd {
    public:
     std::vector<Frame> frames;
-    FrontEndNeeds needs() const override { return {}; }
-    bool shown() const override { return true; }
-    bool serveHost() override { return false; }
     void presentFrame(const Frame& frame) override { frames.push_back(frame); }
-    void playAudio(std::span<const std::int16_t>) override {}
-    void pollInput(EmulatedTime, HostInput&) override {}
-    void holdTime(EmulatedTime) override {}
-    void standardOutput(std::string_view) override {}
-    void fileProgress(const std::optional<FileProgress>&) override {}
-    void programEnded(const Frame&, int) override {}
   } keeper;
   Machine m(MachineConfig{.speed = kPc486Speed}, keeper);
   const auto waitUntilLine = [&](std::int64_t frame, int line) {

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "article/layout.h"
@@ -18,6 +19,50 @@ namespace {
 using testing_support::readFile;
 using testing_support::TempDir;
 using testing_support::writeFile;
+
+// The bundled issue in a folder of its own, for zuv-capture to run there,
+// with the article's lines (from 1) as the file has them.
+class IssueFolder {
+ public:
+  IssueFolder() : article_(readFile(std::filesystem::path(ZUV_ISSUE_DIR) / "zuv-05.txt")), lines_(1) {
+    writeFile(dir_ / "zuv-05.txt", article_);
+    std::istringstream in(article_);
+    for (std::string line; std::getline(in, line);) lines_.push_back(line.substr(0, line.find('\r')));
+  }
+
+  const TempDir& dir() const { return dir_; }
+
+  // zuv-capture's exit status on `script`, written to the folder, run at
+  // `speed` (ZUV_SPEED) when one is given.
+  int capture(const std::string& script, std::string_view speed = {}) const {
+    writeFile(dir_ / "place.zuv", script);
+    const std::string setting = speed.empty() ? std::string() : "ZUV_SPEED=" + std::string(speed) + " ";
+    const std::string command =
+        "cd '" + dir_.path().string() + "' && " + setting + "'" + ZUV_CAPTURE_PROGRAM + "' place.zuv >/dev/null 2>&1";
+    return WEXITSTATUS(std::system(command.c_str()));
+  }
+
+  // Whether the screen the script wrote to shot.txt has line `line` of
+  // section `section` at its window's top (a line past the last page: the
+  // last page's), in the window's first row after the scroll marker in
+  // column 1.
+  testing::AssertionResult showsAtTop(int section, int line) const {
+    const article::Section shown = article::kSectionTable.section(section);
+    std::istringstream shot(readFile(dir_ / "shot.txt"));
+    std::string row;
+    for (int r = 0; r <= shown.headerRows; ++r) std::getline(shot, row);
+    // Section 2 fits its window whole: its top stays its first line.
+    const int top = std::min(shown.startLine + line - 1, article::highestTopLine(shown));
+    const std::string& expected = lines_[static_cast<std::size_t>(top)];
+    if (row.find(expected.substr(1, 60)) != std::string::npos) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "the window's first row is \"" << row << "\", not line " << top;
+  }
+
+ private:
+  TempDir dir_;
+  std::string article_;
+  std::vector<std::string> lines_;
+};
 
 TEST(PlaceText, BothFormsReadBackWithTheirVersionAndFingerprint) {
   const std::string bytes = "a";
@@ -84,36 +129,22 @@ TEST(PlaceText, RefusesWhatIsNoPlaceAndLaterFormatsInOneLine) {
 // speed, put the section's line at the window's top (a line past the last
 // page: the last page).
 TEST(PlaceText, ShortFormReachesItsLineInItsSectionAtEitherSpeed) {
-  TempDir dir;
-  const std::string article = readFile(std::filesystem::path(ZUV_ISSUE_DIR) / "zuv-05.txt");
-  writeFile(dir / "zuv-05.txt", article);
-  std::vector<std::string> lines(1);
-  std::istringstream in(article);
-  for (std::string line; std::getline(in, line);) lines.push_back(line.substr(0, line.find('\r')));
+  const IssueFolder issue;
   const struct {
     int section;
     int line;
   } cases[] = {{1, 1}, {1, 10}, {4, 120}, {2, 3}, {8, 5000}, {6, 17}};
   for (const char* speed : {"pc486", "host"}) {
     for (const auto& c : cases) {
-      const Place place =
-          placeFromText(shortPlaceText(articleFileFingerprint((dir / "zuv-05.txt").string()), c.section, c.line));
+      const Place place = placeFromText(
+          shortPlaceText(articleFileFingerprint((issue.dir() / "zuv-05.txt").string()), c.section, c.line));
       const PlaceKeys keys = keysToPlace(place);
       const double shot_s = static_cast<double>(keys.reached.ns) / pc::kNsPerSecond + 8;
-      writeFile(dir / "place.zuv", "place " + shortPlaceText(place.fingerprint, c.section, c.line) + "\nat " +
-                                       std::to_string(shot_s) + " screen shot.txt\nuntil " +
-                                       std::to_string(shot_s + 1) + "\n");
-      const std::string command = "cd '" + dir.path().string() + "' && ZUV_SPEED=" + speed + " '" +
-                                  ZUV_CAPTURE_PROGRAM + "' place.zuv >/dev/null 2>&1";
-      ASSERT_EQ(WEXITSTATUS(std::system(command.c_str())), 124) << command;
-      const article::Section shown = article::kSectionTable.section(c.section);
-      const int top = std::min(shown.startLine + c.line - 1, article::highestTopLine(shown));
-      std::istringstream shot(readFile(dir / "shot.txt"));
-      std::string row;
-      for (int r = 0; r <= shown.headerRows; ++r) std::getline(shot, row);
-      // The window's first row: the scroll marker in column 1, then the line.
-      const std::string& expected = lines[static_cast<std::size_t>(top)];
-      EXPECT_NE(row.find(expected.substr(1, 60)), std::string::npos) << speed << " s=" << c.section << " l=" << c.line;
+      const std::string script = "place " + shortPlaceText(place.fingerprint, c.section, c.line) + "\nat " +
+                                 std::to_string(shot_s) + " screen shot.txt\nuntil " + std::to_string(shot_s + 1) +
+                                 "\n";
+      ASSERT_EQ(issue.capture(script, speed), 124) << speed << ": " << script;
+      EXPECT_TRUE(issue.showsAtTop(c.section, c.line)) << speed << " s=" << c.section << " l=" << c.line;
     }
   }
 }
@@ -122,12 +153,7 @@ TEST(PlaceText, ShortFormReachesItsLineInItsSectionAtEitherSpeed) {
 // the keys to a section and line reach it: up a page at a time and line by
 // line, to another section with its kept top, and across the issue.
 TEST(PlaceText, KeysFromAPlaceReachAnotherWhereverEachSectionStands) {
-  TempDir dir;
-  const std::string article = readFile(std::filesystem::path(ZUV_ISSUE_DIR) / "zuv-05.txt");
-  writeFile(dir / "zuv-05.txt", article);
-  std::vector<std::string> lines(1);
-  std::istringstream in(article);
-  for (std::string line; std::getline(in, line);) lines.push_back(line.substr(0, line.find('\r')));
+  const IssueFolder issue;
   const struct {
     int from_section, from_line, section, line;
   } cases[] = {{4, 300, 4, 11}, {4, 300, 2, 3}, {4, 300, 1, 1}, {1, 1, 8, 5}};
@@ -144,21 +170,12 @@ TEST(PlaceText, KeysFromAPlaceReachAnotherWhereverEachSectionStands) {
     std::vector<frontends::headless::KeyEvent> keys = there.keys;
     keys.insert(keys.end(), on.keys.begin(), on.keys.end());
     const pc::EmulatedTime shot_at{on.reached.ns + 2 * pc::kNsPerSecond};
-    writeFile(dir / "keys.zuv",
-              frontends::headless::readingScript(keys, pc::EmulatedTime{shot_at.ns + pc::kNsPerSecond}) + "at " +
-                  std::to_string(static_cast<double>(shot_at.ns) / pc::kNsPerSecond) + " screen shot.txt\n");
-    const std::string command =
-        "cd '" + dir.path().string() + "' && '" + ZUV_CAPTURE_PROGRAM + "' keys.zuv >/dev/null 2>&1";
-    ASSERT_EQ(WEXITSTATUS(std::system(command.c_str())), 124) << readFile(dir / "keys.zuv");
-    const article::Section shown = article::kSectionTable.section(c.section);
-    std::istringstream shot(readFile(dir / "shot.txt"));
-    std::string row;
-    for (int r = 0; r <= shown.headerRows; ++r) std::getline(shot, row);
-    // Section 2 fits its window whole: its top stays its first line.
-    const int top = std::min(shown.startLine + c.line - 1, article::highestTopLine(shown));
-    const std::string& expected = lines[static_cast<std::size_t>(top)];
-    EXPECT_NE(row.find(expected.substr(1, 60)), std::string::npos)
-        << c.from_section << "," << c.from_line << " to " << c.section << "," << c.line << ": " << row;
+    const std::string script =
+        frontends::headless::readingScript(keys, pc::EmulatedTime{shot_at.ns + pc::kNsPerSecond}) + "at " +
+        std::to_string(static_cast<double>(shot_at.ns) / pc::kNsPerSecond) + " screen shot.txt\n";
+    ASSERT_EQ(issue.capture(script), 124) << script;
+    EXPECT_TRUE(issue.showsAtTop(c.section, c.line))
+        << c.from_section << "," << c.from_line << " to " << c.section << "," << c.line;
   }
 }
 

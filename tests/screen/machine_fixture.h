@@ -15,20 +15,11 @@ struct FrameWrite {
   pc::DacWrite write;
 };
 
-class RecordingFrontEnd final : public pc::FrontEnd {
+class RecordingFrontEnd final : public pc::NullFrontEnd {
  public:
   void presentFrame(const pc::Frame& frame) override {
     for (const pc::DacWrite& write : frame.dac_writes) writes.push_back({frame.number, write});
   }
-  void playAudio(std::span<const std::int16_t>) override {}
-  void pollInput(pc::EmulatedTime, pc::HostInput&) override {}
-  void holdTime(pc::EmulatedTime) override {}
-  void standardOutput(std::string_view) override {}
-  void fileProgress(const std::optional<pc::FileProgress>&) override {}
-  pc::FrontEndNeeds needs() const override { return {}; }
-  bool shown() const override { return true; }
-  bool serveHost() override { return false; }
-  void programEnded(const pc::Frame&, int) override {}
 
   std::vector<FrameWrite> writes;
 };

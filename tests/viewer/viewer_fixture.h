@@ -30,7 +30,7 @@ inline std::string numberedLine(int n) {
 
 // A front end that presses one key at the first frame start at or after a
 // given emulated time.
-class KeyAtTimeFrontEnd final : public pc::FrontEnd {
+class KeyAtTimeFrontEnd final : public pc::NullFrontEnd {
  public:
   void pressAt(pc::EmulatedTime time, pc::Keystroke key) {
     press_time_ = time;
@@ -40,8 +40,6 @@ class KeyAtTimeFrontEnd final : public pc::FrontEnd {
   bool pressed() const { return pressed_; }
   pc::EmulatedTime pressedAt() const { return pressed_at_; }
 
-  void presentFrame(const pc::Frame&) override {}
-  void playAudio(std::span<const std::int16_t>) override {}
   void pollInput(pc::EmulatedTime now, pc::HostInput& input) override {
     if (!armed_ || now < press_time_) return;
     armed_ = false;
@@ -49,13 +47,6 @@ class KeyAtTimeFrontEnd final : public pc::FrontEnd {
     pressed_at_ = now;
     input.pressKey(key_);
   }
-  void holdTime(pc::EmulatedTime) override {}
-  void standardOutput(std::string_view) override {}
-  void fileProgress(const std::optional<pc::FileProgress>&) override {}
-  pc::FrontEndNeeds needs() const override { return {}; }
-  bool shown() const override { return true; }
-  bool serveHost() override { return false; }
-  void programEnded(const pc::Frame&, int) override {}
 
  private:
   pc::EmulatedTime press_time_{};

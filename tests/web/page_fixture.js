@@ -49,6 +49,18 @@ function runNative(nativeCapture, dir, article, script) {
 // A PNG the native capture wrote, as a data URL the page can decode.
 const pngUrl = (file) => 'data:image/png;base64,' + fs.readFileSync(file).toString('base64');
 
+// What a test holds the canvas against: `frameOf(article, script)`, the
+// frame.png that `script` writes, run by the native capture on `article`
+// in a folder of its own under `work`, as a data URL.
+function nativeFrames(nativeCapture, work) {
+  let runs = 0;
+  return (article, script) => {
+    const dir = path.join(work, `frame${++runs}`);
+    runNative(nativeCapture, dir, article, script);
+    return pngUrl(path.join(dir, 'frame.png'));
+  };
+}
+
 // In the page: the canvas against a native frame (a 720x400 PNG), pixel by
 // pixel. A canvas of 540 rows (the 4:3 box) is held against the frame as
 // the window draws it at 720x540: each picture row a copy of the line it
@@ -175,4 +187,4 @@ function runPageTest(chromium, prefix, finish, body) {
   });
 }
 
-module.exports = { pageArguments, keys, runNative, pngUrl, compareInPage, checks, runPageTest, openPage };
+module.exports = { pageArguments, keys, runNative, pngUrl, nativeFrames, compareInPage, checks, runPageTest, openPage };

@@ -41,7 +41,7 @@ const std::string kScriptHash = "vUOElbTHLp1UxxGV/I6teJfpCV5vgaasYjEhPKN2fqQ=";
 FixtureLines issueSix() {
   FixtureLines lines = validLines(960);
   lineAt(lines, 27) = " ======\r\n";
-  lineAt(lines, 28) = "  EDITORIAL                    ZUV issue #6 & \"more\", 3 Oct 1995\r\n";
+  lineAt(lines, 28) = "  EDITORIAL                    ZUV issue #6 & \"more\", 3 Oct '95\r\n";
   lineAt(lines, 29) = " ======\r\n";
   lineAt(lines, 30) = "\r\n";
   lineAt(lines, 31) = "  Welcome <back>!  Caf\x82 time.\r\n";
@@ -54,7 +54,7 @@ TEST(IssuePage, TakesTheArticleItsTitleAndItsFirstWords) {
   const std::string page = tools::zuv_check::pageWithArticle(fixturePage(kScript, kScriptHash), "page.html", article);
 
   const tools::zuv_check::PageWords words = tools::zuv_check::pageWordsOf(article);
-  EXPECT_EQ(words.title, "ZUV issue #6 & \"more\", 3 Oct 1995");
+  EXPECT_EQ(words.title, "ZUV issue #6 & \"more\", 3 Oct '95");
   EXPECT_THAT(words.description, testing::StartsWith("Welcome <back>! Caf\u00e9 time. line 32 line 33"));
   // Cut at a word, the ellipsis within the 160 characters.
   const auto characters = std::count_if(words.description.begin(), words.description.end(),
@@ -67,7 +67,7 @@ TEST(IssuePage, TakesTheArticleItsTitleAndItsFirstWords) {
   const auto replace = [&expected](const std::string& old_text, const std::string& new_text) {
     expected.replace(expected.find(old_text), old_text.size(), new_text);
   };
-  replace("ZUV issue #5 (August 1995)", "ZUV issue #6 &amp; &quot;more&quot;, 3 Oct 1995");
+  replace("ZUV issue #5 (August 1995)", "ZUV issue #6 &amp; &quot;more&quot;, 3 Oct &#39;95");
   const std::string after_time = words.description.substr(words.description.find(" time.") + 6);
   replace("The bundled issue", "Welcome &lt;back&gt;! Caf\u00e9 time." + after_time);
   // The article's own bytes, as base64 (decoded by nettle's decoder).

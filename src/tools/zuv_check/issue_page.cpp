@@ -9,6 +9,7 @@
 #include "article/article.h"
 #include "article/layout.h"
 #include "pc/cp437.h"
+#include "tools/zuv_check/issue_text.h"
 
 namespace tools::zuv_check {
 
@@ -88,20 +89,6 @@ std::string headingName(std::string_view heading) {
 std::size_t characterCount(std::string_view utf8) {
   return static_cast<std::size_t>(
       std::count_if(utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
-
-std::string htmlEscaped(std::string_view text) {
-  std::string out;
-  for (const char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
 }
 
 std::string base64(std::span<const std::uint8_t> bytes) {

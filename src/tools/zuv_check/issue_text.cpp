@@ -38,21 +38,6 @@ std::string collapsedBlanks(const std::string& text) {
   return out;
 }
 
-std::string htmlEscaped(std::string_view text) {
-  std::string out;
-  for (const char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
 // A prose line for Markdown: the characters that mark up text anywhere
 // escaped, and what would start a heading, a list, a quote or a heading's
 // underline at the start of the line.
@@ -240,6 +225,21 @@ std::string sectionHeading(int section, std::string_view name) {
   std::string heading = "Section " + std::to_string(section) + " of " + std::to_string(article::kSectionCount);
   if (!name.empty()) heading += ": " + std::string(name);
   return heading;
+}
+
+std::string htmlEscaped(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&#39;"; break;
+      default: out += c;
+    }
+  }
+  return out;
 }
 
 std::optional<ExportForm> exportFormNamed(std::string_view name) {

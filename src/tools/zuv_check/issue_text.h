@@ -55,6 +55,11 @@ std::vector<int> linesHolding(const ArticleLines& lines, std::string_view word);
 // "Section 3 of 8: NAME", or "Section 3 of 8" for a section without a name.
 std::string sectionHeading(int section, std::string_view name);
 
+// `text` for HTML: &, <, >, " and ' as character references, so that it
+// stands as itself in an element's text or a quoted attribute's value (the
+// export's page, and the title and description of the issue's page).
+std::string htmlEscaped(std::string_view text);
+
 enum class ExportForm : std::uint8_t { text, markdown, html };
 
 // The form named "text", "markdown" or "html".
