@@ -735,6 +735,9 @@ TEST(TerminalFrontEnd, AnEndSignalEndsTheRealViewerWhenTheTerminalStopsReadingWi
       setenv("SDL_AUDIODRIVER", run.driver, 1);
       setenv("SDL_DISKAUDIOFILE", (dir / ("sound" + std::to_string(i) + ".raw")).c_str(), 1);
       setenv("ZUV_SPEED", "host", 1);  // the intro at once
+      // The reading kept for next time stays in the test's folder: one kept
+      // outside it would be offered to the next run.
+      setenv("XDG_STATE_HOME", dir.path().c_str(), 1);
       execl(ZUV_PROGRAM, "zuv", static_cast<char*>(nullptr));
       _exit(101);
     }

@@ -925,6 +925,8 @@ class ZuvOnDisplay {
       setenv("SDL_AUDIODRIVER", "dummy", 1);
       setenv("ZUV_FRONTEND", "window", 1);
       setenv("ZUV_SPEED", "host", 1);
+      // The reading kept for next time stays in the test's folder.
+      setenv("XDG_STATE_HOME", folder.c_str(), 1);
       execl(ZUV_PROGRAM, "zuv", static_cast<char*>(nullptr));
       _exit(127);
     }
