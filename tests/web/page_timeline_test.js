@@ -5,8 +5,9 @@
 // choosing an earlier point (a mark, or the range by its keys) shows the
 // native capture tool's screen of that shorter reading, the marks before it
 // kept and the address holding its keys; the range's own keys browse
-// without going there; at 390x844 with touch and at 1024x768 the timeline
-// is under the screen with no sideways scroll.
+// without going there; Esc is a point, and the range let go on the end
+// screen goes back; at 390x844 with touch and at 1024x768 the timeline is
+// under the screen with no sideways scroll.
 // usage: node page_timeline_test.js CHROMIUM ZUV_05_HTML NATIVE_ZUV_CAPTURE ISSUE_TXT
 // Exit 77 (skipped) when the web build is not there.
 'use strict';
@@ -18,6 +19,8 @@ const { pageArguments, keys, runNative, pngUrl, checks, runPageTest, openPage } 
 const { chromium, pagePath, nativeCapture, issue } = pageArguments();
 const { check, finish } = checks();
 const kEnter = { key: 'Enter', code: 'Enter', keyCode: 13, text: '\r' };
+const kPageUp = { key: 'PageUp', code: 'PageUp', keyCode: 33 };
+const kPageDown = { key: 'PageDown', code: 'PageDown', keyCode: 34 };
 
 // What the timeline shows: its points, its marks, the range's value and
 // what it says of it.
@@ -108,17 +111,40 @@ runPageTest(chromium, 'zuv-page-timeline-', finish, async (browser, work) => {
     `there the timeline has 2 points and the same first 2 marks (${atMark.marks.map((mark) => mark.text).join('; ')})`);
   check(/&r=[^~]*~004d[^~]*~004d$/.test(address), `the address holds the two keys (${address})`);
 
-  // The range's keys browse without going there; Enter goes.
+  // The range's keys browse without going there (Page Up and Page Down
+  // from one section change to the next); Enter goes.
   await page.evaluate(`document.getElementById('timeline-key').focus()`);
-  await page.pressKey(keys.Left);
+  const values = [];
+  for (const key of [keys.Left, kPageUp, kPageDown, kPageUp]) {
+    await page.pressKey(key);
+    values.push((await page.evaluate(timelineNow)).value);
+  }
   await sleep(1500);
-  const browsed = await page.evaluate(timelineNow);
-  check(browsed.value === 1 && browsed.points === 2 && await page.waitForFrame(section3, 1) === 0 &&
-    /^Key 1 of 2: Right, Section 2 of 8: /.test(browsed.said),
-    `Left on the range names key 1 ("${browsed.said}") and the reading stays where it was`);
+  check(JSON.stringify(values) === '[1,0,1,0]', `Left, Page Up, Page Down, Page Up on the range go to points ${values.join(', ')} (1, 0, 1, 0)`);
+  await page.pressKey(keys.Right);
+  const atOne = await page.evaluate(timelineNow);
+  check(atOne.value === 1 && atOne.points === 2 && await page.waitForFrame(section3, 1) === 0 &&
+    /^Key 1 of 2: Right, Section 2 of 8: /.test(atOne.said),
+    `Right then names key 1 ("${atOne.said}") and the reading stays where it was`);
   await page.pressKey(kEnter);
   check(await page.waitForFrame(section2, 10) === 0, 'Enter there shows the native screen of Right');
   check((await page.evaluate(timelineNow)).points === 1, 'and the timeline has 1 point');
+
+  // Esc is a point too (pressed on the range, it goes on to the program);
+  // on the end screen the range let go at the point before it goes back
+  // there.
+  await sleep(1000);
+  await page.pressKey(keys.Esc);
+  let ended = false;
+  for (let i = 0; i < 150 && !ended; i++, await sleep(100)) ended = await page.evaluate(`!document.getElementById('again').hidden`);
+  const atEnd = await page.evaluate(timelineNow);
+  check(ended && atEnd.points === 2 && /^Key 2 of 2: Esc, /.test(atEnd.said), `Esc ends the issue, its key the last point ("${atEnd.said}")`);
+  await page.evaluate(`(() => {
+    const range = document.getElementById('timeline-key');
+    range.value = 1;
+    range.dispatchEvent(new Event('change'));
+  })()`);
+  check(await page.waitForFrame(section2, 10) === 0, 'the range let go at key 1 shows the screen before Esc');
 
   // Under the screen, whole, at a phone's size with touch and at 1024x768.
   for (const size of [{ width: 390, height: 844, mobile: true }, { width: 1024, height: 768, mobile: false }]) {

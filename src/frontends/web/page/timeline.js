@@ -7,9 +7,11 @@
 // pointer, Enter on it, or a mark) runs the reading again up to that point
 // as Back does (zuv_back_to): the keys after it are dropped and the address
 // follows. The range's own keys browse it without going there; Page Up and
-// Page Down go to the section change before and after. The timeline grows
-// by the key: a point is a number in an array and the range's bound, a
-// mark one element; only the point shown is named.
+// Page Down go to the section change before and after. What the range
+// names is its value's text for a screen reader, and shown beside it, not
+// said: the live region is the reading's. The timeline grows by the key: a
+// point is a number in an array and the range's bound, a mark one element;
+// only the point shown is named. Without keys the range is disabled.
 var timelineRange = document.getElementById('timeline-key');
 var timelineSaid = document.getElementById('timeline-said');
 var timelineMarks = document.getElementById('timeline-marks');
@@ -58,6 +60,7 @@ page.on('readingBegun', function () {
   headings = {};
   timelineMarks.textContent = '';
   timelineRange.max = 0;
+  timelineRange.disabled = true;
   sayPoint();
 });
 // The reading's text as it grows (places::readingAsText): each key after a '~',
@@ -67,6 +70,7 @@ page.on('readingGrew', function (added) {
   var parts = added.split('~');
   for (var i = 1; i < parts.length; i++) points.push(parts[i].charAt(0) === 'b' ? -1 : parseInt(parts[i].slice(0, 4), 16));
   timelineRange.max = points.length;
+  timelineRange.disabled = points.length === 0;
   if (following) timelineRange.value = points.length;
   sayPoint();
 });
@@ -88,8 +92,10 @@ page.answers.sectionChanged = function (key, section) {
   sayPoint();
 };
 
-// The range's keys are the range's, never the program's.
+// The range's own keys are the range's, never the program's; any other
+// (Esc, a letter) goes on to the program.
 timelineRange.addEventListener('keydown', function (event) {
+  if (!/^(Arrow|Page|Home$|End$|Enter$)/.test(event.key)) return;
   event.stopPropagation();
   var at = Number(timelineRange.value);
   if (event.key === 'Enter') {
@@ -100,7 +106,7 @@ timelineRange.addEventListener('keydown', function (event) {
     var found = changes.filter(function (change) { return later ? change.key > at : change.key < at; });
     timelineRange.value = found.length ? found[later ? 0 : found.length - 1].key : (later ? points.length : 0);
     sayPoint();
-  } else if (/^(Arrow|Home$|End$)/.test(event.key)) {
+  } else {
     browsedByKey = true;
   }
 });
