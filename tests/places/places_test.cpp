@@ -256,7 +256,6 @@ TEST(ReadingRuns, BeforeKeyKeepsTheKeysBeforeItAndStopsWhereItCameIn) {
         << c.what;
     EXPECT_EQ(options.replay_until, c.until) << c.what;
   }
-  EXPECT_EQ(keyCount(reading), 4u);
 }
 
 // Every part of the door a PlaceFrontEnd stands in: the needs reach the

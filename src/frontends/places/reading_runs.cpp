@@ -4,12 +4,6 @@
 
 namespace frontends::places {
 
-std::size_t keyCount(const std::vector<headless::KeyEvent>& reading) {
-  std::size_t keys = 0;
-  for (const headless::KeyEvent& event : reading) keys += event.keys.size();
-  return keys;
-}
-
 PlaceOptions beforeKey(std::vector<headless::KeyEvent> reading, std::size_t key) {
   PlaceOptions options;
   if (reading.empty()) return options;
@@ -30,7 +24,8 @@ PlaceOptions beforeKey(std::vector<headless::KeyEvent> reading, std::size_t key)
 }
 
 PlaceOptions beforeLastKey(std::vector<headless::KeyEvent> reading) {
-  const std::size_t keys = keyCount(reading);
+  std::size_t keys = 0;
+  for (const headless::KeyEvent& event : reading) keys += event.keys.size();
   return beforeKey(std::move(reading), keys == 0 ? 0 : keys - 1);
 }
 

@@ -30,8 +30,6 @@ enum class NextRun { none, fromStart, atPlace, beforeLastKey };
 PlaceOptions beforeKey(std::vector<headless::KeyEvent> reading, std::size_t key);
 // The same, just before `reading`'s last key (Back).
 PlaceOptions beforeLastKey(std::vector<headless::KeyEvent> reading);
-// The keys of a reading, those at one sync point counted each.
-std::size_t keyCount(const std::vector<headless::KeyEvent>& reading);
 
 // One run of the program to its end on the front end it is handed (the
 // program's entry on a machine made for it), whose reading the run may
