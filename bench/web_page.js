@@ -13,6 +13,16 @@
 // the first frame at the place (the replay shows none before it), and the
 // page's longest task meanwhile (the browser's long tasks, those over 50 ms),
 // the start key's own task (the browser's audio context) apart.
+//   node bench/web_page.js --timeline [ZUV_05_HTML] [KEYS]
+// Opens the page on an address holding a reading of KEYS keys (20,000, the
+// most one holds, unless told: Right or Left, then 19 Downs, again and
+// again), and reports the time from the start key to the first frame at
+// the place, the page's longest task meanwhile, the timeline's points and
+// marks there, and the main thread's time a key for 100 keys pressed at 20
+// a second, there and on a page opened on no reading, and of it the page's
+// own part (the address and the timeline grown by a key, 2,000 times over,
+// the page discarded after): what a key costs at the longest reading
+// against the shortest.
 //   node bench/web_page.js --driven [ZUV_05_HTML]
 // Lets bench/reader_cost.py drive the page as a reader would, one command a
 // line on standard input, one answer a line on standard output:
@@ -35,7 +45,7 @@ const zlib = require('zlib');
 const { Browser, sleep } = require('../tests/web/cdp');
 
 const root = path.resolve(__dirname, '..');
-const mode = /^--(driven|place)$/.test(process.argv[2] || '') ? process.argv[2].slice(2) : 'report';
+const mode = /^--(driven|place|timeline)$/.test(process.argv[2] || '') ? process.argv[2].slice(2) : 'report';
 const driven = mode === 'driven';
 const args = process.argv.slice(mode === 'report' ? 2 : 3);
 const pagePath = path.resolve(args[0] || path.join(root, 'build/web/zuv-05.html'));
@@ -172,6 +182,65 @@ async function place() {
   }
 }
 
+// A reading of `count` keys in the page's exact form without a fingerprint:
+// Right (Left on the way back through the sections), 2 s later the first
+// of 19 Downs 150 ms apart, and again.
+function denseReading(count) {
+  const events = [];
+  for (let i = 0; i < count; i++) {
+    const across = Math.floor(i / 20) % 14 < 7 ? '004d' : '004b';
+    events.push(i % 20 ? `${(150).toString(36)}~0050` : `${(2000).toString(36)}~${across}`);
+  }
+  return 'v=1&r=' + events.join('.');
+}
+
+async function timeline() {
+  const count = Number(args[1] || 20000);
+  const browser = new Browser(process.env.ZUV_CHROMIUM || 'chromium');
+  const observeLongTasks = `window.zuvLongTasks = [];
+    new PerformanceObserver((list) => {
+      for (const entry of list.getEntries()) window.zuvLongTasks.push(entry.duration);
+    }).observe({ type: 'longtask', buffered: true });`;
+  // The main thread's time a key, 100 Downs at 20 a second.
+  const keyCost = async (page) => {
+    const taskSeconds = async () => (await page.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration').value;
+    const before = await taskSeconds();
+    for (let i = 0; i < 100; i++) {
+      await page.pressKey(keys.Down);
+      await sleep(50);
+    }
+    return ((await taskSeconds()) - before) * 1000 / 100;
+  };
+  try {
+    const costs = [], pageParts = [];
+    for (const fragment of ['#' + denseReading(count), '']) {
+      const page = await browser.newPage();
+      await page.send('Performance.enable', { timeDomain: 'threadTicks' });
+      await page.send('Page.addScriptToEvaluateOnNewDocument', { source: observeLongTasks });
+      const stats = await openPage(page, fragment, 600);
+      await sleep(fragment ? 1000 : 9000);
+      const shown = await page.evaluate(`[Number(document.getElementById('timeline-key').max),
+        document.querySelectorAll('#timeline-marks li').length, Math.max(0, ...window.zuvLongTasks)]`);
+      costs.push(await keyCost(page));
+      pageParts.push(await page.evaluate(`(() => {
+        const start = performance.now();
+        for (let i = 0; i < 2000; i++) Module.zuvPage.readingGrew('.1~0050');
+        return (performance.now() - start) / 2000;
+      })()`));
+      if (fragment) {
+        console.log(`a reading of ${count} keys: at the place ${(stats.firstFrameMs / 1000).toFixed(1)} s after the start key, ` +
+          `the timeline ${shown[0]} points and ${shown[1]} marks, the longest task ${shown[2].toFixed(0)} ms`);
+      }
+      await page.send('Page.navigate', { url: 'about:blank' });
+    }
+    console.log(`the main thread a key at 20 keys a second: ${costs[0].toFixed(2)} ms after ${count} keys, ` +
+      `${costs[1].toFixed(2)} ms after none; the page's own part ${(pageParts[0] * 1000).toFixed(0)} µs and ` +
+      `${(pageParts[1] * 1000).toFixed(0)} µs`);
+  } finally {
+    await browser.close();
+  }
+}
+
 // A tab that plays sound as the page plays its music and does nothing else:
 // a tone made on the main thread at the page's rate, as the page's frames
 // make the music (70 times a second), and sent to an AudioWorklet in
@@ -253,7 +322,7 @@ async function drive() {
   }
 }
 
-({ report, driven: drive, place })[mode]().catch((error) => {
+({ report, driven: drive, place, timeline })[mode]().catch((error) => {
   console.error(error);
   process.exit(1);
 });

@@ -203,10 +203,6 @@ class Listener final : public pc::FrontEnd {
   int serves_before_close_ = 1 << 30;
 };
 
-// Every part of the door a PlaceFrontEnd stands in: the needs reach the
-// machine whole (the shown front end's batch of samples included), the
-// shown front end is served while the reading is replayed unseen and its
-// answer ends the run, and the replay is unseen to the machine.
 // Back: the reading without its last key, run up to the sync point where
 // that key came in; keys that came in there before it stay.
 TEST(ReadingRuns, BackDropsTheLastKeyAndStopsWhereItCameIn) {
@@ -236,6 +232,36 @@ TEST(ReadingRuns, BackDropsTheLastKeyAndStopsWhereItCameIn) {
   }
 }
 
+// A point of the page's timeline: the reading's keys before it, run up to
+// the sync point where it came in; a key past the last keeps them all.
+TEST(ReadingRuns, BeforeKeyKeepsTheKeysBeforeItAndStopsWhereItCameIn) {
+  const pc::EmulatedTime at7{7 * pc::kNsPerSecond}, at9{9 * pc::kNsPerSecond}, at11{11 * pc::kNsPerSecond};
+  const std::vector<headless::KeyEvent> reading = {
+      {at7, {{pc::kKeyRight}}}, {at9, {{pc::kKeyDown}, {pc::kKeyEscape}}}, {at11, {{pc::kKeyLeft}}}};
+  const struct {
+    const char* what;
+    std::size_t key;
+    std::vector<headless::KeyEvent> replay;
+    pc::EmulatedTime until;
+  } cases[] = {
+      {"the first key: none left, up to where it came in", 0, {}, at7},
+      {"the first of two keys at one sync point", 1, {{at7, {{pc::kKeyRight}}}}, at9},
+      {"the second of two keys at one sync point", 2, {{at7, {{pc::kKeyRight}}}, {at9, {{pc::kKeyDown}}}}, at9},
+      {"the last key", 3, {reading[0], reading[1]}, at11},
+      {"past the last key: the whole reading", 4, reading, at11},
+  };
+  for (const auto& c : cases) {
+    const PlaceOptions options = beforeKey(reading, c.key);
+    EXPECT_EQ(headless::readingScript(options.replay, options.replay_until), headless::readingScript(c.replay, c.until))
+        << c.what;
+    EXPECT_EQ(options.replay_until, c.until) << c.what;
+  }
+}
+
+// Every part of the door a PlaceFrontEnd stands in: the needs reach the
+// machine whole (the shown front end's batch of samples included), the
+// shown front end is served while the reading is replayed unseen and its
+// answer ends the run, and the replay is unseen to the machine.
 TEST(PlaceFrontEnd, PassesOnEveryPartOfTheDoor) {
   const std::vector<headless::KeyEvent> replay = {{pc::EmulatedTime{2 * pc::kNsPerSecond}, {{pc::kKeyDown}}}};
   Listener shown({}, pc::EmulatedTime{60 * pc::kNsPerSecond});

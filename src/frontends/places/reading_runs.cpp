@@ -4,15 +4,29 @@
 
 namespace frontends::places {
 
-PlaceOptions beforeLastKey(std::vector<headless::KeyEvent> reading) {
+PlaceOptions beforeKey(std::vector<headless::KeyEvent> reading, std::size_t key) {
   PlaceOptions options;
   if (reading.empty()) return options;
+  // The event the key came in with, and the key's place in it.
+  std::size_t event = 0;
+  for (; event < reading.size() && key >= reading[event].keys.size(); ++event) key -= reading[event].keys.size();
+  if (event == reading.size()) {
+    options.replay_until = reading.back().time;
+    options.replay = std::move(reading);
+    return options;
+  }
   // The keys before it at the same sync point stay, and go in there.
-  options.replay_until = reading.back().time;
-  reading.back().keys.pop_back();
-  if (reading.back().keys.empty()) reading.pop_back();
+  options.replay_until = reading[event].time;
+  reading[event].keys.resize(key);
+  reading.resize(key == 0 ? event : event + 1);
   options.replay = std::move(reading);
   return options;
+}
+
+PlaceOptions beforeLastKey(std::vector<headless::KeyEvent> reading) {
+  std::size_t keys = 0;
+  for (const headless::KeyEvent& event : reading) keys += event.keys.size();
+  return beforeKey(std::move(reading), keys == 0 ? 0 : keys - 1);
 }
 
 ReadingEnd runReading(pc::FrontEnd& shown, const RunOnce& run, PlaceOptions first, const ReadingOwner& owner) {

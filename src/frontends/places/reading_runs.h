@@ -5,6 +5,7 @@
 // the program through it, so every run takes the same path to the machine.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -21,12 +22,19 @@ namespace frontends::places {
 // without keys starts over).
 enum class NextRun { none, fromStart, atPlace, beforeLastKey };
 
-// The options of a run that goes back to just before `reading`'s last key.
+// The options of a run that goes back to just before `reading`'s key `key`
+// (0 its first; the page's timeline): the keys before it run again, up to
+// the sync point where it came in, those that came in there before it
+// going in there too. A key past the reading's last keeps the reading
+// whole, up to its last sync point.
+PlaceOptions beforeKey(std::vector<headless::KeyEvent> reading, std::size_t key);
+// The same, just before `reading`'s last key (Back).
 PlaceOptions beforeLastKey(std::vector<headless::KeyEvent> reading);
 
 // One run of the program to its end on the front end it is handed (the
-// program's entry on a machine made for it); the exit status.
-using RunOnce = std::function<int(pc::FrontEnd& front_end)>;
+// program's entry on a machine made for it), whose reading the run may
+// follow as it grows; the exit status.
+using RunOnce = std::function<int(PlaceFrontEnd& front_end)>;
 
 // The hooks of a reading's owner; without them the reading is one run.
 struct ReadingOwner {

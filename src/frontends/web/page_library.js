@@ -54,6 +54,9 @@ mergeInto(LibraryManager.library, {
   zuv_page_reading_grew: function (added) {
     Module.zuvPage.readingGrew(UTF8ToString(added));
   },
+  zuv_page_section_changed: function (keys, section) {
+    Module.zuvPage.sectionChanged(keys, section);
+  },
   zuv_page_article_name__deps: ['$zuvPageString'],
   zuv_page_article_name: function () {
     return zuvPageString(Module.zuvPage.articleName());

@@ -13,6 +13,7 @@
 // UTF-8 is first made into the CP437 bytes the viewer shows.
 #include <emscripten.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -29,6 +30,7 @@
 #include "article/layout.h"
 #include "driver/program.h"
 #include "frontends/calm_view.h"
+#include "frontends/headless/capture_script.h"
 #include "frontends/places/reading_runs.h"
 #include "frontends/web/page_input.h"
 #include "frontends/web/web_front_end.h"
@@ -53,6 +55,9 @@ std::string page_fingerprint;
 // Where the page's find takes the reading at its next run, if anywhere:
 // the section and its line.
 std::optional<std::pair<int, int>> page_going_to;
+// The point of the page's timeline its next run goes back to, if any: the
+// keys of the reading it keeps.
+std::optional<std::size_t> page_going_back_to;
 
 // Larger than any article the viewer can show all of (1,048 lines of at
 // most 255 characters) by far: such a file is shown, not checked, as the
@@ -100,6 +105,9 @@ void zuv_page_article_checked(const char* conversion, const char* report, int fi
 // checker's word of it for the section being read, shown beside the canvas
 // for a few seconds.
 void zuv_page_sections_moved(const char* note);
+// The viewer shows section `section`, another than it showed last, after the
+// reading's first `keys` keys (the page's timeline marks the key).
+void zuv_page_section_changed(int keys, int section);
 
 // The page's calls into the program (page/keys.js, page/touch.js).
 //
@@ -168,8 +176,25 @@ EMSCRIPTEN_KEEPALIVE const char* zuv_find(const char* word) {
 EMSCRIPTEN_KEEPALIVE const char* zuv_go_to(int section, int line) {
   static std::string place;
   page_going_to = {section, line};
+  page_going_back_to.reset();
   place = tools::shortPlaceText(tools::articleFileFingerprint(article::kArticleFileName), section, line);
   return place.c_str();
+}
+// Takes the reading back to a point of the page's timeline, as Back does:
+// the next run (the page asks for one at the place) runs the reading's first
+// `keys` keys again, up to the sync point where the next came in.
+EMSCRIPTEN_KEEPALIVE void zuv_back_to(int keys) {
+  page_going_back_to = static_cast<std::size_t>(std::max(keys, 0));
+  page_going_to.reset();
+}
+// The name of a key of the reading as a capture script names it (Right,
+// PgDn, a): `code` its ASCII code times 256 plus its scan code, -1 the
+// break key.
+EMSCRIPTEN_KEEPALIVE const char* zuv_key_name(int code) {
+  static std::string name;
+  name = frontends::headless::keyName(
+      {{static_cast<std::uint8_t>(code >> 8), static_cast<std::uint8_t>(code & 0xFF)}, code < 0});
+  return name.c_str();
 }
 // A bookmark of the place the reader is at ("" before the first section is
 // shown): its section, its line, and its name, the section's and the top
@@ -336,7 +361,9 @@ tools::PlaceKeys placeInAddress() {
 
 // Where a run starts: the first at the place the address holds; one asked
 // for a find's hit or a bookmark at the reading so far (less the Esc that
-// ended it) and then the keys from where it stood (`shown`) to there.
+// ended it) and then the keys from where it stood (`shown`) to there; one
+// asked for a point of the timeline at the reading's keys before it, as
+// Back goes back.
 [[gnu::noinline]] void placeTheRun(frontends::places::PlaceOptions& options,
                                    const std::optional<tools::ShownPlace>& shown, bool first_run) {
   page_fingerprint = tools::articleFileFingerprint(article::kArticleFileName);
@@ -352,8 +379,11 @@ tools::PlaceKeys placeInAddress() {
                                                   page_going_to->first, page_going_to->second);
     options.replay.insert(options.replay.end(), keys.keys.begin(), keys.keys.end());
     options.replay_until = keys.reached;
+  } else if (page_going_back_to) {
+    options = frontends::places::beforeKey(std::move(options.replay), *page_going_back_to);
   }
   page_going_to.reset();
+  page_going_back_to.reset();
 }
 
 // The page's address from the run's start: its head, then the keys run
@@ -370,6 +400,45 @@ tools::PlaceKeys placeInAddress() {
   grow(options.replay);
   options.reading_grew = grow;
 }
+
+// The section changes of a run, for the page's timeline: each section the
+// viewer shows that is another than it showed last, with the keys that had
+// reached the machine then, the reading run again unseen included (its
+// marks are those of its first reading); passed on to `also`.
+class SectionChanges final : public driver::ProgramWatcher {
+ public:
+  explicit SectionChanges(driver::ProgramWatcher& also) : also_(also) {}
+  // A run begins on `reading`, nothing shown yet.
+  void follow(const frontends::places::PlaceFrontEnd& reading) {
+    reading_ = &reading;
+    section_ = 0;
+    counted_events_ = 0;
+    counted_keys_ = 0;
+  }
+  void sectionShown(int section, int top_line) override {
+    if (section != section_) zuv_page_section_changed(static_cast<int>(keysRead()), section);
+    section_ = section;
+    also_.sectionShown(section, top_line);
+  }
+  void lineScrolledIn(int line) override { also_.lineScrolledIn(line); }
+
+ private:
+  // Counted as the reading grows (only at its end), so that a change costs
+  // the same at any length of reading.
+  std::size_t keysRead() {
+    const std::vector<frontends::headless::KeyEvent>& reading = reading_->reading();
+    if (reading.empty()) return 0;
+    for (; counted_events_ + 1 < reading.size(); ++counted_events_)
+      counted_keys_ += reading[counted_events_].keys.size();
+    return counted_keys_ + reading.back().keys.size();
+  }
+
+  driver::ProgramWatcher& also_;
+  const frontends::places::PlaceFrontEnd* reading_ = nullptr;
+  int section_ = 0;
+  std::size_t counted_events_ = 0;  // the events before the last, counted
+  std::size_t counted_keys_ = 0;    // and their keys
+};
 
 // The place the page keeps for the article's next start, once a run ends.
 [[gnu::noinline]] void keepThePlace(const std::vector<frontends::headless::KeyEvent>& reading) {
@@ -439,8 +508,10 @@ int main() {
   std::vector<std::uint8_t> article;
   tools::ReadingWatch watch([&article] { return article; });
   front_end.tellNewsFrom(&watch);
+  SectionChanges section_changes(watch);
   std::optional<tools::ShownPlace> shown_place;
-  const auto run = [&config, &shown_place](pc::FrontEnd& reading) {
+  const auto run = [&config, &shown_place, &section_changes](frontends::places::PlaceFrontEnd& reading) {
+    section_changes.follow(reading);
     return driver::runProgram(config, reading, {}, &*shown_place);
   };
   // The address's reading grows by the key, as the reading does.
@@ -453,7 +524,7 @@ int main() {
     zuv_page_prepare_run();
     placeTheRun(options, shown_place, std::exchange(first_run, false));
     article = checkArticle(watch.section());
-    shown_place.emplace(&watch);
+    shown_place.emplace(&section_changes);
     page_shown_place = &*shown_place;
     page_article = &article;
     front_end.startRun();

@@ -44,6 +44,7 @@ page.answers.readingBegun = function (head) {
   setAddressSoon();
 };
 page.answers.readingGrew = function (added) {
+  page.fire('readingGrew', added);
   placeReading += added;
   setAddressSoon();
 };

@@ -18,6 +18,7 @@ set(ZUV_PAGE_ROOMS
   article.js      # the reader's own article, its drop, its watch and its check
   places.js       # the reading in the page's address
   place_controls.js  # "Copy link" and its link, "Back"
+  timeline.js     # the reading's keys under the screen, its section changes marked
   carry_on.js     # the reading kept in the browser, "Carry on"
   find.js         # finding a word in the whole issue, its hits
   bookmarks.js    # bookmarks: added, listed, chosen, kept, as links
