@@ -538,6 +538,14 @@ TEST(SdlKeys, KeyPressesGiveTheBiosKeystrokes) {
       {keysym(SDLK_LEFT, KMOD_LALT), {HostKey::Kind::back, {}}},
       {keysym(SDLK_KP_4, KMOD_LALT), {HostKey::Kind::back, {}}},
       {keysym(SDLK_RIGHT, KMOD_LALT), nothing},
+      // The typing line's: Alt+/ and Alt+Down, which the program is never
+      // given, and Alt+B, taken from it; AltGr+B types text.
+      {keysym(SDLK_SLASH, KMOD_LALT), {HostKey::Kind::findKey, {}}},
+      {keysym(SDLK_b, KMOD_LALT), {HostKey::Kind::bookmarkKey, {}}},
+      {keysym(SDLK_b, KMOD_LALT | KMOD_LSHIFT), {HostKey::Kind::bookmarkKey, {}}},
+      {keysym(SDLK_b, KMOD_RALT), nothing},
+      {keysym(SDLK_DOWN, KMOD_LALT), {HostKey::Kind::bookmarksKey, {}}},
+      {keysym(SDLK_SLASH, KMOD_NONE), nothing},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(keyPressFor(c.key), c.press) << SDL_GetKeyName(c.key.sym) << " mod " << c.key.mod;

@@ -2,7 +2,8 @@
 // and shows it in a window, or in the terminal where there is no display.
 // Its command line is the DOS program's, passed on whole, except a first
 // argument that is -h or starts with --: --help, --version, --place PLACE
-// (the reading starts there: tools/place_text.h), -- (what follows is the
+// (the reading starts there: tools/place_text.h), --bookmarks (the reader's
+// bookmarks of the article here as links: bookmarks.h), -- (what follows is the
 // program's, whatever it looks like), or an unknown option, refused.
 // The settings of the machine and the front ends come from the environment
 // (see the README); ZUV_COMMAND=zuv-05, set by the launcher, makes the
@@ -44,7 +45,9 @@
 #include "tools/reading_watch.h"
 #include "tools/settings.h"
 #include "tools/zuv/choose.h"
+#include "tools/zuv/bookmarks.h"
 #include "tools/zuv/kept_reading.h"
+#include "tools/zuv/line_answers.h"
 #include "tools/zuv/section_notes.h"
 #include "tools/zuv/viewer_settings.h"
 #include "tools/zuv/watched_article.h"
@@ -162,6 +165,21 @@ std::vector<std::uint8_t> articleToTell() {
   }
 }
 
+// zuv --bookmarks: the bookmarks of the article here, a line each, its name
+// and its link (bookmarks.h).
+int printBookmarks(std::string_view name) {
+  const std::string fingerprint = tools::articleFileFingerprint(article::kArticleFileName);
+  if (fingerprint.empty()) {
+    std::cerr << name << ": --bookmarks: there is no zuv-05.txt to read in the current directory\n";
+    return kStatusCannotStart;
+  }
+  const std::filesystem::path folder = tools::zuv::keptReadingFolder(tools::processEnvironment());
+  const std::string links =
+      tools::zuv::bookmarksAsLinks(fingerprint, tools::zuv::keptBookmarks(folder, fingerprint));
+  std::fwrite(links.data(), 1, links.size(), stdout);
+  return 0;
+}
+
 }  // namespace
 
 namespace {
@@ -189,6 +207,7 @@ int runViewer(std::vector<std::string> args, tools::zuv::ViewerSettings& setting
       tools::printVersion(tool.name);
       return 0;
     }
+    if (args[0] == "--bookmarks") return printBookmarks(tool.name);
     if (args[0] == "--place" || args[0].starts_with("--place=")) {
       if (args[0] == "--place" && args.size() < 2) return tools::usageError(tool, "--place takes a place");
       place = args[0] == "--place" ? args[1] : args[0].substr(std::string_view("--place=").size());
@@ -265,15 +284,30 @@ int runViewer(std::vector<std::string> args, tools::zuv::ViewerSettings& setting
     // (Alt+Left) ends it too, and the next one runs the reading again
     // without its last key.
     tools::zuv::SectionNotes notes;
-    const auto run = [&config, &args, &watch](pc::FrontEnd& reading) {
-      return driver::runProgram(config, reading, args, &watch);
+    // Where the reader is, for the typing line's bookmarks and the keys to
+    // a place chosen there (line_answers.h), followed afresh each run.
+    std::optional<tools::ShownPlace> shown;
+    const auto run = [&config, &args, &shown](pc::FrontEnd& reading) {
+      return driver::runProgram(config, reading, args, &*shown);
     };
+    tools::zuv::LineAnswers line_answers(tools::zuv::keptReadingFolder(tools::processEnvironment()), fingerprint,
+                                         article::kArticleFileName);
+    frontends::TypingLine* const typing_line = tools::zuv::typingLine(chosen);
     frontends::places::ReadingOwner owner;
     tools::zuv::WatchedArticle watched(article::kArticleFileName, [&chosen](std::string_view line) {
       tools::zuv::showNote(chosen, std::string(line));
     });
-    owner.before_run = [&watched, &chosen, &notes, &watch, &record,
+    owner.before_run = [&watched, &chosen, &notes, &watch, &record, &shown, &line_answers, typing_line,
                         watching = settings.watch](frontends::places::PlaceOptions& options) {
+      // A place chosen on the typing line: the reading so far and the keys
+      // from where the viewer stood to there.
+      if (const std::optional<tools::zuv::GoingTo> going = line_answers.takeGoingTo(); going && shown) {
+        options = tools::goingTo(options, shown->place(), going->section, going->line);
+        // Written again from its head, as after Back: the reading may have
+        // lost an Esc that ended it.
+        if (record) record->startAfresh();
+      }
+      shown.emplace(&watch);
       if (watching) {
         watched.runStarts();
         if (std::string note = notes.afterSave(watch.section()); !note.empty()) {
@@ -285,8 +319,9 @@ int runViewer(std::vector<std::string> args, tools::zuv::ViewerSettings& setting
           record->grow(reading);
         };
       }
-      options.restart_wanted = [&watched, &chosen, watching] {
-        return tools::zuv::backAsked(chosen) || (watching && watched.changed());
+      options.restart_wanted = [&watched, &chosen, &shown, &line_answers, typing_line, watching] {
+        const bool going = typing_line != nullptr && line_answers.answer(*typing_line, *shown);
+        return going || tools::zuv::backAsked(chosen) || (watching && watched.changed());
       };
     };
     owner.after_run = [&chosen, &record](const frontends::places::PlaceFrontEnd& ended) {
