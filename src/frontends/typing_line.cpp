@@ -61,7 +61,9 @@ bool TypingLine::take(const HostKey& key) {
     case HostKey::Kind::keystroke: break;
     case HostKey::Kind::back:
     case HostKey::Kind::pauseKey:
-    case HostKey::Kind::nothing: return isOpen();
+    case HostKey::Kind::nothing:
+      if (mode_ == Mode::told) close();
+      return isOpen();
     case HostKey::Kind::toggleFullScreen:
     case HostKey::Kind::suspendKey:
     case HostKey::Kind::muteKey:
@@ -75,6 +77,7 @@ bool TypingLine::take(const HostKey& key) {
   const bool backspace = stroke.ascii == pc::kKeyBackspace.ascii;
   switch (mode_) {
     case Mode::closed: return false;
+    case Mode::told: close(); return false;
     case Mode::said: close(); return true;
     case Mode::finding:
       if (escape) close();
@@ -136,6 +139,11 @@ void TypingLine::say(std::string words) {
   said_ = std::move(words);
 }
 
+void TypingLine::tell(std::string words) {
+  mode_ = Mode::told;
+  said_ = std::move(words);
+}
+
 void TypingLine::close() {
   mode_ = Mode::closed;
   choices_.clear();
@@ -144,7 +152,8 @@ void TypingLine::close() {
 std::string TypingLine::shown() const {
   switch (mode_) {
     case Mode::closed: return {};
-    case Mode::said: return cutToTheLine(said_);
+    case Mode::said:
+    case Mode::told: return cutToTheLine(said_);
     case Mode::typing:
     case Mode::finding: {
       // The end of a long word shows, where the reader types.

@@ -22,7 +22,8 @@
 //   Alt+/      "Find: " and the word typed; Backspace, Enter finds, Esc closes
 //   hits       "hit 2 of 10 — Section 4, line 120: words"; Up, Down choose,
 //              Enter goes there, Backspace edits the word again, Esc closes
-//   Alt+B      the owner adds a bookmark and says so ("Bookmarked: NAME")
+//   Alt+B      the owner adds a bookmark and tells so ("Bookmarked: NAME"),
+//              shown until the next key, which goes on as ever
 //   Alt+Down   "bookmark 1 of 3 — NAME"; Up, Down, Enter goes there, Delete
 //              removes it, Esc closes
 //   said       a line the owner says (no hit, a bookmark added): the next key
@@ -63,8 +64,10 @@ class TypingLine {
   // The widest the line is shown: the screen's row.
   static constexpr int kColumns = pc::kTextColumns;
 
-  // Whether the line is shown: while it is, every key is its own.
-  bool isOpen() const { return mode_ != Mode::closed; }
+  // Whether the line is open: while it is, every key is its own.
+  bool isOpen() const { return mode_ != Mode::closed && mode_ != Mode::told; }
+  // Whether it is shown: open, or telling what was done.
+  bool isShown() const { return mode_ != Mode::closed; }
   // Takes a host key: the line's own keys at any time, every other key
   // while it is open. False for a key that goes where it always goes (any
   // while closed; the break key and the front end's own controls while
@@ -73,10 +76,13 @@ class TypingLine {
   // What the reader asked since the last take, if anything.
   std::optional<LineRequest> takeRequest();
 
-  // The owner's answers: lines to choose from (none: said as `said`), or a
-  // line to say.
+  // The owner's answers: lines to choose from (none: said as `said`); a
+  // line to say, which holds the next key (a find that found nothing, where
+  // the reader's Esc must not end the issue); or what was done, which the
+  // next key takes away and goes on as ever (a bookmark added).
   void showChoices(ChoiceList list, std::vector<std::string> choices, std::string_view said);
   void say(std::string words);
+  void tell(std::string words);
   void close();
 
   // The line as shown, UTF-8, at most kColumns characters (a longer one cut,
@@ -84,7 +90,7 @@ class TypingLine {
   std::string shown() const;
 
  private:
-  enum class Mode { closed, typing, finding, choosing, said };
+  enum class Mode { closed, typing, finding, choosing, said, told };
   void ask(LineRequest request) { request_ = std::move(request); }
 
   Mode mode_ = Mode::closed;

@@ -108,11 +108,19 @@ TEST(TypingLine, ListsTheBookmarksAndRemovesOne) {
   EXPECT_TRUE(line.take(kBookmark));
   EXPECT_EQ(line.takeRequest(), (LineRequest{LineRequest::Kind::addBookmark, "", ChoiceList::hits, 0}));
   EXPECT_FALSE(line.isOpen()) << "opened by the owner's answer";
-  line.say("Bookmarked: Section 5 of 8: REVIEWS \u2014 Needs: 386");
+  line.tell("Bookmarked: Section 5 of 8: REVIEWS \u2014 Needs: 386");
   EXPECT_EQ(line.shown(), "Bookmarked: Section 5 of 8: REVIEWS \u2014 Needs: 386");
-  // A line said closes at the next key, which goes no further.
-  EXPECT_TRUE(line.take(key(pc::kKeyDown)));
+  EXPECT_TRUE(line.isShown());
   EXPECT_FALSE(line.isOpen());
+  // What was done is shown until the next key, which goes on as ever...
+  EXPECT_FALSE(line.take(key(pc::kKeyLeft)));
+  EXPECT_FALSE(line.isShown());
+  // ...but a line said holds the next key: no Esc meant for the line ends
+  // the issue.
+  line.say("\"Zork\" is nowhere in the issue.");
+  EXPECT_TRUE(line.isOpen());
+  EXPECT_TRUE(line.take(key(pc::kKeyEscape)));
+  EXPECT_FALSE(line.isShown());
 
   EXPECT_TRUE(line.take(kBookmarks));
   EXPECT_EQ(line.takeRequest(), (LineRequest{LineRequest::Kind::listBookmarks, "", ChoiceList::bookmarks, 0}));

@@ -339,7 +339,7 @@ void TerminalFrontEnd::presentFrame(const pc::Frame& frame) {
   silent_music_due_ = silent_music_due_ || (frame.sound_card_used && !needs().audio);
   drawNote();
   // Without a row below the screen the typing line is over its bottom row.
-  if (line_.isOpen() && !rowBelowTheScreen()) {
+  if (line_.isShown() && !rowBelowTheScreen()) {
     pc::Frame with_line = frame;
     putOnBottomRow(line_.shown(), with_line);
     showFrame(with_line);
@@ -445,6 +445,10 @@ void TerminalFrontEnd::pollInput(pc::EmulatedTime, pc::HostInput& input) {
 }
 
 bool TerminalFrontEnd::serveHost() {
+  // The machine runs unseen to a place, which may lie ahead of where real
+  // time stood (a find's hit, seconds of keys on): held to real time from
+  // there, not slept up to it.
+  pacer_.rebase();
   if (host_turns_.due()) {
     input_.take(*session_);
     suspendIfAsked();

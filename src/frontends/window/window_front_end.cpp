@@ -255,7 +255,7 @@ WindowFrontEnd::~WindowFrontEnd() {
 }
 
 void WindowFrontEnd::presentFrame(const pc::Frame& frame) {
-  if (!line_.isOpen()) {
+  if (!line_.isShown()) {
     presentPicture(frame);
     return;
   }
@@ -515,6 +515,10 @@ void WindowFrontEnd::holdPaused() {
 }
 
 bool WindowFrontEnd::serveHost() {
+  // The machine runs unseen to a place, which may lie ahead of where real
+  // time stood (a find's hit, seconds of keys on): held to real time from
+  // there, not slept up to it.
+  pacer_.rebase();
   if (!host_turns_.due()) return close_requested_;
   SDL_Event event;
   while (SDL_PollEvent(&event) != 0) {

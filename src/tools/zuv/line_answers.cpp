@@ -91,7 +91,7 @@ void LineAnswers::addBookmark(frontends::TypingLine& line, const ShownPlace& sho
     line.say("Bookmarked for this reading only: " + failure);
     return;
   }
-  line.say("Bookmarked: " + bookmark.name);
+  line.tell("Bookmarked: " + bookmark.name);
 }
 
 void LineAnswers::listBookmarks(frontends::TypingLine& line) {
