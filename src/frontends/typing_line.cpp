@@ -56,7 +56,9 @@ bool TypingLine::take(const HostKey& key) {
       word_.clear();
       return true;
     case HostKey::Kind::bookmarkKey: ask({LineRequest::Kind::addBookmark, {}, ChoiceList::hits, 0}); return true;
-    case HostKey::Kind::bookmarksKey: ask({LineRequest::Kind::listBookmarks, {}, ChoiceList::bookmarks, 0}); return true;
+    case HostKey::Kind::bookmarksKey:
+      ask({LineRequest::Kind::listBookmarks, {}, ChoiceList::bookmarks, 0});
+      return true;
     case HostKey::Kind::breakKey: close(); return false;
     case HostKey::Kind::keystroke: break;
     case HostKey::Kind::back:

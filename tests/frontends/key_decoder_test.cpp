@@ -159,10 +159,15 @@ const std::vector<Case>& cases() {
       // The typing line's Alt+/ (which the program is never given) and
       // Alt+B, either case (taken from the program).
       {"\x1b/", {HostKey{HostKey::Kind::findKey, {}}}},
-      {"\x1b/AdLib\r", {HostKey{HostKey::Kind::findKey, {}}, k('A', 0x1E), k('d', 0x20), k('L', 0x26), k('i', 0x17),
-                         k('b', 0x30), k(0x0D, 0x1C)}},
-      {"\x1b" "b", {HostKey{HostKey::Kind::bookmarkKey, {}}}},
-      {"\x1b" "B", {HostKey{HostKey::Kind::bookmarkKey, {}}}},
+      {"\x1b/AdLib\r",
+       {HostKey{HostKey::Kind::findKey, {}}, k('A', 0x1E), k('d', 0x20), k('L', 0x26), k('i', 0x17), k('b', 0x30),
+        k(0x0D, 0x1C)}},
+      {"\x1b"
+       "b",
+       {HostKey{HostKey::Kind::bookmarkKey, {}}}},
+      {"\x1b"
+       "B",
+       {HostKey{HostKey::Kind::bookmarkKey, {}}}},
       {"\x1b\r", {kEsc, k(0x0D, 0x1C)}},
       // UTF-8: code page 437's characters as their bytes.
       {"\xc3\xa4", {k(0x84, 0)}},

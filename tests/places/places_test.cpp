@@ -852,7 +852,6 @@ TEST(WatchingViewer, SaysWhatASaveMovedOfTheSectionBeingRead) {
   EXPECT_EQ(viewer.waitForExit(), 0);
 }
 
-
 // The screen zuv-capture shows once the keys of the place `place` have
 // acted, its rows trimmed as ViewerOnPty::screen trims them.
 std::string capturedPlace(const std::filesystem::path& folder, const std::string& place) {
@@ -860,8 +859,7 @@ std::string capturedPlace(const std::filesystem::path& folder, const std::string
   const double shot_s = static_cast<double>(keys.reached.ns) / pc::kNsPerSecond + 3;
   writeFile(folder / "place.zuv", "place " + place + "\nat " + std::to_string(shot_s) + " screen place.txt\nuntil " +
                                       std::to_string(shot_s + 1) + "\n");
-  const std::string command =
-      "cd '" + folder.string() + "' && '" + ZUV_CAPTURE_PROGRAM + "' place.zuv >/dev/null 2>&1";
+  const std::string command = "cd '" + folder.string() + "' && '" + ZUV_CAPTURE_PROGRAM + "' place.zuv >/dev/null 2>&1";
   EXPECT_EQ(WEXITSTATUS(std::system(command.c_str())), 124) << command;
   return trimmedRows(readFile(folder / "place.txt"));
 }
@@ -899,8 +897,8 @@ TEST(TypingLine, FindInTheTerminalGoesToTheChosenHit) {
                              std::to_string(hits[1].line) + ": ";
   ASSERT_TRUE(viewer.readUntil([&] { return viewer.shows(second); }, 3'000)) << viewer.screen();
   viewer.type("\r");
-  ASSERT_TRUE(viewer.readUntil([&] { return viewer.screen() == expected; }, 10'000))
-      << viewer.screen() << "\nnot\n" << expected;
+  ASSERT_TRUE(viewer.readUntil([&] { return viewer.screen() == expected; }, 10'000)) << viewer.screen() << "\nnot\n"
+                                                                                     << expected;
   // Back walks back through the keys of the way there, one a press, to
   // the screen the find began on.
   const std::size_t way = tools::keysFrom({}, {}, hits[1].section, hits[1].line).keys.size();
@@ -936,7 +934,9 @@ TEST(TypingLine, ABookmarkAddedInSectionFiveIsChosenFromSectionOne) {
     ASSERT_TRUE(viewer.readUntil([&] { return viewer.screen() == there; })) << viewer.screen();
     viewer.settle();
     marked = viewer.screen();
-    viewer.type("\x1b" "b");
+    viewer.type(
+        "\x1b"
+        "b");
     ASSERT_TRUE(viewer.readUntil(
         [&] { return viewer.terminalRow(note_row).starts_with("Bookmarked: Section 5 of 8: "); }, 3'000))
         << viewer.terminalRow(note_row);

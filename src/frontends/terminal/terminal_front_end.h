@@ -55,11 +55,11 @@
 #include "frontends/audio/audio_output.h"
 #include "frontends/reader_controls.h"
 #include "frontends/real_time_pacer.h"
-#include "frontends/typing_line.h"
 #include "frontends/terminal/screen_painter.h"
 #include "frontends/terminal/screen_state.h"
 #include "frontends/terminal/terminal_input.h"
 #include "frontends/terminal/terminal_session.h"
+#include "frontends/typing_line.h"
 #include "pc/file_progress.h"
 #include "pc/front_end.h"
 

@@ -51,7 +51,8 @@ std::string bookmarksAsLinks(std::string_view fingerprint, const std::vector<Boo
   for (const Bookmark& bookmark : bookmarks) {
     // A name is one line, and its tab is the one before the link.
     std::string name = bookmark.name;
-    std::replace_if(name.begin(), name.end(), [](char c) { return c == '\t' || c == '\n' || c == '\r'; }, ' ');
+    std::replace_if(
+        name.begin(), name.end(), [](char c) { return c == '\t' || c == '\n' || c == '\r'; }, ' ');
     text += name + "\t" + shortPlaceText(fingerprint, bookmark.section, bookmark.line) + "\n";
   }
   return text;

@@ -44,8 +44,8 @@
 #include "tools/place_text.h"
 #include "tools/reading_watch.h"
 #include "tools/settings.h"
-#include "tools/zuv/choose.h"
 #include "tools/zuv/bookmarks.h"
+#include "tools/zuv/choose.h"
 #include "tools/zuv/kept_reading.h"
 #include "tools/zuv/line_answers.h"
 #include "tools/zuv/section_notes.h"
@@ -174,8 +174,7 @@ int printBookmarks(std::string_view name) {
     return kStatusCannotStart;
   }
   const std::filesystem::path folder = tools::zuv::keptReadingFolder(tools::processEnvironment());
-  const std::string links =
-      tools::zuv::bookmarksAsLinks(fingerprint, tools::zuv::keptBookmarks(folder, fingerprint));
+  const std::string links = tools::zuv::bookmarksAsLinks(fingerprint, tools::zuv::keptBookmarks(folder, fingerprint));
   std::fwrite(links.data(), 1, links.size(), stdout);
   return 0;
 }
