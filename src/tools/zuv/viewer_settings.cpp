@@ -47,7 +47,7 @@ std::vector<SettingRow> viewerSettingRows(ViewerSettings& settings) {
 
 std::string viewerHelp(const CommandName& command, std::span<const SettingRow> rows) {
   const std::string name(command.name);
-  return "usage: " + name + " [--place PLACE] [ARG...]\n       " + name + " --bookmarks\n" +
+  return "usage: " + name + " [--place PLACE] [ARG...]\n" +
          wrapped("Shows " + std::string(command.shows) +
                  ": in a window, or in the terminal where there is no display. ARG... is the DOS program's "
                  "command line, passed on as it is (/# included); only a first argument that is -h or starts "
