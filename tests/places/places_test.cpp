@@ -29,6 +29,7 @@
 #include "run_viewer.h"
 #include "tools/issue_find.h"
 #include "tools/place_text.h"
+#include "tools/zuv/bookmarks.h"
 #include "tools/zuv/kept_reading.h"
 #include "virtual_terminal.h"
 
@@ -970,6 +971,32 @@ TEST(TypingLine, ABookmarkAddedInSectionFiveIsChosenFromSectionOne) {
 
   ViewerOnPty placed(dir.path(), {"ZUV_RESUME=no"}, kRows, 80, {"--place", link});
   ASSERT_TRUE(placed.readUntil([&] { return placed.screen() == marked; }, 15'000)) << placed.screen();
+}
+
+
+// The bookmarks' file: kept as links, read back in their order; a line of
+// another article's, a broken one and an exact place are left out; a name
+// stays one line; none left takes the file away.
+TEST(Bookmarks, AreKeptAsLinksOfThisArticleAndReadBackInTheirOrder) {
+  TempDir dir;
+  const std::filesystem::path folder = dir / "state/zuv";
+  const std::vector<tools::Bookmark> bookmarks = {{5, 4, "Section 5 of 8: REVIEWS \u2014 Needs: 386"},
+                                                  {1, 1, "a\tname\non two lines"}};
+  tools::zuv::keepBookmarks(folder, "0123abcd", bookmarks);
+  const std::filesystem::path file = folder / "bookmarks-0123abcd.places";
+  EXPECT_EQ(readFile(file), "Section 5 of 8: REVIEWS \u2014 Needs: 386\tv=1&a=0123abcd&s=5&l=4\n"
+                            "a name on two lines\tv=1&a=0123abcd&s=1&l=1\n");
+  writeFile(file, readFile(file) + "other\tv=1&a=ffffffff&s=2&l=1\nbroken\ts=9\nexact\tv=1&a=0123abcd&r=\nno tab\n" +
+                      "typed by hand\ts=3&l=7\n");
+  const std::vector<tools::Bookmark> read = tools::zuv::keptBookmarks(folder, "0123abcd");
+  ASSERT_EQ(read.size(), 3u);
+  EXPECT_EQ(read[0].name, bookmarks[0].name);
+  EXPECT_EQ(std::pair(read[0].section, read[0].line), std::pair(5, 4));
+  EXPECT_EQ(read[1].name, "a name on two lines");
+  EXPECT_EQ(std::pair(read[2].section, read[2].line), std::pair(3, 7));
+  EXPECT_TRUE(tools::zuv::keptBookmarks(folder, "ffffffff").empty()) << "another article's are another file";
+  tools::zuv::keepBookmarks(folder, "0123abcd", {});
+  EXPECT_FALSE(std::filesystem::exists(file));
 }
 
 }  // namespace
