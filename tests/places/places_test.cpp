@@ -973,7 +973,6 @@ TEST(TypingLine, ABookmarkAddedInSectionFiveIsChosenFromSectionOne) {
   ASSERT_TRUE(placed.readUntil([&] { return placed.screen() == marked; }, 15'000)) << placed.screen();
 }
 
-
 // The bookmarks' file: kept as links, read back in their order; a line of
 // another article's, a broken one and an exact place are left out; a name
 // stays one line; none left takes the file away.
@@ -984,8 +983,9 @@ TEST(Bookmarks, AreKeptAsLinksOfThisArticleAndReadBackInTheirOrder) {
                                                   {1, 1, "a\tname\non two lines"}};
   tools::zuv::keepBookmarks(folder, "0123abcd", bookmarks);
   const std::filesystem::path file = folder / "bookmarks-0123abcd.places";
-  EXPECT_EQ(readFile(file), "Section 5 of 8: REVIEWS \u2014 Needs: 386\tv=1&a=0123abcd&s=5&l=4\n"
-                            "a name on two lines\tv=1&a=0123abcd&s=1&l=1\n");
+  EXPECT_EQ(readFile(file),
+            "Section 5 of 8: REVIEWS \u2014 Needs: 386\tv=1&a=0123abcd&s=5&l=4\n"
+            "a name on two lines\tv=1&a=0123abcd&s=1&l=1\n");
   writeFile(file, readFile(file) + "other\tv=1&a=ffffffff&s=2&l=1\nbroken\ts=9\nexact\tv=1&a=0123abcd&r=\nno tab\n" +
                       "typed by hand\ts=3&l=7\n");
   const std::vector<tools::Bookmark> read = tools::zuv::keptBookmarks(folder, "0123abcd");
