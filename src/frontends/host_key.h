@@ -16,6 +16,10 @@ struct HostKey {
     toggleFullScreen,  // the window's Alt+Enter
     suspendKey,        // the terminal's Ctrl+Z: the shell's job control
     back,              // Alt+Left: the reader's Back (bios_key_forms.h: no keystroke of the program's)
+    // The reader's typing line (typing_line.h), for the reading's owner.
+    findKey,       // Alt+/: opens "Find: " (no keystroke of the program's, as Back)
+    bookmarkKey,   // Alt+B: adds the place as a bookmark, taken from the program
+    bookmarksKey,  // Alt+Down: the bookmarks' list (no keystroke of the program's)
     // The reader's controls beside the program (reader_controls.h): keys
     // for which the program's BIOS call stores no keystroke, or the PC's
     // Pause, which never reaches a program.

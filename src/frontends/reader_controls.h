@@ -32,12 +32,16 @@ enum class KeyWhilePaused {
   staysPaused,      // the front end's own keys: they act, the pause goes on
   goesOn,           // ends the pause; the key itself goes nowhere
   goesOnAndPasses,  // ends the pause and acts: the break key reaches the
-                    // program, Back takes the reading back
+                    // program, Back takes the reading back, the typing
+                    // line's keys open it
 };
 constexpr KeyWhilePaused whilePaused(HostKey::Kind kind) {
   switch (kind) {
     case HostKey::Kind::breakKey:
-    case HostKey::Kind::back: return KeyWhilePaused::goesOnAndPasses;
+    case HostKey::Kind::back:
+    case HostKey::Kind::findKey:
+    case HostKey::Kind::bookmarkKey:
+    case HostKey::Kind::bookmarksKey: return KeyWhilePaused::goesOnAndPasses;
     case HostKey::Kind::keystroke:
     case HostKey::Kind::nothing:
     case HostKey::Kind::pauseKey: return KeyWhilePaused::goesOn;

@@ -183,6 +183,16 @@ PlaceKeys keysFrom(pc::EmulatedTime first_at, const ViewerPlace& from, int secti
   return out;
 }
 
+frontends::places::PlaceOptions goingTo(const frontends::places::PlaceOptions& at_place, const ViewerPlace& from,
+                                        int section, int line) {
+  frontends::places::PlaceOptions options;
+  options.replay = readingToCarryOn(at_place.replay);
+  const PlaceKeys keys = keysFrom(keyReadAfter(at_place.replay_until), from, section, line);
+  options.replay.insert(options.replay.end(), keys.keys.begin(), keys.keys.end());
+  options.replay_until = keys.reached;
+  return options;
+}
+
 std::string articleFingerprint(std::span<const std::uint8_t> article) {
   return fingerprintText(fnvOver(kFnvStart, article));
 }

@@ -23,6 +23,7 @@
 #include "article/layout.h"
 #include "driver/program.h"
 #include "frontends/headless/capture_script.h"
+#include "frontends/places/place_front_end.h"
 
 namespace tools {
 
@@ -89,6 +90,15 @@ PlaceKeys keysFrom(pc::EmulatedTime first_at, const ViewerPlace& from, int secti
 // When a key pressed after the sync point `now` is sure to be read: once
 // whatever the reader's last key began (a slide, the intro) has ended.
 pc::EmulatedTime keyReadAfter(pc::EmulatedTime now);
+
+// The run that takes a reading to section `section` with its line `line` at
+// the window's top (a find's hit, a bookmark), made from `at_place`, the
+// options of a run at the reading's place: the reading so far, less an Esc
+// or break key that ended it, then the keys from where the viewer stood
+// (`from`), once whatever its last key began has ended. Back then walks
+// back through those keys as through the reader's own.
+frontends::places::PlaceOptions goingTo(const frontends::places::PlaceOptions& at_place, const ViewerPlace& from,
+                                        int section, int line);
 
 // The keys to the place `text` names, checked against the article file at
 // `article_path`; throws PlaceError. An article that cannot be read is not

@@ -98,9 +98,11 @@ const std::vector<Case>& cases() {
       {"\x1b[5;5~", {k(0, 0x84)}},
       {"\x1b[6;5~", {k(0, 0x76)}},
       {"\x1b[1;2A", {kUp}},
-      {"\x1b[1;3B", {}},
-      // Alt+Left, which the program is never given, is the reader's Back.
+      {"\x1b[1;3C", {}},
+      // Alt+Left, which the program is never given, is the reader's Back;
+      // Alt+Down, as little the program's, the typing line's bookmarks.
       {"\x1b[1;3D", {HostKey{HostKey::Kind::back, {}}}},
+      {"\x1b[1;3B", {HostKey{HostKey::Kind::bookmarksKey, {}}}},
       {"\x1b[1;4D", {HostKey{HostKey::Kind::back, {}}}},
       {"\x1b[5$", {kPgUp}},
       {"\x1b[7^", {k(0, 0x77)}},
@@ -154,6 +156,18 @@ const std::vector<Case>& cases() {
        "1",
        {k(0, 0x78)}},
       {"\x1b\x1b[A", {kEsc, kUp}},
+      // The typing line's Alt+/ (which the program is never given) and
+      // Alt+B, either case (taken from the program).
+      {"\x1b/", {HostKey{HostKey::Kind::findKey, {}}}},
+      {"\x1b/AdLib\r",
+       {HostKey{HostKey::Kind::findKey, {}}, k('A', 0x1E), k('d', 0x20), k('L', 0x26), k('i', 0x17), k('b', 0x30),
+        k(0x0D, 0x1C)}},
+      {"\x1b"
+       "b",
+       {HostKey{HostKey::Kind::bookmarkKey, {}}}},
+      {"\x1b"
+       "B",
+       {HostKey{HostKey::Kind::bookmarkKey, {}}}},
       {"\x1b\r", {kEsc, k(0x0D, 0x1C)}},
       // UTF-8: code page 437's characters as their bytes.
       {"\xc3\xa4", {k(0x84, 0)}},

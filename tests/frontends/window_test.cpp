@@ -538,6 +538,14 @@ TEST(SdlKeys, KeyPressesGiveTheBiosKeystrokes) {
       {keysym(SDLK_LEFT, KMOD_LALT), {HostKey::Kind::back, {}}},
       {keysym(SDLK_KP_4, KMOD_LALT), {HostKey::Kind::back, {}}},
       {keysym(SDLK_RIGHT, KMOD_LALT), nothing},
+      // The typing line's: Alt+/ and Alt+Down, which the program is never
+      // given, and Alt+B, taken from it; AltGr+B types text.
+      {keysym(SDLK_SLASH, KMOD_LALT), {HostKey::Kind::findKey, {}}},
+      {keysym(SDLK_b, KMOD_LALT), {HostKey::Kind::bookmarkKey, {}}},
+      {keysym(SDLK_b, KMOD_LALT | KMOD_LSHIFT), {HostKey::Kind::bookmarkKey, {}}},
+      {keysym(SDLK_b, KMOD_RALT), nothing},
+      {keysym(SDLK_DOWN, KMOD_LALT), {HostKey::Kind::bookmarksKey, {}}},
+      {keysym(SDLK_SLASH, KMOD_NONE), nothing},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(keyPressFor(c.key), c.press) << SDL_GetKeyName(c.key.sym) << " mod " << c.key.mod;
@@ -1268,6 +1276,62 @@ TEST(WindowPicture, NamesSayTheIssueAndTheTimeAndNeverReplaceAPicture) {
             (std::vector<std::string>{(folder / "zuv-05-x-2.png").string(), (folder / "zuv-05-x-2-4x3.png").string()}));
   EXPECT_EQ(third, std::vector<std::string>{(folder / "zuv-05-x-3.png").string()});
   EXPECT_THROW(saveScreenPicture(frame, Aspect::squarePixels, folder / "missing", "zuv-05-x"), std::exception);
+}
+
+}  // namespace
+}  // namespace frontends::window
+
+namespace frontends::window {
+namespace {
+
+// The typing line in the window: Alt+/ opens it over the picture's bottom
+// row, drawn by the shared renderer in the PC's own font; the word comes to
+// it as text (Alt+/'s own text dropped), and no key reaches the program, a
+// cursor key neither; Enter asks the reading's owner to find the word; Esc
+// closes it, the row the program's again, and keys go to the program as
+// ever.
+TEST_F(WindowFrontEndTest, TheTypingLineShowsOverThePictureAndTheProgramGetsNoKey) {
+  auto window = open({Aspect::squarePixels, 1, false});
+  ASSERT_NE(window, nullptr);
+  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  const pc::Frame frame = sampleFrame();
+  const auto shownAsRendered = [&window](const pc::Frame& expected) {
+    const auto image = rendered(expected);
+    PixelSize size{};
+    const std::vector<std::uint32_t> shown = window->shownPixels(&size);
+    return size == frameSizeAt(1, Aspect::squarePixels) &&
+           std::equal(shown.begin(), shown.end(), image->pixels.begin());
+  };
+  window->presentFrame(frame);
+  ASSERT_TRUE(shownAsRendered(frame));
+  std::vector<SDL_Event> events = {keyDown(SDLK_SLASH, SDL_SCANCODE_SLASH, KMOD_LALT), textInput("/")};
+  for (const char c : std::string_view("AdLib")) {
+    const auto sym = static_cast<SDL_Keycode>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    events.push_back(keyDown(sym, SDL_SCANCODE_UNKNOWN, c >= 'A' && c <= 'Z' ? KMOD_LSHIFT : KMOD_NONE));
+    events.push_back(textInput(std::string(1, c).c_str()));
+  }
+  events.push_back(keyDown(SDLK_DOWN, SDL_SCANCODE_DOWN, KMOD_NONE));
+  events.push_back(keyDown(SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_NONE));
+  for (SDL_Event& event : events) SDL_PushEvent(&event);
+  RecordingInput input;
+  window->pollInput({}, input);
+  EXPECT_TRUE(input.keys.empty());
+  EXPECT_EQ(window->typingLine().takeRequest(), (LineRequest{LineRequest::Kind::find, "AdLib", ChoiceList::hits, 0}));
+  window->presentFrame(frame);
+  pc::Frame with_line = frame;
+  putOnBottomRow("Find: AdLib", with_line);
+  EXPECT_TRUE(shownAsRendered(with_line));
+
+  SDL_Event close_line[] = {keyDown(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, KMOD_NONE)};
+  for (SDL_Event& event : close_line) SDL_PushEvent(&event);
+  window->pollInput({}, input);
+  EXPECT_TRUE(input.keys.empty()) << "the Esc was the line's";
+  window->presentFrame(frame);
+  EXPECT_TRUE(shownAsRendered(frame));
+  SDL_Event down = keyDown(SDLK_DOWN, SDL_SCANCODE_DOWN, KMOD_NONE);
+  SDL_PushEvent(&down);
+  window->pollInput({}, input);
+  EXPECT_EQ(input.keys, std::vector<pc::Keystroke>{pc::kKeyDown});
 }
 
 }  // namespace

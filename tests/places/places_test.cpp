@@ -9,10 +9,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <span>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -25,7 +27,9 @@
 #include "pc/machine.h"
 #include "pc/pc_keys.h"
 #include "run_viewer.h"
+#include "tools/issue_find.h"
 #include "tools/place_text.h"
+#include "tools/zuv/bookmarks.h"
 #include "tools/zuv/kept_reading.h"
 #include "virtual_terminal.h"
 
@@ -353,8 +357,9 @@ TEST(PlaceReachedAgain, ShowsTheSameScreensAndPlaysTheSameSoundAsAnUnbrokenRun) 
 class ViewerOnPty {
  public:
   // On a terminal of `rows` by `columns`, the 80x25 screen centred on it.
+  // `args`: zuv's command line.
   ViewerOnPty(const std::filesystem::path& folder, const std::vector<std::string>& environment, int rows = 25,
-              int columns = 80)
+              int columns = 80, std::vector<std::string> args = {})
       : rows_(rows), columns_(columns), terminal_{rows, columns} {
     winsize size{};
     size.ws_row = static_cast<unsigned short>(rows);
@@ -368,7 +373,10 @@ class ViewerOnPty {
       // The reading kept for next time stays in the test's folder.
       setenv("XDG_STATE_HOME", folder.c_str(), 1);
       for (const std::string& setting : environment) putenv(const_cast<char*>(setting.c_str()));
-      execl(ZUV_PROGRAM, "zuv", static_cast<char*>(nullptr));
+      std::vector<char*> argv{const_cast<char*>("zuv")};
+      for (std::string& arg : args) argv.push_back(arg.data());
+      argv.push_back(nullptr);
+      execv(ZUV_PROGRAM, argv.data());
       _exit(101);
     }
   }
@@ -972,6 +980,152 @@ TEST(WatchingViewer, SaysWhatASaveMovedOfTheSectionBeingRead) {
 
   viewer.type("\x1b");
   EXPECT_EQ(viewer.waitForExit(), 0);
+}
+
+// The screen zuv-capture shows once the keys of the place `place` have
+// acted, its rows trimmed as ViewerOnPty::screen trims them.
+std::string capturedPlace(const std::filesystem::path& folder, const std::string& place) {
+  const tools::PlaceKeys keys = tools::keysToPlace(tools::placeFromText(place));
+  const double shot_s = static_cast<double>(keys.reached.ns) / pc::kNsPerSecond + 3;
+  writeFile(folder / "place.zuv", "place " + place + "\nat " + std::to_string(shot_s) + " screen place.txt\nuntil " +
+                                      std::to_string(shot_s + 1) + "\n");
+  const std::string command = "cd '" + folder.string() + "' && '" + ZUV_CAPTURE_PROGRAM + "' place.zuv >/dev/null 2>&1";
+  EXPECT_EQ(WEXITSTATUS(std::system(command.c_str())), 124) << command;
+  return trimmedRows(readFile(folder / "place.txt"));
+}
+
+// Find in the terminal (Alt+/, sent as ESC /): the word typed goes to the
+// line over the bottom row of an 80x25 terminal, never to the program; the
+// hits are the issue's, the second chosen with Down; Enter takes the reading
+// there: the screen zuv-capture shows at that hit's place, the line gone.
+// Back then walks back through the keys that took it there.
+TEST(TypingLine, FindInTheTerminalGoesToTheChosenHit) {
+  TempDir dir;
+  const std::string article = readFile(std::filesystem::path(ZUV_ISSUE_DIR) / "zuv-05.txt");
+  writeFile(dir / "zuv-05.txt", article);
+  const std::vector<tools::FoundLine> hits =
+      tools::findInIssue(std::span(reinterpret_cast<const std::uint8_t*>(article.data()), article.size()), "AdLib");
+  ASSERT_GE(hits.size(), 2u);
+  const std::string place = "s=" + std::to_string(hits[1].section) + "&l=" + std::to_string(hits[1].line);
+  const std::string expected = capturedPlace(dir.path(), place);
+  const std::string record = "ZUV_RECORD=" + (dir / "reading.zuv").string();
+  ViewerOnPty viewer(dir.path(), {record});
+  ASSERT_TRUE(viewer.readUntil([&] { return viewer.shows("Hello again"); }));
+  viewer.settle();
+  const std::string first = viewer.screen();
+  const std::string window_rows = first.substr(0, first.rfind('\n', first.size() - 2));
+  viewer.type("\x1b/");
+  viewer.type("AdLib");
+  ASSERT_TRUE(viewer.readUntil([&] { return viewer.shows("Find: AdLib_"); }, 3'000)) << viewer.screen();
+  viewer.type("\r");
+  const std::string of = " of " + std::to_string(hits.size()) + " ";
+  ASSERT_TRUE(viewer.readUntil([&] { return viewer.shows("hit 1" + of); }, 3'000)) << viewer.screen();
+  // The rows above the line are the program's, unchanged: no key reached it.
+  EXPECT_TRUE(viewer.screen().starts_with(window_rows)) << viewer.screen();
+  viewer.type(kDown);
+  const std::string second = "hit 2" + of + "\u2500 Section " + std::to_string(hits[1].section) + ", line " +
+                             std::to_string(hits[1].line) + ": ";
+  ASSERT_TRUE(viewer.readUntil([&] { return viewer.shows(second); }, 3'000)) << viewer.screen();
+  viewer.type("\r");
+  ASSERT_TRUE(viewer.readUntil([&] { return viewer.screen() == expected; }, 10'000)) << viewer.screen() << "\nnot\n"
+                                                                                     << expected;
+  // Back walks back through the keys of the way there, one a press, to
+  // the screen the find began on.
+  const std::size_t way = tools::keysFrom({}, {}, hits[1].section, hits[1].line).keys.size();
+  ASSERT_GT(way, 0u);
+  for (std::size_t k = 0; k < way; ++k) {
+    viewer.type("\x1b[1;3D");
+    viewer.settle(300);
+  }
+  ASSERT_TRUE(viewer.readUntil([&] { return viewer.screen() == first; }, 5'000)) << viewer.screen();
+  viewer.type("\x1b");
+  ASSERT_EQ(viewer.waitForExit(), 0);
+  // No key typed into the line reached the program: the record holds the
+  // Esc alone.
+  EXPECT_EQ(recordedKeys(dir / "reading.zuv"), std::vector<std::string>{headless::keyName({pc::kKeyEscape})});
+}
+
+// A bookmark (Alt+B) added in section 5 on a terminal with a row below the
+// screen, told there until the next key; from section 1 the bookmarks'
+// list (Alt+Down) chooses it: the same rows. `zuv --bookmarks` prints it as its name and link, and
+// `zuv --place` of that link shows the same rows again.
+TEST(TypingLine, ABookmarkAddedInSectionFiveIsChosenFromSectionOne) {
+  TempDir dir;
+  std::filesystem::copy_file(std::filesystem::path(ZUV_ISSUE_DIR) / "zuv-05.txt", dir / "zuv-05.txt");
+  constexpr int kRows = 31;
+  const int note_row = (kRows - 25) / 2 + 25;
+  constexpr char kLeft[] = "\x1b[D";
+  std::string marked;
+  {
+    // Started at the place, run there unseen: section 5 with its line 4 at
+    // the window's top.
+    ViewerOnPty viewer(dir.path(), {"ZUV_RESUME=no"}, kRows, 80, {"--place", "s=5&l=4"});
+    const std::string there = capturedPlace(dir.path(), "s=5&l=4");
+    ASSERT_TRUE(viewer.readUntil([&] { return viewer.screen() == there; })) << viewer.screen();
+    viewer.settle();
+    marked = viewer.screen();
+    viewer.type(
+        "\x1b"
+        "b");
+    ASSERT_TRUE(viewer.readUntil(
+        [&] { return viewer.terminalRow(note_row).starts_with("Bookmarked: Section 5 of 8: "); }, 3'000))
+        << viewer.terminalRow(note_row);
+    // The next key goes on as ever, and takes the line away.
+    for (int section = 4; section >= 1; --section) {
+      viewer.type(kLeft);
+      viewer.settle();
+    }
+    ASSERT_TRUE(viewer.shows("Hello again")) << viewer.screen();
+    EXPECT_EQ(viewer.terminalRow(note_row).find("Bookmarked"), std::string::npos);
+    viewer.type("\x1b[1;3B");
+    ASSERT_TRUE(viewer.readUntil(
+        [&] { return viewer.terminalRow(note_row).starts_with("bookmark 1 of 1 \u2014 Section 5 of 8: "); }, 3'000))
+        << viewer.terminalRow(note_row);
+    viewer.type("\r");
+    ASSERT_TRUE(viewer.readUntil([&] { return viewer.screen() == marked; }, 10'000)) << viewer.screen();
+    viewer.type("\x1b");
+    ASSERT_EQ(viewer.waitForExit(), 0);
+  }
+  const std::string command = "cd '" + dir.path().string() + "' && XDG_STATE_HOME='" + dir.path().string() + "' '" +
+                              ZUV_PROGRAM + "' --bookmarks >links.txt";
+  ASSERT_EQ(WEXITSTATUS(std::system(command.c_str())), 0);
+  const std::string links = readFile(dir / "links.txt");
+  const std::string fingerprint = tools::articleFileFingerprint((dir / "zuv-05.txt").string());
+  const std::size_t tab = links.find('\t');
+  ASSERT_NE(tab, std::string::npos) << links;
+  EXPECT_TRUE(links.starts_with("Section 5 of 8: ")) << links;
+  const std::string link = links.substr(tab + 1, links.find('\n') - tab - 1);
+  EXPECT_EQ(link, tools::shortPlaceText(fingerprint, 5, 4)) << links;
+  EXPECT_EQ(links.find('\n'), links.size() - 1) << "one bookmark, one line";
+
+  ViewerOnPty placed(dir.path(), {"ZUV_RESUME=no"}, kRows, 80, {"--place", link});
+  ASSERT_TRUE(placed.readUntil([&] { return placed.screen() == marked; }, 15'000)) << placed.screen();
+}
+
+// The bookmarks' file: kept as links, read back in their order; a line of
+// another article's, a broken one and an exact place are left out; a name
+// stays one line; none left takes the file away.
+TEST(Bookmarks, AreKeptAsLinksOfThisArticleAndReadBackInTheirOrder) {
+  TempDir dir;
+  const std::filesystem::path folder = dir / "state/zuv";
+  const std::vector<tools::Bookmark> bookmarks = {{5, 4, "Section 5 of 8: REVIEWS \u2014 Needs: 386"},
+                                                  {1, 1, "a\tname\non two lines"}};
+  tools::zuv::keepBookmarks(folder, "0123abcd", bookmarks);
+  const std::filesystem::path file = folder / "bookmarks-0123abcd.places";
+  EXPECT_EQ(readFile(file),
+            "Section 5 of 8: REVIEWS \u2014 Needs: 386\tv=1&a=0123abcd&s=5&l=4\n"
+            "a name on two lines\tv=1&a=0123abcd&s=1&l=1\n");
+  writeFile(file, readFile(file) + "other\tv=1&a=ffffffff&s=2&l=1\nbroken\ts=9\nexact\tv=1&a=0123abcd&r=\nno tab\n" +
+                      "typed by hand\ts=3&l=7\n");
+  const std::vector<tools::Bookmark> read = tools::zuv::keptBookmarks(folder, "0123abcd");
+  ASSERT_EQ(read.size(), 3u);
+  EXPECT_EQ(read[0].name, bookmarks[0].name);
+  EXPECT_EQ(std::pair(read[0].section, read[0].line), std::pair(5, 4));
+  EXPECT_EQ(read[1].name, "a name on two lines");
+  EXPECT_EQ(std::pair(read[2].section, read[2].line), std::pair(3, 7));
+  EXPECT_TRUE(tools::zuv::keptBookmarks(folder, "ffffffff").empty()) << "another article's are another file";
+  tools::zuv::keepBookmarks(folder, "0123abcd", {});
+  EXPECT_FALSE(std::filesystem::exists(file));
 }
 
 }  // namespace

@@ -153,8 +153,10 @@ Decoded decodeCsi(std::string_view in, bool quiet) {
     return control(consumed, *kind);
   }
   if (const std::optional<CursorKey> cursor = cursorKeyForFinal(final_byte)) {
-    if (*cursor == CursorKey::left && second == pc::KeyModifier::alt)
-      return {consumed, HostKey{HostKey::Kind::back, {}}};
+    if (second == pc::KeyModifier::alt) {
+      if (*cursor == CursorKey::left) return control(consumed, HostKey::Kind::back);
+      if (*cursor == CursorKey::down) return control(consumed, HostKey::Kind::bookmarksKey);
+    }
     return key(consumed, cursorKeystroke(*cursor, second));
   }
   switch (final_byte) {
@@ -264,6 +266,9 @@ Decoded decodeOne(std::string_view in, bool quiet) {
     if (in.size() < 2) return quiet ? key(1, pc::kKeyEscape) : needMore();
     if (in[1] == '[') return decodeCsi(in, quiet);
     if (in[1] == 'O') return decodeSs3(in, quiet);
+    // The typing line's keys among Alt's (typing_line.h).
+    if (in[1] == '/') return control(2, HostKey::Kind::findKey);
+    if (in[1] == 'b' || in[1] == 'B') return control(2, HostKey::Kind::bookmarkKey);
     if (const std::optional<pc::Keystroke> alt = altKeystroke(in[1])) return key(2, alt);
     return key(1, pc::kKeyEscape);  // Esc, then the next byte on its own
   }

@@ -12,7 +12,9 @@
 //                       ^ Ctrl, @ Ctrl+Shift; CSI a..d Shift and SS3 a..d
 //                       Ctrl with the arrows
 //   linux console       CSI [A..[E for F1-F5
-// Alt with a key arrives as ESC before the key. An ESC alone is the Esc key,
+// Alt with a key arrives as ESC before the key: ESC / is the typing line's
+// find and ESC b its bookmark (typing_line.h), CSI 1;3B (Alt+Down) its
+// bookmarks, CSI 1;3D (Alt+Left) Back. An ESC alone is the Esc key,
 // but only once input has gone quiet after it: until then it may be the
 // start of a sequence still on its way. The decoder keeps no clock; its
 // caller says when input went quiet.

@@ -7,6 +7,7 @@
 
 #include "frontends/file_progress_line.h"
 #include "frontends/same_picture.h"
+#include "frontends/typing_line.h"
 #include "pc/cp437.h"
 
 namespace frontends::terminal {
@@ -212,6 +213,12 @@ void TerminalFrontEnd::takeKeys(pc::HostInput* input) {
       if (effect != KeyWhilePaused::staysPaused) setPaused(false);
       if (effect == KeyWhilePaused::goesOn) continue;
     }
+    // The typing line's keys, and while it is open every key but the break
+    // key and the reader's own controls; a Back it takes is no Back.
+    if (line_.take(key)) {
+      if (key.kind == HostKey::Kind::back) input_.takeBack();
+      continue;
+    }
     switch (key.kind) {
       case HostKey::Kind::keystroke:
       case HostKey::Kind::breakKey: program_keys_.pass(key, input); break;
@@ -223,6 +230,9 @@ void TerminalFrontEnd::takeKeys(pc::HostInput* input) {
       case HostKey::Kind::toggleFullScreen:
       case HostKey::Kind::suspendKey:  // taken by suspendIfAsked
       case HostKey::Kind::back:        // noted by the key input, for the reading's owner
+      case HostKey::Kind::findKey:
+      case HostKey::Kind::bookmarkKey:
+      case HostKey::Kind::bookmarksKey:  // the typing line's, taken above
       case HostKey::Kind::screenshotKey: break;
     }
   }
@@ -328,6 +338,17 @@ void TerminalFrontEnd::presentFrame(const pc::Frame& frame) {
   if (!paintsFrames(shown_)) return;
   silent_music_due_ = silent_music_due_ || (frame.sound_card_used && !needs().audio);
   drawNote();
+  // Without a row below the screen the typing line is over its bottom row.
+  if (line_.isShown() && !rowBelowTheScreen()) {
+    pc::Frame with_line = frame;
+    putOnBottomRow(line_.shown(), with_line);
+    showFrame(with_line);
+    return;
+  }
+  showFrame(frame);
+}
+
+void TerminalFrontEnd::showFrame(const pc::Frame& frame) {
   if (shown_ != Shown::cleared && last_frame_ && showsSamePicture(frame, *last_frame_)) {
     shown_ = nextShown(shown_, ScreenEvent::unchanged);
     return;
@@ -335,6 +356,8 @@ void TerminalFrontEnd::presentFrame(const pc::Frame& frame) {
   paint(frame);
   last_frame_ = frame;
 }
+
+bool TerminalFrontEnd::rowBelowTheScreen() const { return size_ && size_->rows > pc::kTextRows; }
 
 std::string TerminalFrontEnd::silentMusicNote() const {
   return settings_.program_name + ": no sound device; the music is silent";
@@ -346,7 +369,7 @@ void TerminalFrontEnd::showNote(std::string note) { note_.show(std::move(note), 
 // music is silent. Where the terminal has no row to spare the progress goes
 // into its title, xterm's title stack keeping the title it had.
 void TerminalFrontEnd::drawNote() {
-  const bool row_free = size_ && size_->rows > pc::kTextRows;
+  const bool row_free = rowBelowTheScreen();
   if (progress_in_title_ && (row_free || progress_line_.empty())) {
     session_->write("\x1b[23;2t");
     progress_in_title_ = false;
@@ -363,7 +386,10 @@ void TerminalFrontEnd::drawNote() {
   // the progress, the silent music's note, which stays from when the music
   // was due.
   const std::string silent = silent_music_due_ ? silentMusicNote() : "";
-  std::string_view wanted = paused_ ? std::string_view(kPausedMark) : note_.at(hostMonotonicNs());
+  const std::string line = line_.shown();
+  std::string_view wanted = !line.empty() ? std::string_view(line)
+                            : paused_     ? std::string_view(kPausedMark)
+                                          : note_.at(hostMonotonicNs());
   if (wanted.empty()) wanted = progress_line_;
   if (wanted.empty()) wanted = silent;
   if (wanted == note_drawn_) return;
@@ -373,7 +399,9 @@ void TerminalFrontEnd::drawNote() {
   const std::string text = noteText(wanted, size_->columns);
   const auto width =
       static_cast<int>(std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; }));
-  const int column = std::max((size_->columns - width) / 2, 0) + 1;
+  // The typing line starts under the screen's first column, as it would on
+  // its bottom row.
+  const int column = !line.empty() ? screenLeft(*size_) + 1 : std::max((size_->columns - width) / 2, 0) + 1;
   session_->write(std::string(kSaveCursorAndPen) + "\x1b[" + number(screenTop(*size_) + pc::kTextRows + 1) + ";" +
                   number(column) + "H\x1b[0m\x1b[2K" + text + std::string(kRestoreCursorAndPen));
   note_drawn_ = wanted;
@@ -417,6 +445,10 @@ void TerminalFrontEnd::pollInput(pc::EmulatedTime, pc::HostInput& input) {
 }
 
 bool TerminalFrontEnd::serveHost() {
+  // The machine runs unseen to a place, which may lie ahead of where real
+  // time stood (a find's hit, seconds of keys on): held to real time from
+  // there, not slept up to it.
+  pacer_.rebase();
   if (host_turns_.due()) {
     input_.take(*session_);
     suspendIfAsked();

@@ -24,6 +24,12 @@
 // below the screen saying so meanwhile (the terminal's title when it has no
 // row below); Ctrl+Delete mutes, Ctrl+Up and Ctrl+Down set the volume.
 //
+// The typing line (typing_line.h: Alt+/ finds, sent as ESC /; Alt+B adds
+// a bookmark; Alt+Down lists them) shows on the row below the screen where
+// the terminal is taller than 25 rows, else over the screen's bottom row
+// while it is open (the row painted again once it closes); while it is
+// open the program gets no key.
+//
 // A note for the reader (showNote) shows on the row below the screen, on a
 // terminal taller than 25 rows, for a few seconds. Without a sound device,
 // once the program starts its music that row says that it is silent (a
@@ -53,6 +59,7 @@
 #include "frontends/terminal/screen_state.h"
 #include "frontends/terminal/terminal_input.h"
 #include "frontends/terminal/terminal_session.h"
+#include "frontends/typing_line.h"
 #include "pc/file_progress.h"
 #include "pc/front_end.h"
 
@@ -137,6 +144,11 @@ class TerminalFrontEnd final : public pc::FrontEnd {
   // once the program has ended the terminal is the shell's again.)
   bool backAsked() const { return input_.backAsked(); }
   bool takeBack() { return input_.takeBack(); }
+  // The reader's typing line (typing_line.h), on the row below the screen
+  // where the terminal has one, else over the screen's bottom row while it
+  // is open; the reading's owner takes what the reader asked of it and
+  // answers there.
+  TypingLine& typingLine() { return line_; }
   // The process's exit status once the program has ended with
   // `program_status`: an end asked for by a host signal answers as a shell
   // expects (128 + the signal's number).
@@ -158,6 +170,9 @@ class TerminalFrontEnd final : public pc::FrontEnd {
   // terminal over again and repaints it.
   void suspendIfAsked();
   void paint(const pc::Frame& frame);
+  // Paints `frame` unless it shows what the last one painted did.
+  void showFrame(const pc::Frame& frame);
+  bool rowBelowTheScreen() const;
   void setPaused(bool paused);
   void showPauseMark();
   void holdPaused();
@@ -181,6 +196,7 @@ class TerminalFrontEnd final : public pc::FrontEnd {
   bool paused_ = false;
   bool title_holds_mark_ = false;  // the terminal's title says the reading is paused
   KeysForTheProgram program_keys_;
+  TypingLine line_;
   ReaderNote note_;
   std::string note_drawn_;           // what the row below the screen shows
   bool silent_music_due_ = false;    // the program started its music, and no device plays it

@@ -134,7 +134,10 @@ HostKey keyPressFor(const SDL_Keysym& key) {
   if (sym == SDLK_PAUSE || sym == SDLK_F12) return {HostKey::Kind::pauseKey, {}};
   if (sym == SDLK_F5 && modifier == pc::KeyModifier::ctrl) return {HostKey::Kind::screenshotKey, {}};
   if (const std::optional<CursorKey> cursor = cursorKeyOf(sym, (key.mod & KMOD_NUM) != 0)) {
-    if (*cursor == CursorKey::left && modifier == pc::KeyModifier::alt) return {HostKey::Kind::back, {}};
+    if (modifier == pc::KeyModifier::alt) {
+      if (*cursor == CursorKey::left) return {HostKey::Kind::back, {}};
+      if (*cursor == CursorKey::down) return {HostKey::Kind::bookmarksKey, {}};
+    }
     if (modifier == pc::KeyModifier::ctrl) {
       if (*cursor == CursorKey::up) return {HostKey::Kind::volumeUp, {}};
       if (*cursor == CursorKey::down) return {HostKey::Kind::volumeDown, {}};
@@ -155,6 +158,10 @@ HostKey keyPressFor(const SDL_Keysym& key) {
   // the layout names it, as the keyboard driver of a PC would.
   if (sym >= 0 && sym < 0x80) {
     const char c = static_cast<char>(sym);
+    if (alt && !ctrl) {
+      if (c == '/') return {HostKey::Kind::findKey, {}};
+      if (c == 'b') return {HostKey::Kind::bookmarkKey, {}};
+    }
     if (alt) return pressOf(altKeystroke(c));
     if (ctrl) return pressOf(ctrlLetterKeystroke(c));
   }

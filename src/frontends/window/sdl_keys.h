@@ -5,7 +5,8 @@
 // block, F1-F10 with Shift, Ctrl or Alt, Enter, Esc, Backspace, Tab, Ctrl
 // and Alt with letters, and the break key (Ctrl+C, Ctrl+Break); and the
 // reader's controls (reader_controls.h): Pause and F12, Ctrl+Delete,
-// Ctrl+Up and Ctrl+Down, Ctrl+F5. Text input
+// Ctrl+Up and Ctrl+Down, Ctrl+F5; and the typing line's (typing_line.h):
+// Alt+/ (find), Alt+B (a bookmark), Alt+Down (the bookmarks). Text input
 // (SDL_TEXTINPUT) gives printable characters as the keyboard layout types
 // them; each becomes its code page 437 byte with the PC scan code of the key
 // that was pressed for it, as a PC with that layout's keyboard driver would

@@ -10,6 +10,7 @@
 #include "frontends/file_progress_line.h"
 #include "frontends/same_picture.h"
 #include "frontends/screen_text.h"
+#include "frontends/typing_line.h"
 #include "frontends/window/screen_picture.h"
 #include "frontends/window/sdl_keys.h"
 #include "output/write_all.h"
@@ -254,6 +255,16 @@ WindowFrontEnd::~WindowFrontEnd() {
 }
 
 void WindowFrontEnd::presentFrame(const pc::Frame& frame) {
+  if (!line_.isShown()) {
+    presentPicture(frame);
+    return;
+  }
+  pc::Frame with_line = frame;
+  putOnBottomRow(line_.shown(), with_line);
+  presentPicture(with_line);
+}
+
+void WindowFrontEnd::presentPicture(const pc::Frame& frame) {
   frame_unchanged_ = false;
   if (display_watch_->lost()) return;
   if (have_frame_ && showsSamePicture(frame, last_frame_)) {
@@ -427,6 +438,9 @@ void WindowFrontEnd::takeKeyPress(const SDL_Keysym& keysym, pc::HostInput* input
       return;
     }
   }
+  // The typing line's keys, and while it is open every key but the break
+  // key and the window's own; the text a key types comes to it as text.
+  if (!isModifierKey(keysym.sym) && line_.take(press)) return;
   switch (press.kind) {
     case HostKey::Kind::keystroke:
     case HostKey::Kind::breakKey: program_keys_.pass(press, input); break;
@@ -437,6 +451,9 @@ void WindowFrontEnd::takeKeyPress(const SDL_Keysym& keysym, pc::HostInput* input
     case HostKey::Kind::volumeDown: takeSoundKey(press.kind); break;
     case HostKey::Kind::screenshotKey: savePicture(); break;
     case HostKey::Kind::back: back_asked_ = true; break;
+    case HostKey::Kind::findKey:
+    case HostKey::Kind::bookmarkKey:
+    case HostKey::Kind::bookmarksKey:  // the typing line's, taken above
     case HostKey::Kind::nothing:
     case HostKey::Kind::suspendKey: break;  // the terminal's action: no SDL key gives it
   }
@@ -447,8 +464,11 @@ void WindowFrontEnd::takeEvent(const SDL_Event& event, pc::HostInput* input) {
   switch (event.type) {
     case SDL_KEYDOWN: takeKeyPress(event.key.keysym, input); break;
     case SDL_TEXTINPUT:
-      if (text_suppressed_ || paused_ || input == nullptr) break;
-      for (const pc::Keystroke& key : textKeystrokes(event.text.text, text_scan_)) input->pressKey(key);
+      if (text_suppressed_ || paused_) break;
+      for (const pc::Keystroke& key : textKeystrokes(event.text.text, text_scan_)) {
+        if (line_.take({HostKey::Kind::keystroke, key})) continue;
+        if (input != nullptr) input->pressKey(key);
+      }
       text_scan_ = 0;
       break;
     default: break;
@@ -495,6 +515,10 @@ void WindowFrontEnd::holdPaused() {
 }
 
 bool WindowFrontEnd::serveHost() {
+  // The machine runs unseen to a place, which may lie ahead of where real
+  // time stood (a find's hit, seconds of keys on): held to real time from
+  // there, not slept up to it.
+  pacer_.rebase();
   if (!host_turns_.due()) return close_requested_;
   SDL_Event event;
   while (SDL_PollEvent(&event) != 0) {

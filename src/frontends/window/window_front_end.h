@@ -31,7 +31,11 @@
 // either: Pause (or F12) pauses, and the next key goes on, the title saying
 // so meanwhile; Ctrl+Delete mutes, Ctrl+Up and Ctrl+Down set the volume;
 // Ctrl+F5 saves a picture of the screen (screen_picture.h). The title says
-// for a few seconds what the last of these did.
+// for a few seconds what the last of these did. The typing line
+// (typing_line.h: Alt+/ finds, Alt+B adds a bookmark, Alt+Down lists them)
+// is drawn over the picture's bottom row, in the PC's own font through the
+// shared renderer, so a reader sees it full screen too; while it is open
+// the program gets no key.
 //
 // When the program has ended, the window keeps showing the screen it left,
 // the cursor blinking, its title saying that a key closes it, until the
@@ -56,6 +60,7 @@
 #include "frontends/monitor_rows.h"
 #include "frontends/reader_controls.h"
 #include "frontends/real_time_pacer.h"
+#include "frontends/typing_line.h"
 #include "frontends/window/renderer_choice.h"
 #include "frontends/window/window_layout.h"
 #include "frontends/window/x11_display.h"
@@ -119,6 +124,10 @@ class WindowFrontEnd final : public pc::FrontEnd {
   // while reading or on the end screen; taking it forgets it.
   bool backAsked() const { return back_asked_; }
   bool takeBack() { return std::exchange(back_asked_, false); }
+  // The reader's typing line (typing_line.h), drawn over the bottom row of
+  // the picture in the PC's own font while it is open; the reading's owner
+  // takes what the reader asked of it and answers there.
+  TypingLine& typingLine() { return line_; }
   // How many frames were drawn (rendered and shown), and how many rows of
   // pixels went to the texture, for the checks of work saved.
   std::int64_t framesDrawn() const { return frames_drawn_; }
@@ -129,6 +138,8 @@ class WindowFrontEnd final : public pc::FrontEnd {
  private:
   WindowFrontEnd(const WindowSettings& settings, SDL_Window* window, SDL_Renderer* renderer);
   void show();
+  // Renders and shows `frame` as the machine's picture.
+  void presentPicture(const pc::Frame& frame);
   // Makes the texture hold the picture's rows for `place`, drawn whole;
   // false when it held them already (or SDL cannot make a new one, when the
   // old one is scaled to the place).
@@ -172,6 +183,7 @@ class WindowFrontEnd final : public pc::FrontEnd {
   bool software_ = false;  // SDL's software renderer draws the window
   bool close_requested_ = false;
   bool back_asked_ = false;
+  TypingLine line_;
   bool frame_unchanged_ = false;  // the last frame presented left the window as it was
   bool pump_before_poll_ = true;  // the next poll asks SDL to pump its events first
   std::int64_t pumped_ns_ = 0;    // when SDL last pumped them, for the poll

@@ -2,7 +2,8 @@
 // and shows it in a window, or in the terminal where there is no display.
 // Its command line is the DOS program's, passed on whole, except a first
 // argument that is -h or starts with --: --help, --version, --place PLACE
-// (the reading starts there: tools/place_text.h), -- (what follows is the
+// (the reading starts there: tools/place_text.h), --bookmarks (the reader's
+// bookmarks of the article here as links: bookmarks.h), -- (what follows is the
 // program's, whatever it looks like), or an unknown option, refused.
 // The settings of the machine and the front ends come from the environment
 // (see the README); ZUV_COMMAND=zuv-05, set by the launcher, makes the
@@ -43,8 +44,10 @@
 #include "tools/place_text.h"
 #include "tools/reading_watch.h"
 #include "tools/settings.h"
+#include "tools/zuv/bookmarks.h"
 #include "tools/zuv/choose.h"
 #include "tools/zuv/kept_reading.h"
+#include "tools/zuv/line_answers.h"
 #include "tools/zuv/reading_record.h"
 #include "tools/zuv/section_notes.h"
 #include "tools/zuv/viewer_settings.h"
@@ -101,6 +104,20 @@ std::vector<std::uint8_t> articleToTell() {
   }
 }
 
+// zuv --bookmarks: the bookmarks of the article here, a line each, its name
+// and its link (bookmarks.h).
+int printBookmarks(std::string_view name) {
+  const std::string fingerprint = tools::articleFileFingerprint(article::kArticleFileName);
+  if (fingerprint.empty()) {
+    std::cerr << name << ": --bookmarks: there is no zuv-05.txt to read in the current directory\n";
+    return kStatusCannotStart;
+  }
+  const std::filesystem::path folder = tools::zuv::keptReadingFolder(tools::processEnvironment());
+  const std::string links = tools::zuv::bookmarksAsLinks(fingerprint, tools::zuv::keptBookmarks(folder, fingerprint));
+  std::fwrite(links.data(), 1, links.size(), stdout);
+  return 0;
+}
+
 }  // namespace
 
 namespace {
@@ -128,6 +145,7 @@ int runViewer(std::vector<std::string> args, tools::zuv::ViewerSettings& setting
       tools::printVersion(tool.name);
       return 0;
     }
+    if (args[0] == "--bookmarks") return printBookmarks(tool.name);
     if (args[0] == "--place" || args[0].starts_with("--place=")) {
       if (args[0] == "--place" && args.size() < 2) return tools::usageError(tool, "--place takes a place");
       place = args[0] == "--place" ? args[1] : args[0].substr(std::string_view("--place=").size());
@@ -206,15 +224,31 @@ int runViewer(std::vector<std::string> args, tools::zuv::ViewerSettings& setting
     // (Alt+Left) ends it too, and the next one runs the reading again
     // without its last key.
     tools::zuv::SectionNotes notes;
-    const auto run = [&config, &args, &watch](pc::FrontEnd& reading) {
-      return driver::runProgram(config, reading, args, &watch);
+    // Where the reader is, for the typing line's bookmarks and the keys to
+    // a place chosen there (line_answers.h), followed afresh each run.
+    std::optional<tools::ShownPlace> shown;
+    const auto run = [&config, &args, &shown](pc::FrontEnd& reading) {
+      return driver::runProgram(config, reading, args, &*shown);
     };
+    tools::zuv::LineAnswers line_answers(tools::zuv::keptReadingFolder(tools::processEnvironment()), fingerprint,
+                                         article::kArticleFileName);
+    frontends::TypingLine* const typing_line = tools::zuv::typingLine(chosen);
     frontends::places::ReadingOwner owner;
     tools::zuv::WatchedArticle watched(article::kArticleFileName, [&chosen](std::string_view line) {
       tools::zuv::showNote(chosen, std::string(line));
     });
-    owner.before_run = [&watched, &chosen, &notes, &watch, &record, &kept_reading,
+    owner.before_run = [&watched, &chosen, &notes, &watch, &record, &kept_reading, &shown, &line_answers, typing_line,
                         watching = settings.watch](frontends::places::PlaceOptions& options) {
+      // A place chosen on the typing line: the reading so far and the keys
+      // from where the viewer stood to there.
+      if (const std::optional<tools::zuv::GoingTo> going = line_answers.takeGoingTo(); going && shown) {
+        options = tools::goingTo(options, shown->place(), going->section, going->line);
+        // The record and the kept reading written again with the run's keys,
+        // as after Back: the reading may have lost an Esc that ended it.
+        if (record) record->startAgain(options.replay);
+        kept_reading.startAgain(options.replay);
+      }
+      shown.emplace(&watch);
       if (watching) {
         watched.runStarts();
         if (std::string note = notes.afterSave(watch.section()); !note.empty()) {
@@ -229,8 +263,9 @@ int runViewer(std::vector<std::string> args, tools::zuv::ViewerSettings& setting
       };
       grow(options.replay);
       options.reading_grew = grow;
-      options.restart_wanted = [&watched, &chosen, watching] {
-        return tools::zuv::backAsked(chosen) || (watching && watched.changed());
+      options.restart_wanted = [&watched, &chosen, &shown, &line_answers, typing_line, watching] {
+        const bool going = typing_line != nullptr && line_answers.answer(*typing_line, *shown);
+        return going || tools::zuv::backAsked(chosen) || (watching && watched.changed());
       };
     };
     owner.after_run = [&chosen, &record, &kept_reading](const frontends::places::PlaceFrontEnd& ended) {

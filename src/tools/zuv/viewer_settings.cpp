@@ -54,8 +54,10 @@ std::string viewerHelp(const CommandName& command, std::span<const SettingRow> r
                  "with -- is " +
                  name +
                  "'s own: --help, --version, --place PLACE (start the reading at a place: 's=4&l=120', "
-                 "section 4 with its line 120 at the top, or a link's v=1&a=...), or -- before a command "
-                 "line that starts with --.") +
+                 "section 4 with its line 120 at the top, or a link's v=1&a=...), --bookmarks (print the "
+                 "bookmarks of the zuv-05.txt here, each its name, a tab and its link), or -- before a command "
+                 "line that starts with --. Beside the program's keys: Alt+Left goes back a key, Alt+/ finds a "
+                 "word in the whole issue, Alt+B adds a bookmark, Alt+Down lists them.") +
          "Settings, from the environment (unset or empty: the default):\n" + settingsHelp(rows) +
          wrapped(
              "Exit status: 0 after the closing sequence, the DOS error number after an article-file error, "

@@ -38,6 +38,7 @@
 #include "output/png.h"
 #include "pc/machine.h"
 #include "tools/input_file.h"
+#include "tools/issue_find.h"
 #include "tools/place_text.h"
 #include "tools/reading_watch.h"
 #include "tools/zuv_check/article_check.h"
@@ -142,7 +143,7 @@ EMSCRIPTEN_KEEPALIVE const char* zuv_article_fingerprint() {
 // The page's find: the lines of the article a run would read now that hold
 // `word` (UTF-8), one a line: the section, the line in the section (as the
 // short form counts it), the article's line, and the line's words (a line
-// holding a word has words: tools/zuv_check/issue_text.h, firstWords).
+// holding a word has words: tools/issue_find.h, the same find as zuv's).
 EMSCRIPTEN_KEEPALIVE const char* zuv_find(const char* word) {
   static std::string hits;
   hits.clear();
@@ -152,19 +153,9 @@ EMSCRIPTEN_KEEPALIVE const char* zuv_find(const char* word) {
   } catch (const tools::InputError&) {
     return hits.c_str();
   }
-  const std::string_view typed(word);
-  const tools::zuv_check::Cp437Conversion cp437 =
-      tools::zuv_check::convertUtf8ToCp437(std::vector<std::uint8_t>(typed.begin(), typed.end()));
-  // The conversion ends an open last line with CR LF: a word is no line.
-  std::string_view sought(reinterpret_cast<const char*>(cp437.bytes.data()), cp437.bytes.size());
-  if (cp437.lastLineEnded) sought.remove_suffix(2);
-  const tools::zuv_check::ArticleLines lines = tools::zuv_check::mapLines(article);
-  for (const int line : tools::zuv_check::linesHolding(lines, sought)) {
-    int section = article::kSectionCount;
-    while (section > 1 && article::kSectionTable.section(section).startLine > line) --section;
-    hits += std::to_string(section) + "\t" +
-            std::to_string(line - article::kSectionTable.section(section).startLine + 1) + "\t" + std::to_string(line) +
-            "\t" + tools::zuv_check::firstWords(lines, line, line) + "\n";
+  for (const tools::FoundLine& hit : tools::findInIssue(article, word)) {
+    hits += std::to_string(hit.section) + "\t" + std::to_string(hit.line) + "\t" + std::to_string(hit.article_line) +
+            "\t" + hit.words + "\n";
   }
   return hits.c_str();
 }
@@ -203,12 +194,8 @@ EMSCRIPTEN_KEEPALIVE const char* zuv_bookmark() {
   static std::string bookmark;
   bookmark.clear();
   if (!page_shown_place || !page_article || page_shown_place->section() == 0) return bookmark.c_str();
-  const int section = page_shown_place->section();
-  const int top = page_shown_place->place().tops[static_cast<std::size_t>(section)];
-  const tools::zuv_check::ArticleLines lines = tools::zuv_check::mapLines(*page_article);
-  bookmark = std::to_string(section) + "\t" + std::to_string(page_shown_place->line()) + "\t" +
-             tools::zuv_check::sectionHeading(section, tools::zuv_check::sectionName(lines, section)) + " \u2014 " +
-             tools::zuv_check::firstWords(lines, top, top + article::pageStep(article::kSectionTable.section(section)));
+  const tools::Bookmark mark = tools::bookmarkAt(*page_article, page_shown_place->place());
+  bookmark = std::to_string(mark.section) + "\t" + std::to_string(mark.line) + "\t" + mark.name;
   return bookmark.c_str();
 }
 // The short form of the place the reader is at ("" before the first section
@@ -372,13 +359,7 @@ tools::PlaceKeys placeInAddress() {
     options.replay = std::move(keys.keys);
     options.replay_until = keys.reached;
   } else if (page_going_to && shown) {
-    const frontends::places::PlaceOptions at_place = std::move(options);
-    options = {};
-    options.replay = tools::readingToCarryOn(at_place.replay);
-    const tools::PlaceKeys keys = tools::keysFrom(tools::keyReadAfter(at_place.replay_until), shown->place(),
-                                                  page_going_to->first, page_going_to->second);
-    options.replay.insert(options.replay.end(), keys.keys.begin(), keys.keys.end());
-    options.replay_until = keys.reached;
+    options = tools::goingTo(options, shown->place(), page_going_to->first, page_going_to->second);
   } else if (page_going_back_to) {
     options = frontends::places::beforeKey(std::move(options.replay), *page_going_back_to);
   }
