@@ -167,7 +167,7 @@ async function place() {
       new PerformanceObserver((list) => {
         for (const entry of list.getEntries()) window.zuvLongTasks.push({ start: entry.startTime, ms: entry.duration });
       }).observe({ type: 'longtask', buffered: true });` });
-    const stats = await openPage(page, `#reading=${readingOf(minutes)}`, 120);
+    const stats = await openPage(page, `#v=1&r=${readingOf(minutes)}`, 120);
     await sleep(500);  // the long task observer reports after the task
     const tasks = await page.evaluate('window.zuvLongTasks');
     // The start key's own task (the page's start hooks, the audio context)
