@@ -1322,6 +1322,14 @@ TEST(TerminalFrontEnd, PauseStopsEmulatedTimeAndTheSoundGoesOnFromTheSameSample)
 // the keys after it are.
 TEST(TerminalFrontEnd, APausedTerminalThatIsResizedShowsTheScreenAndTheMarkAgain) {
   std::size_t resized_at = 0;
+  std::size_t repainted_at = 0;
+  const std::string mark_row = std::string(29, ' ') + "paused \u2014 a key goes on";
+  // What the terminal shows of the output since the resize, up to `end`.
+  const auto shownAfterResize = [&](const std::string& output, std::size_t end) {
+    auto terminal = std::make_unique<VirtualTerminal>(27, 80);
+    terminal->feed(std::string_view(output).substr(resized_at, end - resized_at));
+    return terminal;
+  };
   const ChildRun run = runOnPty(kSize80x25, {}, [&](pid_t, int master, std::string& output) {
     // Paused only once the screen is on the terminal: paused sooner, the
     // screen repainted after the resize is the blank one before it.
@@ -1331,7 +1339,13 @@ TEST(TerminalFrontEnd, APausedTerminalThatIsResizedShowsTheScreenAndTheMarkAgain
     const winsize taller{27, 80, 0, 0};
     ioctl(master, TIOCSWINSZ, &taller);
     resized_at = output.size();
-    readUntil(master, output, [&] { return shows(output.substr(resized_at), "a key goes on\0338"); });
+    // The screen and the mark again, in whichever order the front end
+    // paints them (the resize is seen at the next frame, or while paused).
+    readUntil(master, output, [&] {
+      const auto terminal = shownAfterResize(output, output.size());
+      return terminal->rowText(1, 80) == "READY - waiting for a key" && terminal->rowText(26, 80) == mark_row;
+    });
+    repainted_at = output.size();
     type(master, "k");
     usleep(100'000);
     type(master, "k");
@@ -1341,11 +1355,9 @@ TEST(TerminalFrontEnd, APausedTerminalThatIsResizedShowsTheScreenAndTheMarkAgain
   EXPECT_TRUE(WIFEXITED(run.wait_status) && WEXITSTATUS(run.wait_status) == 0);
   const std::string after_resize = run.output.substr(resized_at);
   EXPECT_TRUE(shows(after_resize, "\x1b[23;0t")) << "the title comes back";
-  VirtualTerminal terminal(27, 80);
-  const std::string_view mark_end = "a key goes on\0338";
-  terminal.feed(after_resize.substr(0, after_resize.find(mark_end) + mark_end.size()));
-  EXPECT_EQ(terminal.rowText(1, 80), "READY - waiting for a key");
-  EXPECT_EQ(terminal.rowText(26, 80), std::string(29, ' ') + "paused \u2014 a key goes on");
+  const auto terminal = shownAfterResize(run.output, repainted_at);
+  EXPECT_EQ(terminal->rowText(1, 80), "READY - waiting for a key");
+  EXPECT_EQ(terminal->rowText(26, 80), mark_row);
   EXPECT_FALSE(shows(run.output, "keys read: 2"));
 }
 
