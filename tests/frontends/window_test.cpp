@@ -796,6 +796,8 @@ TEST_F(WindowFrontEndTest, TheTitleNamesTheIssueAndSaysWhatTheReaderShouldKnow) 
 // The X server's clipboard: another program (xclip) reads the screen's text
 // from the window on an Xvfb server of the test's own, reached only through
 // an abstract socket, with no lock file, so that nothing is left behind.
+// It never resets: an X server resets when its last client leaves, and a
+// window opened again meanwhile (a test's second window) is refused.
 class XvfbServer {
  public:
   explicit XvfbServer(const char* screen = "1024x768x24") {
@@ -807,8 +809,8 @@ class XvfbServer {
       const int null = ::open("/dev/null", O_WRONLY);
       dup2(null, 1);
       dup2(null, 2);
-      execlp("Xvfb", "Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-nolisten", "unix", "-nolock", "-screen", "0",
-             screen, static_cast<char*>(nullptr));
+      execlp("Xvfb", "Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-nolisten", "unix", "-nolock", "-noreset",
+             "-screen", "0", screen, static_cast<char*>(nullptr));
       _exit(127);
     }
     close(display_pipe[1]);
