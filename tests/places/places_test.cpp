@@ -818,24 +818,37 @@ TEST(KeptReading, ACalmReadingSaysSoAndIsReplayedCalm) {
     return std::stod(script.substr(at + 3, script.find(' ', at + 3) - at - 3));
   };
   const double quilt_at = timeOf(script.find("\nat ") + 1);
+  const double t_at = timeOf(script.rfind("\nat ", script.rfind("\nat ") - 1) + 1);
   const double esc_at = timeOf(script.rfind("\nat ") + 1);
-  const std::string pictures =
-      "at " + std::to_string(quilt_at - 0.2) + " png before.png\nat " + std::to_string(esc_at - 0.2) + " png bar.png\n";
+  // The bar swells with the notes the music strikes and is dark between
+  // them, so the pictures with it on are a row of them, every 50 ms from
+  // just after the word to just before Esc: some show it lit.
+  std::string pictures = "at " + std::to_string(quilt_at - 0.2) + " png before.png\n";
+  int bar_pictures = 0;
+  for (double at = t_at + 0.2; at < esc_at - 0.05; at += 0.05, ++bar_pictures) {
+    pictures += "at " + std::to_string(at) + " png bar" + std::to_string(bar_pictures) + ".png\n";
+  }
+  ASSERT_GE(bar_pictures, 10) << script;
   const auto replay = [&](const std::string& replayed, const std::string& environment) {
     writeFile(dir / "replay.zuv", replayed + pictures);
     const std::string command = "cd '" + dir.path().string() + "' && " + environment + " '" + ZUV_CAPTURE_PROGRAM +
                                 "' replay.zuv >/dev/null 2>&1";
     EXPECT_EQ(WEXITSTATUS(std::system(command.c_str())), 0) << replayed;
-    return std::pair{readFile(dir / "before.png"), readFile(dir / "bar.png")};
+    std::vector<std::string> shown{readFile(dir / "before.png")};
+    for (int i = 0; i < bar_pictures; ++i) shown.push_back(readFile(dir / ("bar" + std::to_string(i) + ".png")));
+    return shown;
   };
   std::string unsaid = script;
   unsaid.erase(said, std::string("motion calm\n").size());
-  const auto calm = replay(script, "");
-  EXPECT_EQ(calm.first, calm.second) << "the bar shows as the black it runs on";
+  const std::vector<std::string> calm = replay(script, "");
+  EXPECT_EQ(std::count(calm.begin(), calm.end(), calm.front()), std::ssize(calm))
+      << "the bar shows as the black it runs on";
   EXPECT_EQ(replay(unsaid, "ZUV_MOTION=calm"), calm);
-  const auto faithful = replay(unsaid, "");
-  EXPECT_EQ(faithful.first, calm.first);
-  EXPECT_NE(faithful.second, calm.second) << "the faithful replay shows the bar\n" << script;
+  const std::vector<std::string> faithful = replay(unsaid, "");
+  EXPECT_EQ(faithful.front(), calm.front());
+  EXPECT_LT(std::count(faithful.begin(), faithful.end(), calm.front()), std::ssize(faithful))
+      << "the faithful replay shows the bar\n"
+      << script;
 }
 
 TEST(WatchingViewer, ShowsTheChangedArticleAtTheSamePlaceAndReadsOn) {
