@@ -7,7 +7,7 @@
 // mode). What it writes is the reading's news (reading_news.h), taken at
 // each sync point: a blank line and "Section N of 8: NAME" when a section is
 // shown, then each line as it comes into the window, and "End of section N
-// of 8." once the section's last line is in it; at the start three lines on
+// of 8." once the section's last line is in it; at the start four lines on
 // the keys; at the end how the issue ended. The screen's pictures, fades
 // and animations are not told: they have no words. What the program writes
 // to DOS standard output (the player's version line, a runtime error
