@@ -139,9 +139,16 @@ void TextFrontEnd::suspendIfAsked() {
   const bool suspend_key = input_.takeSuspendKey();
   if (session_->takeSuspendAsked() || suspend_key) {
     session_->suspend();
-    pacer_.rebase();
-  } else if (session_->takeContinued()) {
-    pacer_.rebase();
+  } else if (!session_->takeContinued()) {
+    return;
+  }
+  pacer_.rebase();
+  // The shell may have written its lines meanwhile: a word being typed is
+  // written again whole, on a line of its own.
+  if (line_told_.kind == LineWords::Kind::typing) {
+    session_->write(kLineEnd);
+    line_told_ = {};
+    tellLine();
   }
 }
 

@@ -114,7 +114,8 @@ class TextFrontEnd final : public pc::FrontEnd {
   // what was held once it has closed.
   void tellLine();
   // Suspends on the suspend key or SIGTSTP; after a stop, real time went on
-  // while emulated time stood still.
+  // while emulated time stood still, and the word being typed on the typing
+  // line is written again on a line of its own.
   void suspendIfAsked();
   void finish(int status);
 
