@@ -199,7 +199,9 @@ TEST(TextFrontEnd, TellsEachChangeOfTheTypingLineOnce) {
       {"what was told goes with the next key", told, closed, ""},
       {"the bookmarks' list", told, bookmark1, "bookmark 1 of 1 \u2014 Section 5 of 8: A\r\n"},
       {"nothing changed", hit2, hit2, ""},
-      {"control bytes of a kept name", closed, {Kind::told, ChoiceList::hits, "Bookmarked: a\x1b[2J\x07"},
+      {"control bytes of a kept name",
+       closed,
+       {Kind::told, ChoiceList::hits, "Bookmarked: a\x1b[2J\x07"},
        "Bookmarked: a?[2J?\r\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(lineText(c.before, c.after), c.written) << c.what;

@@ -1159,8 +1159,7 @@ TEST(TypingLine, TheTextFrontEndTellsFindAndABookmarkAsLines) {
   viewer.settle();
   viewer.type("\x1b");
   ASSERT_TRUE(writes(from, "End of section 1 of 8.\r\n")) << viewer.output().substr(from);
-  EXPECT_TRUE(viewer.output().substr(from).starts_with("Find: x\r\nFind closed.\r\n"))
-      << viewer.output().substr(from);
+  EXPECT_TRUE(viewer.output().substr(from).starts_with("Find: x\r\nFind closed.\r\n")) << viewer.output().substr(from);
   viewer.type("\x1b[H");
   viewer.settle();
 
@@ -1181,8 +1180,7 @@ TEST(TypingLine, TheTextFrontEndTellsFindAndABookmarkAsLines) {
   const std::size_t section_at = viewer.output().find(there, from) + 2;  // the blank line before it
   ASSERT_TRUE(writes(section_at, "\r\n" + tools::zuv_check::readerLine(lines.text(chosen.article_line)) + "\r\n"))
       << viewer.output().substr(from);
-  EXPECT_EQ(viewer.output().substr(from, section_at - from),
-            "Find: AdLix\r\nFind: AdLib\r\n" + hitLine(0) + hitLine(1))
+  EXPECT_EQ(viewer.output().substr(from, section_at - from), "Find: AdLix\r\nFind: AdLib\r\n" + hitLine(0) + hitLine(1))
       << "each change once, and nothing else while the line was open";
   viewer.settle();
 

@@ -13,9 +13,7 @@ namespace {
 constexpr std::string_view kLineEnd = "\r\n";
 
 // Text as a line may hold it: control bytes as '?'.
-std::string plainText(std::string_view text) {
-  return terminal::noteText(text, static_cast<int>(text.size()));
-}
+std::string plainText(std::string_view text) { return terminal::noteText(text, static_cast<int>(text.size())); }
 
 }  // namespace
 
