@@ -11,7 +11,6 @@ namespace frontends {
 
 namespace {
 
-constexpr std::string_view kFindPrompt = "Find: ";
 constexpr std::string_view kCursor = "_";
 constexpr std::string_view kCut = "\u2026";
 
@@ -78,7 +77,8 @@ bool TypingLine::take(const HostKey& key) {
   const bool enter = stroke.ascii == pc::kKeyEnter.ascii;
   const bool backspace = stroke.ascii == pc::kKeyBackspace.ascii;
   switch (mode_) {
-    case Mode::closed: return false;
+    case Mode::closed:
+    case Mode::chosen: return false;
     case Mode::told: close(); return false;
     case Mode::said: close(); return true;
     case Mode::finding:
@@ -108,6 +108,7 @@ bool TypingLine::take(const HostKey& key) {
         chosen_ = std::min(chosen_ + 1, last);
       } else if (enter) {
         close();
+        mode_ = Mode::chosen;
         ask({LineRequest::Kind::goTo, {}, list_, chosen_});
       } else if (stroke == pc::kKeyDelete && list_ == ChoiceList::bookmarks) {
         ask({LineRequest::Kind::remove, {}, list_, chosen_});
@@ -151,9 +152,28 @@ void TypingLine::close() {
   choices_.clear();
 }
 
+std::string TypingLine::choiceText() const {
+  return std::string(list_ == ChoiceList::hits ? "hit " : "bookmark ") + std::to_string(chosen_ + 1) + " of " +
+         std::to_string(choices_.size()) + " \u2014 " + choices_[static_cast<std::size_t>(chosen_)];
+}
+
+LineWords TypingLine::words() const {
+  switch (mode_) {
+    case Mode::closed:
+    case Mode::chosen: return {mode_, list_, {}};
+    case Mode::typing:
+    case Mode::finding: return {mode_, list_, word_};
+    case Mode::choosing: return {mode_, list_, choiceText()};
+    case Mode::said:
+    case Mode::told: return {mode_, list_, said_};
+  }
+  return {};
+}
+
 std::string TypingLine::shown() const {
   switch (mode_) {
-    case Mode::closed: return {};
+    case Mode::closed:
+    case Mode::chosen: return {};
     case Mode::said:
     case Mode::told: return cutToTheLine(said_);
     case Mode::typing:
@@ -166,10 +186,7 @@ std::string TypingLine::shown() const {
       return std::string(kFindPrompt) + std::string(kCut) + utf8Of(word, word.size() - room + 1, word.size()) +
              std::string(cursor);
     }
-    case Mode::choosing:
-      return cutToTheLine(std::string(list_ == ChoiceList::hits ? "hit " : "bookmark ") + std::to_string(chosen_ + 1) +
-                          " of " + std::to_string(choices_.size()) + " \u2014 " +
-                          choices_[static_cast<std::size_t>(chosen_)]);
+    case Mode::choosing: return cutToTheLine(choiceText());
   }
   return {};
 }

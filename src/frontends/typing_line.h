@@ -1,9 +1,10 @@
-// The reader's typing line beside the program, shared by the window and the
-// terminal: one line at the bottom of the screen where the reader finds a
-// word in the whole issue and chooses among the bookmarks. Each front end
-// only shows it (what `shown` gives) and hands it the keys; the reading's
-// owner, which knows the article, answers what the reader asked
-// (takeRequest) with the lines to choose from or a line to say.
+// The reader's typing line beside the program, shared by the window, the
+// terminal and the text front end: one line where the reader finds a word
+// in the whole issue and chooses among the bookmarks. Each front end only
+// shows it (what `shown` gives, at the bottom of the screen; or, told as
+// lines, what `words` gives) and hands it the keys; the reading's owner,
+// which knows the article, answers what the reader asked (takeRequest)
+// with the lines to choose from or a line to say.
 //
 // Its keys are keys the program never acts on: Alt+/ (find) and Alt+Down
 // (the bookmarks' list) are combinations of the enhanced keyboard, which the
@@ -59,15 +60,35 @@ struct LineRequest {
   friend bool operator==(const LineRequest&, const LineRequest&) = default;
 };
 
+// What the line holds, whole (not cut to the screen's row), for a front end
+// that tells it in words rather than showing it on a row.
+struct LineWords {
+  enum class Kind {
+    closed,    // never opened, or closed by the reader (Esc, the break key)
+    chosen,    // closed on a choice: the reading goes there
+    typing,    // `text`: the word typed so far
+    finding,   // `text`: the word sought, the owner yet to answer
+    choosing,  // `text`: the choice, "hit 2 of 10 — Section 4, line 120: words"
+    said,      // `text`: what the owner says; the next key closes the line
+    told,      // `text`: what was done; the next key goes on as ever
+  };
+  Kind kind = Kind::closed;
+  ChoiceList list = ChoiceList::hits;  // what `choosing` chooses among
+  std::string text;                    // UTF-8
+  friend bool operator==(const LineWords&, const LineWords&) = default;
+};
+
 class TypingLine {
  public:
   // The widest the line is shown: the screen's row.
   static constexpr int kColumns = pc::kTextColumns;
+  // What the word typed follows.
+  static constexpr std::string_view kFindPrompt = "Find: ";
 
   // Whether the line is open: while it is, every key is its own.
-  bool isOpen() const { return mode_ != Mode::closed && mode_ != Mode::told; }
+  bool isOpen() const { return isShown() && mode_ != Mode::told; }
   // Whether it is shown: open, or telling what was done.
-  bool isShown() const { return mode_ != Mode::closed; }
+  bool isShown() const { return mode_ != Mode::closed && mode_ != Mode::chosen; }
   // Takes a host key: the line's own keys at any time, every other key
   // while it is open. False for a key that goes where it always goes (any
   // while closed; the break key and the front end's own controls while
@@ -88,9 +109,13 @@ class TypingLine {
   // The line as shown, UTF-8, at most kColumns characters (a longer one cut,
   // its end "…"; a long word typed shows its end); empty while closed.
   std::string shown() const;
+  // What it holds, whole.
+  LineWords words() const;
 
  private:
-  enum class Mode { closed, typing, finding, choosing, said, told };
+  using Mode = LineWords::Kind;
+  // The choice shown, whole: "hit 2 of 10 — NAME".
+  std::string choiceText() const;
   void ask(LineRequest request) { request_ = std::move(request); }
 
   Mode mode_ = Mode::closed;

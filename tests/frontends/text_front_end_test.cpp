@@ -76,7 +76,7 @@ testing_support::PtyRun readOnPty(const std::vector<Key>& keys) {
   testing_support::readUntil(
       master, run.output, [&] { return run.output.find("Section 1 of 8") != std::string::npos; }, kOutputWaitMs);
   // The first page: the keys' lines, a blank line, the heading, 17 lines.
-  std::size_t expected = 3 + 2 + 17;
+  std::size_t expected = lineEnds(std::string(kKeysText)) + 2 + 17;
   testing_support::readUntil(
       master, run.output, [&] { return lineEnds(run.output) >= expected; }, kOutputWaitMs);
   for (const Key& key : keys) {
@@ -160,6 +160,51 @@ TEST(TextFrontEnd, TheBreakKeyEndsTheIssueWithItsWordsAndTheTerminalAsItWas) {
   const termios fresh = testing_support::freshPtyModes();
   EXPECT_EQ(run.modes_after.c_lflag, fresh.c_lflag);
   EXPECT_EQ(run.modes_after.c_iflag, fresh.c_iflag);
+}
+
+// The typing line told as lines: each change once, the word echoed as it is
+// typed, anything else a line of its own.
+TEST(TextFrontEnd, TellsEachChangeOfTheTypingLineOnce) {
+  using Kind = LineWords::Kind;
+  const LineWords closed{};
+  const LineWords hit2{Kind::choosing, ChoiceList::hits, "hit 2 of 9 \u2014 Section 4, line 3: AdLib"};
+  const LineWords bookmark1{Kind::choosing, ChoiceList::bookmarks, "bookmark 1 of 1 \u2014 Section 5 of 8: A"};
+  const LineWords told{Kind::told, ChoiceList::hits, "Bookmarked: Section 5 of 8: A"};
+  const LineWords nowhere{Kind::said, ChoiceList::hits, "\"Zork\" is nowhere in the issue."};
+  auto typing = [](std::string word) { return LineWords{Kind::typing, ChoiceList::hits, std::move(word)}; };
+  auto finding = [](std::string word) { return LineWords{Kind::finding, ChoiceList::hits, std::move(word)}; };
+  struct Case {
+    const char* what;
+    LineWords before, after;
+    std::string written;
+  };
+  const Case cases[] = {
+      {"Alt+/ opens the line", closed, typing(""), "Find: "},
+      {"a character echoed", typing("AdLi"), typing("AdLib"), "b"},
+      {"one of code page 437's", typing(""), typing("\u00e4"), "\u00e4"},
+      {"Backspace: the word again", typing("AdLix"), typing("AdLi"), "\r\nFind: AdLi"},
+      {"Alt+/ again: afresh", typing("AdLib"), typing(""), "\r\nFind: "},
+      {"Enter ends the line", typing("AdLib"), finding("AdLib"), "\r\n"},
+      {"a hit", finding("AdLib"), hit2, "hit 2 of 9 \u2014 Section 4, line 3: AdLib\r\n"},
+      {"found nowhere", finding("Zork"), nowhere, "\"Zork\" is nowhere in the issue.\r\n"},
+      {"the word mended from the hits", hit2, typing("AdLibx"), "Find: AdLibx"},
+      {"a hit chosen: the news tells where", hit2, {Kind::chosen, ChoiceList::hits, ""}, ""},
+      {"Esc while typing", typing("AdL"), closed, "\r\nFind closed.\r\n"},
+      {"Esc while finding", finding("AdLib"), closed, "Find closed.\r\n"},
+      {"Esc on the hits", hit2, closed, "Find closed.\r\n"},
+      {"Esc on the bookmarks", bookmark1, closed, "Bookmarks closed.\r\n"},
+      {"a line said goes with the next key", nowhere, closed, ""},
+      {"a bookmark added", closed, told, "Bookmarked: Section 5 of 8: A\r\n"},
+      {"added while typing", typing("Ad"), told, "\r\nBookmarked: Section 5 of 8: A\r\n"},
+      {"what was told goes with the next key", told, closed, ""},
+      {"the bookmarks' list", told, bookmark1, "bookmark 1 of 1 \u2014 Section 5 of 8: A\r\n"},
+      {"nothing changed", hit2, hit2, ""},
+      {"control bytes of a kept name",
+       closed,
+       {Kind::told, ChoiceList::hits, "Bookmarked: a\x1b[2J\x07"},
+       "Bookmarked: a?[2J?\r\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(lineText(c.before, c.after), c.written) << c.what;
 }
 
 }  // namespace

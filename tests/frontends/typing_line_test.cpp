@@ -59,6 +59,7 @@ TEST(TypingLine, TypesAWordAndAsksToFindIt) {
   EXPECT_EQ(line.shown(), "Find: AdLib");
   EXPECT_TRUE(line.take(key(pc::kKeyEscape)));
   EXPECT_FALSE(line.isOpen());
+  EXPECT_EQ(line.words(), LineWords{});
   // Opened again, the line starts afresh.
   line.take(kFind);
   type(line, "\x84");
@@ -86,6 +87,7 @@ TEST(TypingLine, ChoosesAmongTheHitsAndGoesToOne) {
   EXPECT_TRUE(line.take(key(pc::kKeyEnter)));
   EXPECT_EQ(line.takeRequest(), (LineRequest{LineRequest::Kind::goTo, "", ChoiceList::hits, 1}));
   EXPECT_FALSE(line.isOpen());
+  EXPECT_EQ(line.words().kind, LineWords::Kind::chosen) << "closed on a choice, not by the reader";
   EXPECT_FALSE(line.take(key(pc::kKeyDown))) << "closed: the key is the program's";
 
   line.take(kFind);
@@ -165,6 +167,8 @@ TEST(TypingLine, IsShownInAtMostEightyColumns) {
   EXPECT_EQ(columnsOf(shown), 80u) << shown;
   EXPECT_TRUE(shown.starts_with("Find: \u2026")) << shown;
   EXPECT_TRUE(shown.ends_with("XYZ!_")) << shown;
+  // Its words are whole, for a front end that tells them.
+  EXPECT_EQ(line.words(), (LineWords{LineWords::Kind::typing, ChoiceList::hits, word}));
   line.take(key(pc::kKeyEnter));
   EXPECT_EQ(line.takeRequest()->text, word) << "the whole word is sought";
   const std::string words(100, 'w');
@@ -173,6 +177,7 @@ TEST(TypingLine, IsShownInAtMostEightyColumns) {
   EXPECT_EQ(columnsOf(shown), 80u) << shown;
   EXPECT_TRUE(shown.starts_with("hit 1 of 2 \u2014 Section 4, line 120: www")) << shown;
   EXPECT_TRUE(shown.ends_with("w\u2026")) << shown;
+  EXPECT_EQ(line.words().text, "hit 1 of 2 \u2014 Section 4, line 120: " + words);
   line.take(key(pc::kKeyDown));
   EXPECT_EQ(line.shown(), "hit 2 of 2 \u2014 Section 4, line 121: short");
   line.say(std::string(80, 's'));

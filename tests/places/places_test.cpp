@@ -31,6 +31,7 @@
 #include "tools/place_text.h"
 #include "tools/zuv/bookmarks.h"
 #include "tools/zuv/kept_reading.h"
+#include "tools/zuv_check/issue_text.h"
 #include "virtual_terminal.h"
 
 namespace frontends::places {
@@ -404,9 +405,12 @@ class ViewerOnPty {
       const ssize_t got = read(master_, buffer, sizeof buffer);
       if (got <= 0) return done();
       terminal_.feed({buffer, static_cast<std::size_t>(got)});
+      output_.append(buffer, static_cast<std::size_t>(got));
     }
     return true;
   }
+  // Every byte the viewer has written so far.
+  const std::string& output() const { return output_; }
   // Reads until the screen has stayed as it is for `quiet_ms`.
   void settle(int quiet_ms = 700) {
     std::string last = screen();
@@ -450,6 +454,7 @@ class ViewerOnPty {
   bool exited_ = false;
   int rows_, columns_;
   frontends::testing::VirtualTerminal terminal_;
+  std::string output_;
 };
 
 // A capture's screen text with each row's trailing blanks dropped.
@@ -1113,6 +1118,93 @@ TEST(TypingLine, ABookmarkAddedInSectionFiveIsChosenFromSectionOne) {
 
   ViewerOnPty placed(dir.path(), {"ZUV_RESUME=no"}, kRows, 80, {"--place", link});
   ASSERT_TRUE(placed.readUntil([&] { return placed.screen() == marked; }, 15'000)) << placed.screen();
+}
+
+// Find and a bookmark in the text front end, told as lines a screen reader
+// follows: the news held while the line is open; the word echoed as it is
+// typed (a Backspace writes it again on a line of its own), each hit a line
+// (the issue's, the second chosen with Down); Enter takes the reading there, told as
+// the news tells a section shown, the hit's line among the window's. The
+// bookmark added there is said, and `zuv --bookmarks` prints it. Not one
+// escape byte is written, and no key typed into the line reaches the
+// program: the record holds the keys of the way there and the Esc.
+TEST(TypingLine, TheTextFrontEndTellsFindAndABookmarkAsLines) {
+  TempDir dir;
+  const std::string article = readFile(std::filesystem::path(ZUV_ISSUE_DIR) / "zuv-05.txt");
+  writeFile(dir / "zuv-05.txt", article);
+  const std::span bytes(reinterpret_cast<const std::uint8_t*>(article.data()), article.size());
+  const std::vector<tools::FoundLine> hits = tools::findInIssue(bytes, "AdLib");
+  ASSERT_GE(hits.size(), 2u);
+  const auto hitLine = [&](std::size_t hit) {
+    return "hit " + std::to_string(hit + 1) + " of " + std::to_string(hits.size()) + " \u2014 " +
+           tools::foundLineText(hits[hit]) + "\r\n";
+  };
+  const tools::zuv_check::ArticleLines lines = tools::zuv_check::mapLines(bytes);
+  const tools::FoundLine& chosen = hits[1];
+  const std::string heading =
+      tools::zuv_check::sectionHeading(chosen.section, tools::zuv_check::sectionName(lines, chosen.section));
+  const std::string record = "ZUV_RECORD=" + (dir / "reading.zuv").string();
+  ViewerOnPty viewer(dir.path(), {"ZUV_FRONTEND=text", "ZUV_RESUME=no", record});
+  ASSERT_TRUE(viewer.readUntil([&] { return viewer.output().find("Hello again") != std::string::npos; }))
+      << viewer.output();
+  viewer.settle();
+  const auto writes = [&](std::size_t from, const std::string& text) {
+    return viewer.readUntil([&] { return viewer.output().find(text, from) != std::string::npos; }, 10'000);
+  };
+  // End's run through section 1 goes on under the line, typed at the same
+  // sync point: its news is told once Esc has closed the line, after it.
+  std::size_t from = viewer.output().size();
+  viewer.type("\x1b[F\x1b/");
+  viewer.type("x");
+  viewer.settle();
+  viewer.type("\x1b");
+  ASSERT_TRUE(writes(from, "End of section 1 of 8.\r\n")) << viewer.output().substr(from);
+  EXPECT_TRUE(viewer.output().substr(from).starts_with("Find: x\r\nFind closed.\r\n")) << viewer.output().substr(from);
+  viewer.type("\x1b[H");
+  viewer.settle();
+
+  from = viewer.output().size();
+  viewer.type("\x1b/");
+  viewer.type("AdLix\x7f");
+  viewer.type("b");
+  ASSERT_TRUE(writes(from, "Find: AdLix\r\nFind: AdLib")) << viewer.output().substr(from);
+  viewer.type("\r");
+  ASSERT_TRUE(writes(from, "Find: AdLib\r\n" + hitLine(0))) << viewer.output().substr(from);
+  viewer.type(kDown);
+  ASSERT_TRUE(writes(from, hitLine(0) + hitLine(1))) << viewer.output().substr(from);
+  viewer.type("\r");
+  const std::string there = "\r\n\r\n" + heading + "\r\n";
+  ASSERT_TRUE(writes(from, there)) << viewer.output().substr(from);
+  // The section as it is shown, from where the hit brought the window: the
+  // hit's line is in it.
+  const std::size_t section_at = viewer.output().find(there, from) + 2;  // the blank line before it
+  ASSERT_TRUE(writes(section_at, "\r\n" + tools::zuv_check::readerLine(lines.text(chosen.article_line)) + "\r\n"))
+      << viewer.output().substr(from);
+  EXPECT_EQ(viewer.output().substr(from, section_at - from), "Find: AdLix\r\nFind: AdLib\r\n" + hitLine(0) + hitLine(1))
+      << "each change once, and nothing else while the line was open";
+  viewer.settle();
+
+  from = viewer.output().size();
+  viewer.type(
+      "\x1b"
+      "b");
+  ASSERT_TRUE(writes(from, "Bookmarked: " + heading + " \u2014 ")) << viewer.output().substr(from);
+  viewer.type("\x1b");
+  ASSERT_EQ(viewer.waitForExit(), 0);
+  EXPECT_EQ(viewer.output().find('\x1b'), std::string::npos) << "not one escape byte";
+  std::vector<std::string> way = {headless::keyName({pc::kKeyEnd}), headless::keyName({pc::kKeyHome})};
+  for (const headless::KeyEvent& event : tools::keysFrom({}, {}, chosen.section, chosen.line).keys) {
+    for (const headless::ScriptKey& key : event.keys) way.push_back(headless::keyName(key));
+  }
+  way.push_back(headless::keyName({pc::kKeyEscape}));
+  EXPECT_EQ(recordedKeys(dir / "reading.zuv"), way);
+
+  const std::string command = "cd '" + dir.path().string() + "' && XDG_STATE_HOME='" + dir.path().string() + "' '" +
+                              ZUV_PROGRAM + "' --bookmarks >links.txt";
+  ASSERT_EQ(WEXITSTATUS(std::system(command.c_str())), 0);
+  const std::string links = readFile(dir / "links.txt");
+  EXPECT_TRUE(links.starts_with(heading + " \u2014 ")) << links;
+  EXPECT_EQ(links.find('\n'), links.size() - 1) << "one bookmark, one line";
 }
 
 // The bookmarks' file: kept as links, read back in their order; a line of

@@ -213,12 +213,7 @@ void TerminalFrontEnd::takeKeys(pc::HostInput* input) {
       if (effect != KeyWhilePaused::staysPaused) setPaused(false);
       if (effect == KeyWhilePaused::goesOn) continue;
     }
-    // The typing line's keys, and while it is open every key but the break
-    // key and the reader's own controls; a Back it takes is no Back.
-    if (line_.take(key)) {
-      if (key.kind == HostKey::Kind::back) input_.takeBack();
-      continue;
-    }
+    if (input_.lineTakes(line_, key)) continue;
     switch (key.kind) {
       case HostKey::Kind::keystroke:
       case HostKey::Kind::breakKey: program_keys_.pass(key, input); break;

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "frontends/reader_controls.h"
-
 namespace frontends::terminal {
 
 namespace {
@@ -37,12 +35,10 @@ bool TerminalInput::takeSuspendKey() {
   return true;
 }
 
-void TerminalInput::pressInto(pc::HostInput& input) {
-  // Keystrokes and the break key; the reader's controls, which only the
-  // screen's front end acts on, go nowhere.
-  KeysForTheProgram program_keys;
-  for (const HostKey& key : keys_) program_keys.pass(key, &input);
-  keys_.clear();
+bool TerminalInput::lineTakes(TypingLine& line, const HostKey& key) {
+  if (!line.take(key)) return false;
+  if (key.kind == HostKey::Kind::back) back_asked_ = false;
+  return true;
 }
 
 void TerminalInput::waitForInput(const TerminalSession& session, std::int64_t timeout_ns) {

@@ -2,8 +2,9 @@
 // screen, the text front end's lines): at each sync point the bytes that
 // have arrived are decoded into keys (key_decoder.h), an ESC alone taken as
 // the Esc key once input has gone quiet after it; the break key is noted;
-// the suspend key is taken out for the front end to act on; and a hold for
-// real time ends as soon as a key comes.
+// the suspend key is taken out for the front end to act on; the typing
+// line's keys go to it; and a hold for real time ends as soon as a key
+// comes.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include "frontends/real_time_pacer.h"
 #include "frontends/terminal/key_decoder.h"
 #include "frontends/terminal/terminal_session.h"
+#include "frontends/typing_line.h"
 #include "pc/front_end.h"
 
 namespace frontends::terminal {
@@ -26,8 +28,10 @@ class TerminalInput {
   // Takes the suspend key out of the keys waiting, and says whether it was
   // there; the keys typed after it stay, meant for after the stop.
   bool takeSuspendKey();
-  // Hands the keys waiting to the machine and forgets them.
-  void pressInto(pc::HostInput& input);
+  // Whether the typing line takes `key` (typing_line.h: its own keys at
+  // any time, every key but the break key and the front end's own controls
+  // while it is open); a Back it takes is no Back.
+  bool lineTakes(TypingLine& line, const HostKey& key);
   // Whether the reader has pressed Back since the last take; taking it
   // forgets it.
   bool backAsked() const { return back_asked_; }

@@ -1,6 +1,7 @@
 #include "frontends/text/text_front_end.h"
 
 #include "frontends/file_progress_line.h"
+#include "frontends/reader_controls.h"
 
 #include "frontends/terminal/terminal_front_end.h"
 #include "frontends/web/page_input.h"
@@ -11,12 +12,47 @@ namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
 
+// Text as a line may hold it: control bytes as '?'.
+std::string plainText(std::string_view text) { return terminal::noteText(text, static_cast<int>(text.size())); }
+
 }  // namespace
 
 const std::string_view kKeysText =
     "zuv: the issue as lines. Down or Up: a line. Page Down or Page Up: a page.\r\n"
     "End or Home: to the section's end or start. Right or Left: another section.\r\n"
-    "Esc: the end. Alt+Left: back to before the last key.\r\n";
+    "Esc: the end. Alt+Left: back to before the last key.\r\n"
+    "Alt+/: find a word. Alt+B: bookmark the place. Alt+Down: the bookmarks.\r\n";
+
+std::string lineText(const LineWords& before, const LineWords& after) {
+  using Kind = LineWords::Kind;
+  if (after == before) return {};
+  const bool was_typing = before.kind == Kind::typing;
+  // A character typed on: echoed, as a line-oriented terminal echoes it.
+  if (was_typing && after.kind == Kind::typing && after.text.starts_with(before.text)) {
+    return plainText(std::string_view(after.text).substr(before.text.size()));
+  }
+  // Anything else ends the word's line first.
+  std::string out(was_typing ? kLineEnd : "");
+  switch (after.kind) {
+    case Kind::typing: return out + std::string(TypingLine::kFindPrompt) + plainText(after.text);
+    case Kind::finding:
+      if (was_typing && before.text == after.text) return out;
+      return out + std::string(TypingLine::kFindPrompt) + plainText(after.text) + std::string(kLineEnd);
+    case Kind::choosing:
+    case Kind::said:
+    case Kind::told: return out + plainText(after.text) + std::string(kLineEnd);
+    case Kind::closed:
+      // Closed by the reader while open; a line said or told closes with
+      // the next key, which says nothing more.
+      if (was_typing || before.kind == Kind::finding || before.kind == Kind::choosing) {
+        const bool bookmarks = before.kind == Kind::choosing && before.list == ChoiceList::bookmarks;
+        return out + (bookmarks ? "Bookmarks closed." : "Find closed.") + std::string(kLineEnd);
+      }
+      return out;
+    case Kind::chosen: return out;
+  }
+  return out;
+}
 
 std::string newsText(const std::vector<ReadingNews>& news) {
   std::string out;
@@ -51,15 +87,36 @@ void TextFrontEnd::tellNews() {
   news_.clear();
   source_.takeNews(news_);
   told_ = !news_.empty();
-  if (told_) session_->write(newsText(news_));
+  if (told_) writeLines(newsText(news_));
 }
 
-void TextFrontEnd::presentFrame(const pc::Frame&) { tellNews(); }
+void TextFrontEnd::writeLines(std::string_view lines) {
+  if (line_.isOpen()) {
+    held_ += lines;
+  } else {
+    session_->write(lines);
+  }
+}
+
+void TextFrontEnd::tellLine() {
+  const LineWords now = line_.words();
+  if (now != line_told_) session_->write(lineText(line_told_, now));
+  line_told_ = now;
+  if (!line_.isOpen() && !held_.empty()) {
+    session_->write(held_);
+    held_.clear();
+  }
+}
+
+// The owner answers between sync points: its answer is told first, then
+// the news.
+void TextFrontEnd::presentFrame(const pc::Frame&) {
+  tellLine();
+  tellNews();
+}
 
 void TextFrontEnd::showNote(std::string note) {
-  if (!finished_) {
-    session_->write(terminal::noteText(note, static_cast<int>(note.size())) + std::string(kLineEnd));
-  }
+  if (!finished_) writeLines(plainText(note) + std::string(kLineEnd));
 }
 
 void TextFrontEnd::fileProgress(const std::optional<pc::FileProgress>& progress) {
@@ -71,7 +128,7 @@ void TextFrontEnd::fileProgress(const std::optional<pc::FileProgress>& progress)
   const int tenth = progress->size == 0 ? 10 : static_cast<int>(progress->position * 10 / progress->size);
   if (tenth == progress_tenth_ || finished_) return;
   progress_tenth_ = tenth;
-  session_->write(line + std::string(kLineEnd));
+  writeLines(line + std::string(kLineEnd));
 }
 
 void TextFrontEnd::playAudio(std::span<const std::int16_t> samples) { audio_->push(samples); }
@@ -80,16 +137,32 @@ void TextFrontEnd::suspendIfAsked() {
   const bool suspend_key = input_.takeSuspendKey();
   if (session_->takeSuspendAsked() || suspend_key) {
     session_->suspend();
-    pacer_.rebase();
-  } else if (session_->takeContinued()) {
-    pacer_.rebase();
+  } else if (!session_->takeContinued()) {
+    return;
+  }
+  pacer_.rebase();
+  // The shell may have written its lines meanwhile: a word being typed is
+  // written again whole, on a line of its own.
+  if (line_told_.kind == LineWords::Kind::typing) {
+    session_->write(kLineEnd);
+    line_told_ = {};
+    tellLine();
   }
 }
 
 void TextFrontEnd::pollInput(pc::EmulatedTime, pc::HostInput& input) {
   input_.take(*session_);
   suspendIfAsked();
-  input_.pressInto(input);
+  // Keystrokes and the break key, but those the typing line takes, each
+  // change of it told as it comes; the reader's controls, which only the
+  // screen's front ends act on, go nowhere.
+  KeysForTheProgram program_keys;
+  for (const HostKey& key : input_.waiting()) {
+    const bool taken = input_.lineTakes(line_, key);
+    tellLine();
+    if (!taken) program_keys.pass(key, &input);
+  }
+  input_.dropKeys();
   if (session_->endSignal() != 0) input.requestClose();
 }
 
@@ -113,10 +186,14 @@ void TextFrontEnd::holdTime(pc::EmulatedTime now) {
 
 void TextFrontEnd::standardOutput(std::string_view bytes) {
   standard_output_.append(bytes);
-  if (!finished_) session_->write(terminal::standardOutputText(bytes));
+  if (!finished_) writeLines(terminal::standardOutputText(bytes));
 }
 
 void TextFrontEnd::programEnded(const pc::Frame&, int status) {
+  // A line still open (an end from outside) closes first, and gives back
+  // what it held.
+  line_.close();
+  tellLine();
   tellNews();
   finish(status);
 }

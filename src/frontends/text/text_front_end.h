@@ -7,7 +7,7 @@
 // mode). What it writes is the reading's news (reading_news.h), taken at
 // each sync point: a blank line and "Section N of 8: NAME" when a section is
 // shown, then each line as it comes into the window, and "End of section N
-// of 8." once the section's last line is in it; at the start three lines on
+// of 8." once the section's last line is in it; at the start four lines on
 // the keys; at the end how the issue ended. The screen's pictures, fades
 // and animations are not told: they have no words. What the program writes
 // to DOS standard output (the player's version line, a runtime error
@@ -18,6 +18,20 @@
 // mode, given back the same way on every kind of end (terminal_session.h,
 // a session for lines, which writes nothing of its own). The music plays
 // on the audio device; emulated time is held to real time.
+//
+// The typing line (typing_line.h: Alt+/ finds, sent as ESC /; Alt+B adds a
+// bookmark; Alt+Down lists them) is told as lines too (lineText), each
+// change of it once: "Find: " opens a line the word typed is echoed on as
+// it comes, a character a key; a word that changed otherwise (Backspace,
+// which plain text cannot rub out) is written again whole on a new line;
+// Enter ends the line, and what the owner answers (a hit, "is nowhere in
+// the issue", "Bookmarked: NAME"), each choice Up and Down make, and the
+// line closed by the reader ("Find closed.") are lines of their own. A
+// choice taken is not told: the reading goes there, and its news says
+// where. While the line is open every key is its own and none the
+// program's, and the reading's news, the notes and what the program writes
+// are held, so that the line being typed stays one line: they are written
+// once it closes.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +46,7 @@
 #include "frontends/real_time_pacer.h"
 #include "frontends/terminal/terminal_input.h"
 #include "frontends/terminal/terminal_session.h"
+#include "frontends/typing_line.h"
 #include "pc/front_end.h"
 
 namespace frontends::text {
@@ -42,6 +57,12 @@ extern const std::string_view kKeysText;
 
 // The news as the lines the front end writes, each ended by CR LF.
 std::string newsText(const std::vector<ReadingNews>& news);
+
+// What the front end writes when the typing line goes from `before` to
+// `after`: nothing when it is the same; the word typed so far ends no line
+// (a change that is not a word typed on first ends it); every other change
+// is a whole line, its control bytes as '?'.
+std::string lineText(const LineWords& before, const LineWords& after);
 
 class TextFrontEnd final : public pc::FrontEnd {
  public:
@@ -79,13 +100,22 @@ class TextFrontEnd final : public pc::FrontEnd {
   // shell's again: there is no end screen to go back from.
   bool backAsked() const { return input_.backAsked(); }
   bool takeBack() { return input_.takeBack(); }
+  // The reader's typing line, told as lines; the reading's owner takes what
+  // the reader asked of it and answers there.
+  TypingLine& typingLine() { return line_; }
 
  private:
   TextFrontEnd(std::unique_ptr<terminal::TerminalSession> session, ReadingNewsSource& news);
   // Writes the news that has come since the last sync point.
   void tellNews();
+  // Writes `lines`, or holds them while the typing line is open.
+  void writeLines(std::string_view lines);
+  // Writes how the typing line has changed since it was last told, and
+  // what was held once it has closed.
+  void tellLine();
   // Suspends on the suspend key or SIGTSTP; after a stop, real time went on
-  // while emulated time stood still.
+  // while emulated time stood still, and the word being typed on the typing
+  // line is written again on a line of its own.
   void suspendIfAsked();
   void finish(int status);
 
@@ -93,6 +123,9 @@ class TextFrontEnd final : public pc::FrontEnd {
   ReadingNewsSource& source_;
   std::vector<ReadingNews> news_;
   terminal::TerminalInput input_;
+  TypingLine line_;
+  LineWords line_told_;  // the typing line as last told
+  std::string held_;     // lines held while the typing line is open
   HostTurns host_turns_{kHostTurnNs};
   bool told_ = false;  // news was written at this sync point
   bool finished_ = false;

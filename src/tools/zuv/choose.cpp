@@ -200,14 +200,8 @@ bool takeBack(const InteractiveFrontEnd& front_end) {
   return std::visit([](const auto& chosen) { return chosen->takeBack(); }, front_end);
 }
 
-frontends::TypingLine* typingLine(const InteractiveFrontEnd& front_end) {
-  if (const auto* window = std::get_if<std::unique_ptr<frontends::window::WindowFrontEnd>>(&front_end)) {
-    return &(*window)->typingLine();
-  }
-  if (const auto* terminal = std::get_if<std::unique_ptr<frontends::terminal::TerminalFrontEnd>>(&front_end)) {
-    return &(*terminal)->typingLine();
-  }
-  return nullptr;
+frontends::TypingLine& typingLine(const InteractiveFrontEnd& front_end) {
+  return std::visit([](const auto& chosen) -> frontends::TypingLine& { return chosen->typingLine(); }, front_end);
 }
 
 int processStatus(const InteractiveFrontEnd& front_end, int program_status) {

@@ -84,8 +84,8 @@ bool backAsked(const InteractiveFrontEnd& front_end);
 bool takeBack(const InteractiveFrontEnd& front_end);
 
 // The typing line of the chosen front end (frontends/typing_line.h): the
-// window's and the terminal's; null for the text front end, which has none.
-frontends::TypingLine* typingLine(const InteractiveFrontEnd& front_end);
+// window's, the terminal's or the text front end's.
+frontends::TypingLine& typingLine(const InteractiveFrontEnd& front_end);
 
 // The process's exit status once the program has ended with
 // `program_status`: a terminal (or its lines) ended by a host signal answers

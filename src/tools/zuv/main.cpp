@@ -232,12 +232,12 @@ int runViewer(std::vector<std::string> args, tools::zuv::ViewerSettings& setting
     };
     tools::zuv::LineAnswers line_answers(tools::zuv::keptReadingFolder(tools::processEnvironment()), fingerprint,
                                          article::kArticleFileName);
-    frontends::TypingLine* const typing_line = tools::zuv::typingLine(chosen);
+    frontends::TypingLine& typing_line = tools::zuv::typingLine(chosen);
     frontends::places::ReadingOwner owner;
     tools::zuv::WatchedArticle watched(article::kArticleFileName, [&chosen](std::string_view line) {
       tools::zuv::showNote(chosen, std::string(line));
     });
-    owner.before_run = [&watched, &chosen, &notes, &watch, &record, &kept_reading, &shown, &line_answers, typing_line,
+    owner.before_run = [&watched, &chosen, &notes, &watch, &record, &kept_reading, &shown, &line_answers, &typing_line,
                         watching = settings.watch](frontends::places::PlaceOptions& options) {
       // A place chosen on the typing line: the reading so far and the keys
       // from where the viewer stood to there.
@@ -263,8 +263,8 @@ int runViewer(std::vector<std::string> args, tools::zuv::ViewerSettings& setting
       };
       grow(options.replay);
       options.reading_grew = grow;
-      options.restart_wanted = [&watched, &chosen, &shown, &line_answers, typing_line, watching] {
-        const bool going = typing_line != nullptr && line_answers.answer(*typing_line, *shown);
+      options.restart_wanted = [&watched, &chosen, &shown, &line_answers, &typing_line, watching] {
+        const bool going = line_answers.answer(typing_line, *shown);
         return going || tools::zuv::backAsked(chosen) || (watching && watched.changed());
       };
     };
