@@ -1,10 +1,9 @@
 #include "tools/zuv/bookmarks.h"
 
 #include <algorithm>
-#include <system_error>
 
-#include "output/output_file.h"
 #include "tools/input_file.h"
+#include "tools/zuv/kept_reading.h"
 
 namespace tools::zuv {
 
@@ -61,14 +60,8 @@ std::string bookmarksAsLinks(std::string_view fingerprint, const std::vector<Boo
 void keepBookmarks(const std::filesystem::path& folder, std::string_view fingerprint,
                    const std::vector<Bookmark>& bookmarks) {
   const std::filesystem::path file = bookmarksFile(folder, fingerprint);
-  std::error_code error;
-  if (bookmarks.empty()) {
-    std::filesystem::remove(file, error);
-    return;
-  }
-  std::filesystem::create_directories(folder, error);
-  if (error) throw output::OutputError(folder.string() + ": " + error.message());
-  output::writeOutputFile(file.string(), bookmarksAsLinks(fingerprint, bookmarks));
+  if (bookmarks.empty()) return keepStateFile(folder, file, {});
+  keepStateFile(folder, file, {bookmarksAsLinks(fingerprint, bookmarks)});
 }
 
 }  // namespace tools::zuv

@@ -44,23 +44,26 @@ void syncFolder(const std::filesystem::path& folder) {
 // Keeps the reading whose text (places::readingAsText) is `reading`; none
 // takes the kept one away.
 void keepText(const std::filesystem::path& folder, std::string_view fingerprint, std::string_view reading) {
-  const std::filesystem::path file = keptFile(folder, fingerprint);
+  if (reading.empty()) return keepStateFile(folder, keptFile(folder, fingerprint), {});
+  keepStateFile(folder, keptFile(folder, fingerprint), {exactPlaceText(fingerprint, {}), reading, "\n"});
+}
+
+}  // namespace
+
+void keepStateFile(const std::filesystem::path& folder, const std::filesystem::path& file,
+                   std::initializer_list<std::string_view> text) {
   std::error_code error;
-  if (reading.empty()) {
+  if (text.size() == 0) {
     std::filesystem::remove(file, error);
     return;
   }
   std::filesystem::create_directories(folder, error);
   if (error) throw output::OutputError(folder.string() + ": " + error.message());
   output::OutputFile kept(file.string());
-  kept.write(exactPlaceText(fingerprint, {}));
-  kept.write(reading);
-  kept.write("\n");
+  for (const std::string_view part : text) kept.write(part);
   kept.commit();
   syncFolder(folder);
 }
-
-}  // namespace
 
 std::filesystem::path keptReadingFolder(const EnvironmentLookup& lookup) {
   const char* state = lookup("XDG_STATE_HOME");

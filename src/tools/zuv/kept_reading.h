@@ -20,6 +20,7 @@
 
 #include <condition_variable>
 #include <filesystem>
+#include <initializer_list>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -36,6 +37,13 @@ namespace tools::zuv {
 // The folder kept readings go in; empty when neither XDG_STATE_HOME nor
 // HOME gives one.
 std::filesystem::path keptReadingFolder(const EnvironmentLookup& lookup);
+
+// Puts `text`, its parts one after the other, in `file` inside `folder`
+// (made if need be) as every kept file is put: written whole and synced,
+// renamed over the old one, the folder synced; no parts take the file
+// away. Throws output::OutputError.
+void keepStateFile(const std::filesystem::path& folder, const std::filesystem::path& file,
+                   std::initializer_list<std::string_view> text);
 
 // The place to carry on from that is kept for the article `fingerprint` in
 // `folder`, if one is: the kept reading less an Esc or break key that ended
