@@ -103,64 +103,55 @@ def descendants(root):
     return found
 
 
-def thread_cpu_seconds(pid):
-    """CPU time of each live thread of `pid` by (thread id, name), to the
-    nanosecond: the run time in each thread's schedstat (its utime and stime
-    count clock ticks, a hundredth of a second)."""
-    seconds = {}
-    try:
-        tasks = os.listdir(f"/proc/{pid}/task")
-    except OSError:
-        return seconds
-    for task in tasks:
-        try:
-            with open(f"/proc/{pid}/task/{task}/comm") as comm:
-                name = comm.read().strip()
-            with open(f"/proc/{pid}/task/{task}/schedstat") as schedstat:
-                seconds[(task, name)] = int(schedstat.read().split()[0]) / 1e9
-        except (OSError, ValueError):
-            pass  # the thread ended meanwhile
-    return seconds
+def run_seconds(task):
+    """A thread's CPU time so far, to the nanosecond: the run time in its
+    schedstat (its utime and stime count clock ticks, a hundredth of a
+    second)."""
+    with open(f"{task}/schedstat") as schedstat:
+        return int(schedstat.read().split()[0]) / 1e9
 
 
-def thread_wakeups(pid):
-    """Each live thread of `pid` by (thread id, name): the times it has been
-    switched to so far, its voluntary and involuntary context switches
-    (each a wake-up: the host ran something else and came back)."""
-    counts = {}
-    try:
-        tasks = os.listdir(f"/proc/{pid}/task")
-    except OSError:
-        return counts
-    for task in tasks:
+def context_switches(task):
+    """The times a thread has been switched to so far, its voluntary and
+    involuntary context switches (each a wake-up: the host ran something
+    else and came back)."""
+    switches = 0
+    with open(f"{task}/status") as status:
+        for line in status:
+            if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
+                switches += int(line.split()[1])
+    return switches
+
+
+def tree_measure(root, measure):
+    """`measure` of each live thread of the tree under `root`, by (process
+    id, thread id, thread name); `measure` is given the thread's /proc
+    folder."""
+    found = {}
+    for pid in descendants(root):
         try:
-            with open(f"/proc/{pid}/task/{task}/comm") as comm:
-                name = comm.read().strip()
-            switches = 0
-            with open(f"/proc/{pid}/task/{task}/status") as status:
-                for line in status:
-                    if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
-                        switches += int(line.split()[1])
-            counts[(task, name)] = switches
-        except (OSError, ValueError):
-            pass  # the thread ended meanwhile
-    return counts
+            tasks = os.listdir(f"/proc/{pid}/task")
+        except OSError:
+            continue
+        for task in tasks:
+            folder = f"/proc/{pid}/task/{task}"
+            try:
+                with open(f"{folder}/comm") as comm:
+                    name = comm.read().strip()
+                found[(pid, task, name)] = measure(folder)
+            except (OSError, ValueError):
+                pass  # the thread ended meanwhile
+    return found
 
 
 def tree_cpu_seconds(root):
     """CPU time so far of each thread of the tree under `root`."""
-    seconds = {}
-    for pid in descendants(root):
-        seconds.update({(pid,) + key: n for key, n in thread_cpu_seconds(pid).items()})
-    return seconds
+    return tree_measure(root, run_seconds)
 
 
 def tree_wakeups(root):
     """Wake-ups so far of each thread of the tree under `root`."""
-    counts = {}
-    for pid in descendants(root):
-        counts.update({(pid,) + key: n for key, n in thread_wakeups(pid).items()})
-    return counts
+    return tree_measure(root, context_switches)
 
 
 class Usage:
