@@ -118,10 +118,6 @@ int printBookmarks(std::string_view name) {
   return 0;
 }
 
-}  // namespace
-
-namespace {
-
 // The viewer's run from its command line to its exit status, with
 // `settings` read through `rows` (viewerSettingRows); throws SettingError,
 // NoFrontEnd and OutputError (of the ZUV_RECORD file), which main turns into
@@ -160,9 +156,10 @@ int runViewer(std::vector<std::string> args, tools::zuv::ViewerSettings& setting
   tools::readSettings(rows, tools::processEnvironment());
   // The reading kept from the last start on this article, carried on where
   // the settings say so (a place given is where the reader asked to go).
-  const std::filesystem::path kept_folder = settings.resume == tools::zuv::Resume::no
-                                                ? std::filesystem::path()
-                                                : tools::zuv::keptReadingFolder(tools::processEnvironment());
+  // The bookmarks are kept there too, whatever ZUV_RESUME says.
+  const std::filesystem::path state_folder = tools::zuv::keptReadingFolder(tools::processEnvironment());
+  const std::filesystem::path kept_folder =
+      settings.resume == tools::zuv::Resume::no ? std::filesystem::path() : state_folder;
   const std::string fingerprint = tools::articleFileFingerprint(article::kArticleFileName);
   bool carrying_on = false;
   if (!place && !kept_folder.empty() && !fingerprint.empty()) {
@@ -230,8 +227,7 @@ int runViewer(std::vector<std::string> args, tools::zuv::ViewerSettings& setting
     const auto run = [&config, &args, &shown](pc::FrontEnd& reading) {
       return driver::runProgram(config, reading, args, &*shown);
     };
-    tools::zuv::LineAnswers line_answers(tools::zuv::keptReadingFolder(tools::processEnvironment()), fingerprint,
-                                         article::kArticleFileName);
+    tools::zuv::LineAnswers line_answers(state_folder, fingerprint, article::kArticleFileName);
     frontends::TypingLine& typing_line = tools::zuv::typingLine(chosen);
     frontends::places::ReadingOwner owner;
     tools::zuv::WatchedArticle watched(article::kArticleFileName, [&chosen](std::string_view line) {
